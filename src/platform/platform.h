@@ -1,0 +1,76 @@
+// The one door to the machine. Everything above this layer sees a PC-like text
+// screen: an 80 x 25 array of cells (character byte, attribute byte) written
+// directly, a cursor given as a position and scan lines, keys as 16-bit PC codes
+// (scan code high, character low), a bell and a sleep. The terminal backend
+// turns these into terminal output; the headless backend keeps them in memory
+// for tests. One backend is chosen at start-up with PlatformUse*.
+//
+// Coordinates here are 0-based (cell index = row * 80 + column); the screen
+// module above converts from its 1-based columns and rows.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+using KeyCode = uint16_t;
+
+constexpr int ScreenCols = 80;
+constexpr int ScreenRows = 25;
+
+struct Cell {
+  uint8_t ch = ' ';
+  uint8_t attr = 0x07;
+  bool operator==(const Cell&) const = default;
+};
+
+// The PC's video memory and cursor, as the toolkit leaves them. The backends
+// read these when they bring the display up to date.
+struct VideoState {
+  Cell cells[ScreenRows * ScreenCols];
+  uint8_t cursorCol = 0;     // 0-based
+  uint8_t cursorRow = 0;     // 0-based
+  uint8_t cursorStart = 6;   // start scan line; bit 0x20 hides the cursor
+  uint8_t cursorEnd = 7;     // end scan line
+};
+extern VideoState Video;
+
+// The operations a backend offers. A null member is never called.
+struct PlatformOps {
+  // Bring the display up to date with Video: changed cells only, one write.
+  void (*flush)() = nullptr;
+  // Wait up to timeoutMs (-1: for ever) for one key; false when none came.
+  bool (*waitKey)(int timeoutMs, KeyCode& key) = nullptr;
+  void (*bell)() = nullptr;
+  void (*sleepMs)(unsigned ms) = nullptr;
+  // Restore the terminal as it was found (idempotent).
+  void (*shutdown)() = nullptr;
+  // True when the display has no colours (treated as video mode 7).
+  bool monochrome = false;
+};
+extern PlatformOps Platform;
+
+// Terminal backend. Returns false, with a one-line reason, when standard input
+// and output are not a terminal or the terminal cannot be set up.
+bool PlatformUseTerminal(std::string& error);
+
+// Headless backend for tests: keys come from PlatformScriptKeys; reading past
+// the end of the script throws HeadlessScriptExhausted so the test fails.
+void PlatformUseHeadless();
+void PlatformScriptKeys(std::initializer_list<KeyCode> keys);
+void PlatformScriptKey(KeyCode key);
+size_t PlatformScriptRemaining();
+struct HeadlessScriptExhausted {
+  std::string what;
+};
+// Counters the headless backend keeps, for tests and benchmarks.
+struct HeadlessCounters {
+  unsigned flushes = 0;
+  unsigned bells = 0;
+  unsigned sleptMs = 0;
+};
+extern HeadlessCounters Headless;
+
+// Exit actions run last-added first by ProgramExit, before the terminal is
+// restored. They stand for the runtime's exit procedure chain.
+void AddExitAction(void (*action)());
+[[noreturn]] void ProgramExit(int code);

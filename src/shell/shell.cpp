@@ -1,0 +1,4 @@
+#include "shell/shell.h"
+
+int ShellMain(int, char**) { return 0; }
+void DrawMainScreen() {}
