@@ -1,0 +1,268 @@
+// The printer destination (see printer.h). One destination record for the run.
+// Descriptors the layer opens itself are non-blocking, so a write waits in
+// poll() and a printer that takes nothing is given up on after the time-out; an
+// inherited descriptor is shared with other processes and keeps its mode, so
+// it is written in pieces no larger than the pipe atomicity size after poll()
+// has said it can take them.
+#include "platform/printer.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
+#include "platform/files.h"
+
+extern char** environ;
+
+unsigned PrinterTimeoutMs = 10000;
+bool PrinterJobKeepsOutput = false;
+
+namespace {
+
+enum class TargetKind { Path, Command, Descriptor };
+
+struct PrinterDestination {
+  bool chosen = false;
+  TargetKind kind = TargetKind::Path;
+  std::string target;  // path, command, or the descriptor's name
+  bool append = true;
+  int fd = -1;
+  bool ownsFd = false;
+  int openError = 0;   // why fd is -1 for a path destination
+  bool broken = false;  // a step failed: open it again at the next run
+  pid_t job = -1;       // the running job command
+};
+PrinterDestination dest;
+
+long long NowMs() {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return (long long)now.tv_sec * 1000 + now.tv_nsec / 1000000;
+}
+
+void SleepMs(int ms) {
+  timespec pause{ms / 1000, (ms % 1000) * 1000000L};
+  while (nanosleep(&pause, &pause) != 0 && errno == EINTR) {
+  }
+}
+
+int Fail(int error) {
+  dest.broken = true;
+  NoteIoError(error, true);
+  return error;
+}
+
+void OpenPath() {
+  int flags = O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK;
+  flags |= dest.append ? O_APPEND | O_CREAT : O_TRUNC | O_CREAT;
+  dest.fd = open(dest.target.c_str(), flags, 0666);
+  dest.ownsFd = dest.fd >= 0;
+  dest.openError = dest.fd >= 0 ? 0 : errno;
+  dest.broken = dest.fd < 0;
+  // Truncate once: later runs of the same program append to what it wrote.
+  if (dest.fd >= 0) dest.append = true;
+}
+
+int StartJob() {
+  int ends[2];
+  if (pipe2(ends, O_CLOEXEC) != 0) return errno;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, ends[0], STDIN_FILENO);
+  if (!PrinterJobKeepsOutput) {
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  }
+  // The program ignores SIGPIPE; the command gets the usual signal behaviour.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGPIPE);
+  sigaddset(&signals, SIGINT);
+  sigaddset(&signals, SIGQUIT);
+  posix_spawnattr_setsigdefault(&attributes, &signals);
+  sigemptyset(&signals);
+  posix_spawnattr_setsigmask(&attributes, &signals);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  char shell[] = "/bin/sh", option[] = "-c";
+  char* argv[] = {shell, option, dest.target.data(), nullptr};
+  pid_t pid = -1;
+  int error = posix_spawn(&pid, shell, &actions, &attributes, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
+  close(ends[0]);
+  if (error != 0) {
+    close(ends[1]);
+    return error;
+  }
+  fcntl(ends[1], F_SETFL, fcntl(ends[1], F_GETFL) | O_NONBLOCK);
+  dest.fd = ends[1];
+  dest.ownsFd = true;
+  dest.job = pid;
+  return 0;
+}
+
+// Waits for the job to end, at most the time-out; a job still running then is
+// killed so that the program never hangs on it.
+int FinishJob() {
+  if (dest.fd >= 0) close(dest.fd);
+  dest.fd = -1;
+  dest.ownsFd = false;
+  pid_t pid = dest.job;
+  dest.job = -1;
+  if (pid < 0) return 0;
+  long long deadline = NowMs() + PrinterTimeoutMs;
+  int status = 0;
+  for (;;) {
+    pid_t done = waitpid(pid, &status, WNOHANG);
+    if (done == pid) break;
+    if (done < 0 && errno != EINTR) return ECHILD;
+    if (NowMs() >= deadline) {
+      kill(pid, SIGKILL);
+      while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+      }
+      return PrinterCommandFailed;
+    }
+    SleepMs(5);
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : PrinterCommandFailed;
+}
+
+// Waits until fd can take bytes. Returns 0, ETIMEDOUT when the deadline
+// passed, or the poll error.
+int WaitWritable(int fd, long long deadline) {
+  for (;;) {
+    long long left = deadline - NowMs();
+    if (left <= 0) return ETIMEDOUT;
+    pollfd entry{fd, POLLOUT, 0};
+    int ready = poll(&entry, 1, int(left > INT_MAX ? INT_MAX : left));
+    if (ready > 0) return 0;  // writable, or an error the write will report
+    if (ready == 0) return ETIMEDOUT;
+    if (errno != EINTR) return errno;
+  }
+}
+
+int WriteAll(int fd, const uint8_t* data, size_t size, bool shared) {
+  long long deadline = NowMs() + PrinterTimeoutMs;
+  while (size > 0) {
+    if (shared) {
+      if (int error = WaitWritable(fd, deadline)) return error;
+    }
+    size_t piece = shared && size > PIPE_BUF ? PIPE_BUF : size;
+    ssize_t n = write(fd, data, piece);
+    if (n > 0) {
+      data += n;
+      size -= size_t(n);
+      deadline = NowMs() + PrinterTimeoutMs;  // progress restarts the clock
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      if (int error = WaitWritable(fd, deadline)) return error;
+    } else if (n == 0) {
+      // A device that takes nothing without saying why: retry until the time-out.
+      if (NowMs() >= deadline) return ETIMEDOUT;
+      SleepMs(10);
+    } else {
+      return errno;
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+void PrinterChooseDestination() {
+  PrinterClose();
+  const char* setting = getenv("KESTROVA_PRINTER");
+  if (setting && *setting == '|') {
+    PrinterUseCommand(setting + 1);
+  } else if (setting && *setting) {
+    PrinterUsePath(setting, true);
+  } else {
+    struct stat info;
+    PrinterUsePath(stat("/dev/usb/lp0", &info) == 0 ? "/dev/usb/lp0" : "/dev/lp0", true);
+  }
+}
+
+void PrinterUsePath(const std::string& path, bool append) {
+  PrinterClose();
+  dest = PrinterDestination{};
+  dest.chosen = true;
+  dest.kind = TargetKind::Path;
+  dest.target = path;
+  dest.append = append;
+  dest.broken = true;  // not opened yet
+}
+
+void PrinterUseCommand(const std::string& command) {
+  PrinterClose();
+  dest = PrinterDestination{};
+  dest.chosen = true;
+  dest.kind = TargetKind::Command;
+  dest.target = command;
+}
+
+void PrinterUseDescriptor(int fd, const std::string& name) {
+  PrinterClose();
+  dest = PrinterDestination{};
+  dest.chosen = true;
+  dest.kind = TargetKind::Descriptor;
+  dest.target = name;
+  dest.fd = fd;
+}
+
+std::string PrinterDestinationName() {
+  if (!dest.chosen) PrinterChooseDestination();
+  return dest.kind == TargetKind::Command ? "|" + dest.target : dest.target;
+}
+
+void PrinterOpen() {
+  if (!dest.chosen) PrinterChooseDestination();
+  if (dest.kind == TargetKind::Path && dest.fd < 0) OpenPath();
+}
+
+void PrinterStartRun() {
+  if (!dest.chosen) PrinterChooseDestination();
+  if (dest.kind != TargetKind::Path || !dest.broken) return;
+  if (dest.fd >= 0) close(dest.fd);
+  dest.fd = -1;
+  OpenPath();
+}
+
+int PrinterSend(const uint8_t* data, size_t size) {
+  if (!dest.chosen) PrinterChooseDestination();
+  if (dest.kind == TargetKind::Command && dest.job < 0) {
+    if (int error = StartJob()) return Fail(error);
+  }
+  if (dest.fd < 0) return Fail(dest.openError ? dest.openError : EBADF);
+  if (size == 0) return 0;
+  if (int error = WriteAll(dest.fd, data, size, !dest.ownsFd)) return Fail(error);
+  return 0;
+}
+
+int PrinterEndRun() {
+  if (dest.kind != TargetKind::Command || dest.job < 0) return 0;
+  if (int error = FinishJob()) return Fail(error);
+  return 0;
+}
+
+void PrinterClose() {
+  if (dest.kind == TargetKind::Command) {
+    FinishJob();
+  } else if (dest.ownsFd && dest.fd >= 0) {
+    close(dest.fd);
+  }
+  dest.fd = -1;
+  dest.ownsFd = false;
+  dest.broken = dest.kind == TargetKind::Path;
+}

@@ -1,0 +1,51 @@
+// The printer destination: what stands for the PC's first parallel printer.
+//
+// Chosen once (at start-up, or on first use): KESTROVA_PRINTER when set and not
+// empty, either a path (a device or a file, opened for appending) or "|" and a
+// shell command that receives each print run as one job on its standard input;
+// otherwise /dev/usb/lp0 if it exists, else /dev/lp0. The batch tool may point
+// it at a file or at standard output instead.
+//
+// Bytes pass unaltered. Every failed step returns an errno value (or
+// PrinterCommandFailed) and is recorded through NoteIoError (files.h) as a
+// device error, so the device-error capture sees it. A write that makes no
+// progress for PrinterTimeoutMs fails with ETIMEDOUT.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// Not an errno: the job command ended with a non-zero status, by a signal, or
+// did not end within the time-out after its input was closed.
+constexpr int PrinterCommandFailed = 0x10000;
+
+// Milliseconds a write may go without progress before it fails.
+extern unsigned PrinterTimeoutMs;
+// Whether a job command keeps the program's standard output and error. Off for
+// the full-screen program, whose screen a command's messages would spoil.
+extern bool PrinterJobKeepsOutput;
+
+// Picks the destination from the environment as described above.
+void PrinterChooseDestination();
+// A path destination: appended to, or (append false) created empty.
+void PrinterUsePath(const std::string& path, bool append);
+// A "|command" destination, without the "|".
+void PrinterUseCommand(const std::string& command);
+// An inherited descriptor (the batch tool's standard output), never closed.
+void PrinterUseDescriptor(int fd, const std::string& name);
+// The destination in use, as the user would name it.
+std::string PrinterDestinationName();
+
+// Opens a path destination now; a failure is kept and reported by the first
+// send. A command destination starts its job at the first send of a run.
+void PrinterOpen();
+// Start of a print run: a destination that failed is opened again.
+void PrinterStartRun();
+// Hands all bytes to the destination. Returns 0 or the error.
+int PrinterSend(const uint8_t* data, size_t size);
+// End of a print run: a command's job gets end of input and is waited for.
+// Returns 0 or the error (PrinterCommandFailed for a failed job).
+int PrinterEndRun();
+// Closes the destination (end of program, or before choosing another).
+void PrinterClose();

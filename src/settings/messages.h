@@ -1,0 +1,10 @@
+// Message boxes the whole program uses. For now the error box alone: one
+// message in a red window, shown until Esc.
+#pragma once
+
+#include <string_view>
+
+// Shows " message  Press ESC. " centred on rows 11-13 in a red framed window
+// headed " ERROR ", with a shadow, until Esc is read; other keys are dropped.
+// When the window cannot be made nothing is shown.
+void ShowErrorBox(std::string_view message);

@@ -1,0 +1,140 @@
+// The settings records, their defaults, and the loader every settings file goes
+// through. Records are raw file images (see settings.h); loading reads into a
+// buffer first so that a failed or refused load leaves the record untouched.
+#include "settings/settings.h"
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "platform/files.h"
+#include "printing/channel.h"
+
+LabelDefinitionRecord LabelDefinition;
+PrinterCodesRecord PrinterCodes;
+std::string LabelFileName;
+std::string PrinterFileName;
+uint16_t SelectedFrameSet = 1;
+
+const char* const PrinterCodeLabels[PrinterCodeCount] = {
+    "Emphasis On",  "Emphasis Off",  "Condense On",    "Condense Off",    "Double Wide On",
+    "Double Wide Off", "Italics On", "Italics Off",    "Underline On",    "Underline Off",
+    "User A On",    "User A Off",    "User B On",      "User B Off",      "Reset Printer",
+};
+
+// Underline and Italics swap places between the bits and the entries; both
+// orders are fixed by the file formats.
+const PrintAttrInfo PrintAttrTable[8] = {
+    {PrintAttr::Emphasis, "Emphasis", EmphasisOn, EmphasisOff},
+    {PrintAttr::Condense, "Condense", CondenseOn, CondenseOff},
+    {PrintAttr::DoubleWide, "Doublewide", DoubleWideOn, DoubleWideOff},
+    {PrintAttr::Underline, "Underline", UnderlineOn, UnderlineOff},
+    {PrintAttr::Italics, "Italics", ItalicsOn, ItalicsOff},
+    {PrintAttr::UserA, "UserA", UserAOn, UserAOff},
+    {PrintAttr::UserB, "UserB", UserBOn, UserBOff},
+    {PrintAttr::Reset, "Reset", ResetPrinter, ResetPrinter},
+};
+
+const uint8_t FrameSet[FrameSetCount][6] = {
+    {0xC9, 0xBB, 0xC8, 0xBC, 0xCD, 0xBA},  // double
+    {0xDA, 0xBF, 0xC0, 0xD9, 0xC4, 0xB3},  // single
+    {0xD6, 0xB7, 0xD3, 0xBD, 0xC4, 0xBA},  // double vertical, single horizontal
+    {0xD5, 0xB8, 0xD4, 0xBE, 0xCD, 0xB3},  // single vertical, double horizontal
+};
+
+void ResetSettings() {
+  LabelFileName.clear();
+  PrinterFileName.clear();
+  std::memset(&LabelDefinition, 0, sizeof LabelDefinition);
+  std::memset(&PrinterCodes, 0, sizeof PrinterCodes);
+  LabelDefinition.LabelCount = 10;
+  LabelDefinition.LabelHeight = 6;
+  LabelDefinition.LabelWidth = 35;
+  LabelDefinition.LabelsPerLine = 1;
+  LabelDefinition.LabelSpacing = 2;
+}
+
+void TrimPrinterCodes(PrinterCodesRecord& codes) {
+  for (PrinterCodeRec& entry : codes.entry) {
+    int length = PrinterCodeMax;
+    while (length > 0 && entry.code[length - 1] == 0) --length;
+    entry.CodeLength = uint8_t(length);
+  }
+}
+
+void TrimPrinterCodes() { TrimPrinterCodes(PrinterCodes); }
+
+int CellIndex(const LabelDefinitionRecord& label, int line, int column) {
+  return (line - 1) * label.LabelWidth + column;
+}
+
+int CellIndex(int line, int column) { return CellIndex(LabelDefinition, line, column); }
+
+bool LabelImageUsable(const LabelDefinitionRecord& image) {
+  if (image.LabelHeight == 0 || image.LabelHeight > LabelLineCount) return false;
+  if (image.LabelWidth == 0 || image.LabelWidth > LabelLineMax) return false;
+  for (const LabelLineRec& line : image.LabelLines) {
+    if (line.length > LabelLineMax) return false;
+  }
+  return true;
+}
+
+bool PrinterImageUsable(const PrinterCodesRecord& image) {
+  for (const PrinterCodeRec& entry : image.entry) {
+    if (entry.CodeLength > PrinterCodeMax) return false;
+  }
+  return true;
+}
+
+namespace {
+bool ImageUsable(const std::vector<uint8_t>& data, size_t size) {
+  if (size == sizeof(LabelDefinitionRecord)) {
+    LabelDefinitionRecord image;
+    std::memcpy(&image, data.data(), size);
+    return LabelImageUsable(image);
+  }
+  if (size == sizeof(PrinterCodesRecord)) {
+    PrinterCodesRecord image;
+    std::memcpy(&image, data.data(), size);
+    return PrinterImageUsable(image);
+  }
+  return true;
+}
+}  // namespace
+
+LoadReport LoadBlockReport(const std::string& name, size_t size, void* record) {
+  std::vector<uint8_t> data;
+  int error = ReadFilePrefix(name, size, data);
+  // Collect and clear the step's status, as after every file step.
+  if (CombinedIoResult() != 0 && error == 0) error = EIO;
+  if (error != 0) return {LoadFault::Unreadable, error};
+  if (data.size() < size) return {LoadFault::TooShort, 0};
+  if (!ImageUsable(data, size)) return {LoadFault::Refused, 0};
+  std::memcpy(record, data.data(), size);
+  return {};
+}
+
+bool LoadBlock(const std::string& name, size_t size, void* record) {
+  return LoadBlockReport(name, size, record).fault == LoadFault::None;
+}
+
+std::string LoadReportText(const LoadReport& report) {
+  switch (report.fault) {
+    case LoadFault::None: return "loaded";
+    case LoadFault::Unreadable: return std::strerror(report.error);
+    case LoadFault::TooShort: return "file is too short";
+    case LoadFault::Refused: return "values out of range";
+  }
+  return {};
+}
+
+std::string FindDefaultPrinterFile() { return FindNameAnyCase(".", "DEFAULT.PRN"); }
+
+void LoadDefaultPrinterCodes() {
+  std::string name = FindDefaultPrinterFile();
+  if (!name.empty() && LoadBlock(name, sizeof PrinterCodes, &PrinterCodes)) {
+    PrinterFileName = "DEFAULT";
+  } else {
+    std::memset(&PrinterCodes, 0, sizeof PrinterCodes);
+  }
+}

@@ -1,0 +1,192 @@
+// The two settings records and their companions.
+//
+// LabelDefinition and PrinterCodes are the .LBL and .PRN file images byte for
+// byte: every offset below is a file offset, there is no padding, and the
+// multi-byte fields are stored little-endian on every host. Those fields are
+// byte arrays behind small value types (U16LE, I32LE) that read and assign like
+// the numbers they hold, so a record can be copied to and from a file as raw
+// bytes without any packing pragma or host-endianness assumption. Sizes and
+// offsets are pinned by static_assert below.
+//
+// Lines, columns and CellAttrs elements are 1-based as the user sees them;
+// CellIndex gives the 1-based element, so the array index is CellIndex - 1.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <type_traits>
+
+// An unsigned 16-bit number stored little-endian.
+struct U16LE {
+  uint8_t bytes[2];
+  constexpr operator uint16_t() const { return uint16_t(bytes[0] | (bytes[1] << 8)); }
+  constexpr U16LE& operator=(uint16_t value) {
+    bytes[0] = uint8_t(value);
+    bytes[1] = uint8_t(value >> 8);
+    return *this;
+  }
+};
+
+// A signed 32-bit number stored little-endian (two's complement).
+struct I32LE {
+  uint8_t bytes[4];
+  constexpr operator int32_t() const {
+    return int32_t(uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 |
+                   uint32_t(bytes[3]) << 24);
+  }
+  constexpr I32LE& operator=(int32_t value) {
+    uint32_t bits = uint32_t(value);
+    for (uint8_t& byte : bytes) {
+      byte = uint8_t(bits);
+      bits >>= 8;
+    }
+    return *this;
+  }
+};
+
+constexpr int LabelLineCount = 14;
+constexpr int LabelLineMax = 70;
+constexpr int CellAttrCount = 980;
+constexpr uint8_t SequenceMarker = 0x0E;
+
+// One label line: a length byte and 70 character bytes, of which the first
+// `length` count. The bytes past the length are kept as they are.
+struct LabelLineRec {
+  uint8_t length;
+  uint8_t chars[LabelLineMax];
+};
+
+struct LabelDefinitionRecord {
+  U16LE LabelCount;       // 0  labels to print
+  uint8_t LabelHeight;    // 2  text lines per label
+  uint8_t LabelsPerLine;  // 3  labels side by side
+  uint8_t LabelWidth;     // 4  characters per label line
+  uint8_t LabelSpacing;   // 5  blank lines after each row of labels
+  uint8_t LeftMargin;     // 6  blanks before every printed line
+  int8_t SequenceWidth;   // 7  >0 blank-padded, <0 zero-padded, 0 natural width
+  I32LE SequenceStart;    // 8  first sequence number
+  LabelLineRec LabelLines[LabelLineCount];  // 12
+  uint8_t CellAttrs[CellAttrCount];         // 1006, row stride LabelWidth (see CellIndex)
+};
+
+constexpr int PrinterCodeCount = 15;
+constexpr int PrinterCodeMax = 10;
+
+struct PrinterCodeRec {
+  uint8_t CodeLength;  // bytes of `code` sent; 0..10 in a usable record
+  uint8_t code[PrinterCodeMax];
+};
+
+struct PrinterCodesRecord {
+  PrinterCodeRec entry[PrinterCodeCount];
+};
+
+// PrinterCodes entry numbers, in .PRN order.
+enum PrinterCodeEntry : uint8_t {
+  EmphasisOn, EmphasisOff, CondenseOn, CondenseOff, DoubleWideOn, DoubleWideOff,
+  ItalicsOn, ItalicsOff, UnderlineOn, UnderlineOff, UserAOn, UserAOff, UserBOn, UserBOff,
+  ResetPrinter
+};
+
+// The labels the Printer Setup screen shows, in entry order.
+extern const char* const PrinterCodeLabels[PrinterCodeCount];
+
+// PrintAttr: one byte per cell. Bits 0x01-0x40 are states the printer is told
+// to switch; 0x80 is an event (send the reset code at that cell).
+namespace PrintAttr {
+enum : uint8_t {
+  Emphasis = 0x01,
+  Condense = 0x02,
+  DoubleWide = 0x04,
+  Underline = 0x08,
+  Italics = 0x10,
+  UserA = 0x20,
+  UserB = 0x40,
+  Reset = 0x80,
+};
+}
+
+// Per attribute bit (0x01 first): its status-line word and its printer-code
+// entries. Reset has no off entry; its onEntry is ResetPrinter.
+struct PrintAttrInfo {
+  uint8_t bit;
+  const char* word;
+  PrinterCodeEntry onEntry;
+  PrinterCodeEntry offEntry;
+};
+extern const PrintAttrInfo PrintAttrTable[8];
+
+// Frame sets 1-4 (index 0-3); characters in the order top-left, top-right,
+// bottom-left, bottom-right, horizontal, vertical.
+constexpr int FrameSetCount = 4;
+extern const uint8_t FrameSet[FrameSetCount][6];
+
+static_assert(sizeof(U16LE) == 2 && alignof(U16LE) == 1);
+static_assert(sizeof(I32LE) == 4 && alignof(I32LE) == 1);
+static_assert(sizeof(LabelLineRec) == 71);
+static_assert(sizeof(LabelDefinitionRecord) == 1986);
+static_assert(offsetof(LabelDefinitionRecord, LabelCount) == 0);
+static_assert(offsetof(LabelDefinitionRecord, LabelHeight) == 2);
+static_assert(offsetof(LabelDefinitionRecord, LabelsPerLine) == 3);
+static_assert(offsetof(LabelDefinitionRecord, LabelWidth) == 4);
+static_assert(offsetof(LabelDefinitionRecord, LabelSpacing) == 5);
+static_assert(offsetof(LabelDefinitionRecord, LeftMargin) == 6);
+static_assert(offsetof(LabelDefinitionRecord, SequenceWidth) == 7);
+static_assert(offsetof(LabelDefinitionRecord, SequenceStart) == 8);
+static_assert(offsetof(LabelDefinitionRecord, LabelLines) == 12);
+static_assert(offsetof(LabelDefinitionRecord, CellAttrs) == 1006);
+static_assert(sizeof(PrinterCodeRec) == 11);
+static_assert(sizeof(PrinterCodesRecord) == 165);
+static_assert(std::is_trivially_copyable_v<LabelDefinitionRecord>);
+static_assert(std::is_trivially_copyable_v<PrinterCodesRecord>);
+static_assert(std::is_standard_layout_v<LabelDefinitionRecord>);
+
+// ---- The records and the run-time state that goes with them ----
+extern LabelDefinitionRecord LabelDefinition;
+extern PrinterCodesRecord PrinterCodes;
+extern std::string LabelFileName;    // base name (at most 8) of the last .LBL loaded or saved
+extern std::string PrinterFileName;  // base name (at most 8) of the last .PRN loaded or saved
+extern uint16_t SelectedFrameSet;    // 1-4
+
+// Both records to their defaults and both remembered names empty.
+void ResetSettings();
+// Recomputes every CodeLength: trailing zero code bytes are dropped.
+void TrimPrinterCodes();
+void TrimPrinterCodes(PrinterCodesRecord& codes);
+// The 1-based CellAttrs element of a cell: (line - 1) * LabelWidth + column.
+int CellIndex(int line, int column);
+int CellIndex(const LabelDefinitionRecord& label, int line, int column);
+
+// ---- Loading ----
+// A record is loaded whole or not at all: the file's first `size` bytes are
+// read into a buffer, and the record changes only when all of them arrived and
+// the image is one that can be shown and printed safely. A longer file loads
+// its first `size` bytes. Refused images: a label with a height of 0 or above
+// 14, a width of 0 or above 70, or a line length above 70; a printer record
+// with a CodeLength above 10.
+enum class LoadFault { None, Unreadable, TooShort, Refused };
+struct LoadReport {
+  LoadFault fault = LoadFault::None;
+  int error = 0;  // errno when Unreadable
+};
+
+// The image checks, by record size (1986 label, 165 printer; other sizes pass).
+bool LabelImageUsable(const LabelDefinitionRecord& image);
+bool PrinterImageUsable(const PrinterCodesRecord& image);
+
+// Loads `size` bytes of the file into record. The file steps report through
+// CombinedIoResult as every file step does, so an error left pending by an
+// earlier step also fails the load.
+LoadReport LoadBlockReport(const std::string& name, size_t size, void* record);
+bool LoadBlock(const std::string& name, size_t size, void* record);
+// One line saying why a load failed ("file is too short", ...).
+std::string LoadReportText(const LoadReport& report);
+
+// DEFAULT.PRN of the current directory, also in any case spelling; empty when
+// there is none.
+std::string FindDefaultPrinterFile();
+// The start-up load of the default printer definition into PrinterCodes: on
+// success PrinterFileName becomes "DEFAULT"; on failure the codes are all 0 and
+// the name is unchanged. Silent either way.
+void LoadDefaultPrinterCodes();
