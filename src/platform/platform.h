@@ -53,6 +53,13 @@ extern PlatformOps Platform;
 // and output are not a terminal or the terminal cannot be set up.
 bool PlatformUseTerminal(std::string& error);
 
+// What the terminal backend has sent: one write per flush that changed anything.
+struct TerminalStats {
+  unsigned long writes = 0;
+  unsigned long bytes = 0;
+};
+extern TerminalStats Terminal;
+
 // Headless backend for tests: keys come from PlatformScriptKeys; reading past
 // the end of the script throws HeadlessScriptExhausted so the test fails.
 void PlatformUseHeadless();
