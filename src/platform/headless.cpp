@@ -26,7 +26,7 @@ void PlatformUseHeadless() {
   Platform = PlatformOps{};
   Platform.flush = [] { ++Headless.flushes; };
   Platform.waitKey = HeadlessWaitKey;
-  Platform.bell = [] { ++Headless.bells; };
+  Platform.ringBell = [] { ++Headless.bells; };
   Platform.sleepMs = [](unsigned ms) { Headless.sleptMs += ms; };
   Platform.monochrome = false;
 }

@@ -40,7 +40,7 @@ struct PlatformOps {
   void (*flush)() = nullptr;
   // Wait up to timeoutMs (-1: for ever) for one key; false when none came.
   bool (*waitKey)(int timeoutMs, KeyCode& key) = nullptr;
-  void (*bell)() = nullptr;
+  void (*ringBell)() = nullptr;
   void (*sleepMs)(unsigned ms) = nullptr;
   // Restore the terminal as it was found (idempotent).
   void (*shutdown)() = nullptr;

@@ -449,7 +449,7 @@ bool PlatformUseTerminal(std::string& error) {
 
   Platform.flush = TerminalFlush;
   Platform.waitKey = TerminalWaitKey;
-  Platform.bell = [] { WriteOut(std::string(1, '\a')); };
+  Platform.ringBell = [] { WriteOut(std::string(1, '\a')); };
   Platform.sleepMs = [](unsigned ms) {
     struct timespec delay = {time_t(ms / 1000), long(ms % 1000) * 1000000L};
     while (nanosleep(&delay, &delay) != 0 && errno == EINTR) {

@@ -390,7 +390,7 @@ void PauseMs(uint16_t ms) {
 void ToneOn(uint16_t hertz) {
   if (hertz <= 18) return;
   Flush();
-  if (Platform.bell) Platform.bell();
+  if (Platform.ringBell) Platform.ringBell();
 }
 
 void ToneOff() {}
