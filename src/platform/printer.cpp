@@ -34,7 +34,7 @@ struct PrinterDestination {
   bool chosen = false;
   TargetKind kind = TargetKind::Path;
   std::string target;  // path, command, or the descriptor's name
-  bool append = true;
+  PrinterPathMode mode = PrinterPathMode::Device;
   int fd = -1;
   bool ownsFd = false;
   int openError = 0;   // why fd is -1 for a path destination
@@ -63,13 +63,14 @@ int Fail(int error) {
 
 void OpenPath() {
   int flags = O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK;
-  flags |= dest.append ? O_APPEND | O_CREAT : O_TRUNC | O_CREAT;
+  if (dest.mode == PrinterPathMode::Append) flags |= O_APPEND | O_CREAT;
+  if (dest.mode == PrinterPathMode::Replace) flags |= O_TRUNC | O_CREAT;
   dest.fd = open(dest.target.c_str(), flags, 0666);
   dest.ownsFd = dest.fd >= 0;
   dest.openError = dest.fd >= 0 ? 0 : errno;
   dest.broken = dest.fd < 0;
-  // Truncate once: later runs of the same program append to what it wrote.
-  if (dest.fd >= 0) dest.append = true;
+  // Replace once: a reopening later in the same program appends to what it wrote.
+  if (dest.fd >= 0 && dest.mode == PrinterPathMode::Replace) dest.mode = PrinterPathMode::Append;
 }
 
 int StartJob() {
@@ -187,20 +188,21 @@ void PrinterChooseDestination() {
   if (setting && *setting == '|') {
     PrinterUseCommand(setting + 1);
   } else if (setting && *setting) {
-    PrinterUsePath(setting, true);
+    PrinterUsePath(setting, PrinterPathMode::Append);
   } else {
     struct stat info;
-    PrinterUsePath(stat("/dev/usb/lp0", &info) == 0 ? "/dev/usb/lp0" : "/dev/lp0", true);
+    PrinterUsePath(stat("/dev/usb/lp0", &info) == 0 ? "/dev/usb/lp0" : "/dev/lp0",
+                   PrinterPathMode::Device);
   }
 }
 
-void PrinterUsePath(const std::string& path, bool append) {
+void PrinterUsePath(const std::string& path, PrinterPathMode mode) {
   PrinterClose();
   dest = PrinterDestination{};
   dest.chosen = true;
   dest.kind = TargetKind::Path;
   dest.target = path;
-  dest.append = append;
+  dest.mode = mode;
   dest.broken = true;  // not opened yet
 }
 

@@ -28,8 +28,11 @@ extern bool PrinterJobKeepsOutput;
 
 // Picks the destination from the environment as described above.
 void PrinterChooseDestination();
-// A path destination: appended to, or (append false) created empty.
-void PrinterUsePath(const std::string& path, bool append);
+// How a path destination is opened: a device is never created (a missing
+// printer must not turn into a regular file under /dev); a user's file is
+// created when missing and appended to, or replaced by the first run.
+enum class PrinterPathMode { Device, Append, Replace };
+void PrinterUsePath(const std::string& path, PrinterPathMode mode);
 // A "|command" destination, without the "|".
 void PrinterUseCommand(const std::string& command);
 // An inherited descriptor (the batch tool's standard output), never closed.

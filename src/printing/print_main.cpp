@@ -94,7 +94,7 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     PrinterUseDescriptor(STDOUT_FILENO, "standard output");
   } else {
-    PrinterUsePath(output, false);
+    PrinterUsePath(output, PrinterPathMode::Replace);
   }
   OpenPrinterChannel();
   bool printed = PrintAllLabels(LabelDefinition, PrinterCodes);

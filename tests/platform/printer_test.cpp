@@ -1,0 +1,89 @@
+// The printer destination: how it is chosen, and writes to an inherited
+// descriptor whose reader is slow.
+#include "platform/printer.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+namespace {
+
+// Puts KESTROVA_PRINTER and the destination back after the test.
+class PrinterDestinationTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* value = getenv("KESTROVA_PRINTER");
+    hadValue = value != nullptr;
+    if (value) saved = value;
+  }
+  void TearDown() override {
+    if (hadValue) {
+      setenv("KESTROVA_PRINTER", saved.c_str(), 1);
+    } else {
+      unsetenv("KESTROVA_PRINTER");
+    }
+    PrinterUsePath("/dev/null", PrinterPathMode::Device);
+  }
+  bool hadValue = false;
+  std::string saved;
+};
+
+TEST_F(PrinterDestinationTest, ChosenFromTheEnvironment) {
+  struct stat info;
+  std::string device = stat("/dev/usb/lp0", &info) == 0 ? "/dev/usb/lp0" : "/dev/lp0";
+  struct Case {
+    const char* value;  // null: unset
+    std::string expected;
+  } cases[] = {
+      {nullptr, device},
+      {"", device},
+      {"/tmp/labels.prn", "/tmp/labels.prn"},
+      {"|lp -d labels -o raw", "|lp -d labels -o raw"},
+  };
+  for (const Case& c : cases) {
+    if (c.value) {
+      setenv("KESTROVA_PRINTER", c.value, 1);
+    } else {
+      unsetenv("KESTROVA_PRINTER");
+    }
+    PrinterChooseDestination();
+    EXPECT_EQ(PrinterDestinationName(), c.expected) << "KESTROVA_PRINTER=" << (c.value ? c.value : "(unset)");
+  }
+}
+
+TEST_F(PrinterDestinationTest, MissingDefaultDeviceIsNotCreated) {
+  unsetenv("KESTROVA_PRINTER");
+  PrinterChooseDestination();
+  std::string device = PrinterDestinationName();
+  struct stat info;
+  bool existed = stat(device.c_str(), &info) == 0;
+  PrinterOpen();
+  PrinterClose();
+  EXPECT_EQ(stat(device.c_str(), &info) == 0, existed);
+}
+
+TEST_F(PrinterDestinationTest, InheritedDescriptorIsWrittenWholeToASlowReader) {
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  std::string big(1 << 20, 'z');
+  std::string received;
+  std::thread reader([&] {
+    usleep(200000);
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(ends[0], buffer, sizeof buffer)) > 0) received.append(buffer, size_t(n));
+  });
+  PrinterUseDescriptor(ends[1], "test pipe");
+  EXPECT_EQ(PrinterSend(reinterpret_cast<const uint8_t*>(big.data()), big.size()), 0);
+  PrinterUsePath("/dev/null", PrinterPathMode::Device);  // leaves the inherited descriptor open
+  close(ends[1]);
+  reader.join();
+  close(ends[0]);
+  EXPECT_EQ(received.size(), big.size());
+}
+
+}  // namespace

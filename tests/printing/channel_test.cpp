@@ -1,0 +1,213 @@
+// The printer channel against real destinations: files, /dev/full and job
+// commands; and the errno table behind CombinedIoResult.
+#include "printing/channel.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "platform/printer.h"
+
+namespace {
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Capture installed, a short time-out and a scratch directory; everything put
+// back afterwards.
+class ChannelTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/kestrova-channel-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir = pattern;
+    savedTimeout = PrinterTimeoutMs;
+    PrinterTimeoutMs = 300;
+    InstallCriticalErrorHandler();
+    CombinedIoResult();
+  }
+  void TearDown() override {
+    PrinterClose();
+    PrinterUsePath("/dev/null", PrinterPathMode::Device);
+    RestoreCriticalErrorHandler();
+    PrinterTimeoutMs = savedTimeout;
+    PrinterChannel = PrinterChannelRec{};
+    std::string command = "rm -rf '" + dir + "'";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+  }
+  // One print run of `text` with a line end, through the channel.
+  void Run(const std::string& text) {
+    ResetPrinterFailure();
+    PrinterWriteLine(text);
+    EndPrinterRun();
+  }
+  std::string dir;
+  unsigned savedTimeout = 0;
+};
+
+TEST_F(ChannelTest, CombinedResultFollowsTheErrnoTable) {
+  struct Case {
+    int error;
+    bool printer;
+    uint16_t expected;
+  } cases[] = {
+      {ENOSPC, true, 9 << 8 | 101},      // out of paper
+      {ENOSPC, false, 101},              // a full disk is a plain write error
+      {EIO, true, 2 << 8 | 152},         // not ready
+      {ETIMEDOUT, true, 2 << 8 | 152},   // the time-out too
+      {EPIPE, true, 0x0A << 8 | 160},    // write fault
+      {EROFS, false, 13 << 8 | 150},     // write-protect: code 0 shows as 13
+      {ENOENT, false, 2},                // not found is no device error
+      {EACCES, true, 5},
+      {EINVAL, true, 0x0C << 8 | 162},   // anything else: general failure
+      {PrinterCommandFailed, true, 0x0A << 8 | 160},
+  };
+  for (const Case& c : cases) {
+    NoteIoError(c.error, c.printer);
+    EXPECT_EQ(CombinedIoResult(), c.expected) << "errno " << c.error << " printer " << c.printer;
+    EXPECT_EQ(CombinedIoResult(), 0) << "reading clears, errno " << c.error;
+  }
+  RestoreCriticalErrorHandler();
+  NoteIoError(EIO, true);
+  EXPECT_EQ(CombinedIoResult(), 152) << "without the capture no device code is recorded";
+}
+
+TEST_F(ChannelTest, BytesPassUnaltered) {
+  std::string path = dir + "/out.prn";
+  PrinterUsePath(path, PrinterPathMode::Append);
+  OpenPrinterChannel();
+  std::string all;
+  for (int byte = 0; byte < 256; ++byte) all.push_back(char(byte));
+  ResetPrinterFailure();
+  PrinterWrite(all);
+  PrinterWrite("");
+  PrinterWriteLine("\x1A\x0D");
+  PrinterWriteLine("");
+  EndPrinterRun();
+  EXPECT_FALSE(PrinterChannel.PrinterFailed);
+  EXPECT_EQ(ReadAll(path), all + "\x1A\x0D\r\n\r\n");
+  Run("more");
+  EXPECT_EQ(ReadAll(path), all + "\x1A\x0D\r\n\r\nmore\r\n") << "a path destination is appended to";
+}
+
+TEST_F(ChannelTest, FullDeviceFailsAndDropsTheRestOfTheRun) {
+  PrinterUsePath("/dev/full", PrinterPathMode::Device);
+  OpenPrinterChannel();
+  ResetPrinterFailure();
+  PrinterWrite("abc");
+  EXPECT_FALSE(PrinterChannel.PrinterFailed) << "gathered, not yet handed on";
+  PrinterFlush();
+  EXPECT_TRUE(PrinterChannel.PrinterFailed);
+  EXPECT_EQ(PrinterFailureText(), "Printer out of paper.");
+  PrinterWriteLine("");
+  PrinterWrite(std::string(PrinterGatherLimit * 2, 'x'));
+  EXPECT_TRUE(PrinterChannel.gathered.empty()) << "nothing is gathered after a failure";
+  EndPrinterRun();
+  EXPECT_EQ(PrinterFailureText(), "Printer out of paper.") << "the first cause is kept";
+  EXPECT_EQ(CombinedIoResult(), 0) << "the channel collected its own errors";
+}
+
+TEST_F(ChannelTest, FailedDestinationIsOpenedAgainAtTheNextRun) {
+  std::string sub = dir + "/spool";
+  std::string path = sub + "/out.prn";
+  PrinterUsePath(path, PrinterPathMode::Append);
+  OpenPrinterChannel();
+  Run("first");
+  EXPECT_TRUE(PrinterChannel.PrinterFailed);
+  EXPECT_EQ(PrinterFailureText(), "No such printer.");
+  ASSERT_EQ(mkdir(sub.c_str(), 0755), 0);
+  Run("second");
+  EXPECT_FALSE(PrinterChannel.PrinterFailed);
+  EXPECT_EQ(ReadAll(path), "second\r\n");
+}
+
+TEST_F(ChannelTest, ErrorLeftPendingFailsTheNextWriteAfterItsBytes) {
+  std::string path = dir + "/out.prn";
+  PrinterUsePath(path, PrinterPathMode::Append);
+  OpenPrinterChannel();
+  ResetPrinterFailure();
+  NoteIoError(EIO, false);  // as from a directory search nobody checked
+  PrinterWriteLine("one");
+  PrinterFlush();
+  PrinterWriteLine("two");
+  EndPrinterRun();
+  EXPECT_TRUE(PrinterChannel.PrinterFailed);
+  EXPECT_EQ(ReadAll(path), "one\r\n");
+}
+
+TEST_F(ChannelTest, CommandGetsOneJobPerRun) {
+  PrinterUseCommand("cat > '" + dir + "'/job-$$");
+  OpenPrinterChannel();
+  Run("first run");
+  ResetPrinterFailure();
+  EndPrinterRun();  // a run that sends nothing starts no job
+  Run("second run");
+  EXPECT_FALSE(PrinterChannel.PrinterFailed);
+  std::string listing = dir + "/jobs";
+  std::string command = "cat '" + dir + "'/job-* | sort > '" + listing + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  EXPECT_EQ(ReadAll(listing), "first run\r\nsecond run\r\n");
+  command = "test $(ls '" + dir + "' | grep -c '^job-') -eq 2";
+  EXPECT_EQ(std::system(command.c_str()), 0) << "two runs, two jobs";
+}
+
+TEST_F(ChannelTest, CommandThatStopsReadingIsAFailedWrite) {
+  PrinterUseCommand("head -c 1 > /dev/null");
+  OpenPrinterChannel();
+  ResetPrinterFailure();
+  for (int i = 0; i < 64 && !PrinterChannel.PrinterFailed; ++i) {
+    PrinterWrite(std::string(1 << 16, 'x'));
+    PrinterFlush();
+  }
+  EndPrinterRun();
+  EXPECT_TRUE(PrinterChannel.PrinterFailed) << "and the test process was not killed by SIGPIPE";
+  EXPECT_EQ(PrinterFailureText(), "Print command failed.");
+}
+
+TEST_F(ChannelTest, CommandFailureStatusFailsTheRun) {
+  PrinterUseCommand("cat > /dev/null; exit 3");
+  OpenPrinterChannel();
+  Run("label");
+  EXPECT_TRUE(PrinterChannel.PrinterFailed);
+  EXPECT_EQ(PrinterFailureText(), "Print command failed.");
+  PrinterUseCommand("cat > /dev/null");
+  Run("label");
+  EXPECT_FALSE(PrinterChannel.PrinterFailed);
+}
+
+TEST_F(ChannelTest, PrinterThatTakesNothingTimesOut) {
+  PrinterUseCommand("sleep 5");
+  OpenPrinterChannel();
+  auto start = std::chrono::steady_clock::now();
+  ResetPrinterFailure();
+  PrinterWrite(std::string(1 << 20, 'x'));
+  PrinterFlush();
+  EXPECT_TRUE(PrinterChannel.PrinterFailed);
+  EXPECT_EQ(PrinterFailureText(), "Printer not ready.");
+  EndPrinterRun();  // the stuck job is not waited for beyond the time-out
+  auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_LT(seconds, 4.0);
+}
+
+TEST_F(ChannelTest, SlowReaderGetsEveryByte) {
+  std::string path = dir + "/slow.prn";
+  PrinterTimeoutMs = 5000;
+  PrinterUseCommand("sleep 0.3; cat > '" + path + "'");
+  OpenPrinterChannel();
+  std::string big(3 << 20, 'y');
+  big[12345] = '\x1A';
+  Run(big);
+  EXPECT_FALSE(PrinterChannel.PrinterFailed) << PrinterFailureText();
+  EXPECT_EQ(ReadAll(path), big + "\r\n");
+}
+
+}  // namespace
