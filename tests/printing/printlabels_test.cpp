@@ -1,0 +1,124 @@
+// The interactive print run on the headless screen, printing to a scratch file.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "platform/printer.h"
+#include "printing/channel.h"
+#include "printing/labelprint.h"
+#include "support/screen_text.h"
+
+namespace {
+
+std::vector<std::string> rowsAtWait;  // screen row 12 whenever keys were looked for
+bool (*headlessWait)(int, KeyCode&) = nullptr;
+
+bool SnapshotThenWait(int timeoutMs, KeyCode& key) {
+  rowsAtWait.push_back(ScreenRowBytes(12));
+  return headlessWait(timeoutMs, key);
+}
+
+class PrintLabelsTest : public HeadlessScreenTest {
+ protected:
+  void SetUp() override {
+    HeadlessScreenTest::SetUp();
+    rowsAtWait.clear();
+    headlessWait = Platform.waitKey;
+    Platform.waitKey = SnapshotThenWait;
+    savedLabel = LabelDefinition;
+    savedCodes = PrinterCodes;
+    char pattern[] = "/tmp/kestrova-print-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir = pattern;
+    InstallCriticalErrorHandler();
+    PrinterUsePath(dir + "/out.prn", PrinterPathMode::Append);
+    OpenPrinterChannel();
+
+    ResetSettings();
+    LabelDefinition.LabelHeight = 1;
+    LabelDefinition.LabelWidth = 3;
+    LabelDefinition.LabelSpacing = 0;
+    LabelDefinition.LabelLines[0].length = 3;
+    std::memcpy(LabelDefinition.LabelLines[0].chars, "abc", 3);
+  }
+  void TearDown() override {
+    Platform.waitKey = headlessWait;
+    PrinterUsePath("/dev/null", PrinterPathMode::Device);
+    RestoreCriticalErrorHandler();
+    PrinterChannel = PrinterChannelRec{};
+    LabelDefinition = savedLabel;
+    PrinterCodes = savedCodes;
+    std::string command = "rm -rf '" + dir + "'";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    HeadlessScreenTest::TearDown();
+  }
+  std::string Output() {
+    std::ifstream in(dir + "/out.prn", std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+  // What the progress window showed inside its frame (columns 20-58).
+  static std::string Progress(const std::string& row) { return row.substr(19, 39); }
+
+  LabelDefinitionRecord savedLabel;
+  PrinterCodesRecord savedCodes;
+  std::string dir;
+};
+
+TEST_F(PrintLabelsTest, ProgressShowsTheFirstLabelOfEachRow) {
+  LabelDefinition.LabelCount = 5;
+  LabelDefinition.LabelsPerLine = 2;
+  std::string before = ScreenRowBytes(12);
+  PrintLabels();
+  ASSERT_EQ(rowsAtWait.size(), 3u) << "keys looked for once per row";
+  EXPECT_EQ(Progress(rowsAtWait[0]), "Printing label #   1. Hit ESC to abort.");
+  EXPECT_EQ(Progress(rowsAtWait[1]), "Printing label #   3. Hit ESC to abort.");
+  EXPECT_EQ(Progress(rowsAtWait[2]), "Printing label #   5. Hit ESC to abort.");
+  EXPECT_EQ(Output(), "abcabc\r\nabcabc\r\nabc\r\n");
+  EXPECT_EQ(ScreenRowBytes(12), before);
+  EXPECT_FALSE(WindowShadows);
+}
+
+TEST_F(PrintLabelsTest, EscStopsAfterTheRowAndItsSpacing) {
+  LabelDefinition.LabelCount = 5;
+  LabelDefinition.LabelSpacing = 1;
+  PlatformScriptKeys({0x011B});
+  PrintLabels();
+  EXPECT_EQ(Output(), "abc\r\n\r\n");
+}
+
+TEST_F(PrintLabelsTest, OtherKeysAreReadAndDropped) {
+  LabelDefinition.LabelCount = 3;
+  PlatformScriptKeys({0x2D78, 0x1C0D});
+  PrintLabels();
+  EXPECT_EQ(PlatformScriptRemaining(), 0u);
+  EXPECT_EQ(Output(), "abc\r\nabc\r\nabc\r\n");
+}
+
+TEST_F(PrintLabelsTest, CountZeroOpensAndClosesTheWindowOnly) {
+  LabelDefinition.LabelCount = 0;
+  PrintLabels();
+  EXPECT_EQ(Output(), "");
+  EXPECT_TRUE(rowsAtWait.empty());
+}
+
+TEST_F(PrintLabelsTest, FailedOutputStopsTheRunAndSaysWhy) {
+  LabelDefinition.LabelCount = 50;
+  PrinterUsePath("/dev/full", PrinterPathMode::Device);
+  OpenPrinterChannel();
+  PlatformScriptKeys({0x1E61, 0x011B});  // the error box waits for Esc
+  PrintLabels();
+  EXPECT_EQ(PlatformScriptRemaining(), 0u);
+  // No key was looked for between rows: the run stopped at the failed row.
+  ASSERT_EQ(rowsAtWait.size(), 2u);
+  std::string text = " Printer out of paper.  Press ESC. ";
+  EXPECT_EQ(rowsAtWait[0].substr((80 - text.size()) / 2, text.size()), text);
+  EXPECT_TRUE(PrinterChannel.PrinterFailed);
+}
+
+}  // namespace
