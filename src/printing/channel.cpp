@@ -41,7 +41,7 @@ constexpr IoErrorClass IoErrorTable[] = {
     {EIO, 2, 152, "Printer not ready."},
     {ETIMEDOUT, 2, 152, "Printer not ready."},
     {ENOSPC, 9, 101, "Printer out of paper."},
-    {EPIPE, 0x0A, 160, "Print command failed."},
+    {EPIPE, 0x0A, 160, "The printer output was closed early."},
     {PrinterCommandFailed, 0x0A, 160, "Print command failed."},
 };
 constexpr IoErrorClass OtherIoError = {0, 0x0C, 162, "Printer failed."};
@@ -162,6 +162,9 @@ void EndPrinterRun() {
   uint16_t status = TakeIoStatus(error);
   if (!PrinterChannel.PrinterFailed && (status != 0 || endError != 0)) {
     Fail(endError ? endError : error);
+  } else if (PrinterChannel.failure == EPIPE && endError == PrinterCommandFailed) {
+    // A command that failed closed its input first; its failure is the cause.
+    PrinterChannel.failure = PrinterCommandFailed;
   }
 }
 

@@ -161,16 +161,25 @@ TEST_F(ChannelTest, CommandGetsOneJobPerRun) {
 }
 
 TEST_F(ChannelTest, CommandThatStopsReadingIsAFailedWrite) {
-  PrinterUseCommand("head -c 1 > /dev/null");
-  OpenPrinterChannel();
-  ResetPrinterFailure();
-  for (int i = 0; i < 64 && !PrinterChannel.PrinterFailed; ++i) {
-    PrinterWrite(std::string(1 << 16, 'x'));
-    PrinterFlush();
+  struct Case {
+    const char* command;
+    const char* cause;
+  } cases[] = {
+      {"head -c 1 > /dev/null", "The printer output was closed early."},
+      {"exit 3", "Print command failed."},  // its status outranks the closed pipe
+  };
+  for (const Case& c : cases) {
+    PrinterUseCommand(c.command);
+    OpenPrinterChannel();
+    ResetPrinterFailure();
+    for (int i = 0; i < 64 && !PrinterChannel.PrinterFailed; ++i) {
+      PrinterWrite(std::string(1 << 16, 'x'));
+      PrinterFlush();
+    }
+    EndPrinterRun();
+    EXPECT_TRUE(PrinterChannel.PrinterFailed) << c.command << ": and SIGPIPE did not kill the test";
+    EXPECT_EQ(PrinterFailureText(), c.cause) << c.command;
   }
-  EndPrinterRun();
-  EXPECT_TRUE(PrinterChannel.PrinterFailed) << "and the test process was not killed by SIGPIPE";
-  EXPECT_EQ(PrinterFailureText(), "Print command failed.");
 }
 
 TEST_F(ChannelTest, CommandFailureStatusFailsTheRun) {

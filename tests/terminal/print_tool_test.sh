@@ -1,0 +1,104 @@
+# kestrova-print: label files in, printer bytes out, compared byte for byte;
+# unloadable files, failed output and usage errors give their exit codes.
+set -u
+bin=$(cd "$1" && pwd)/kestrova-print
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work" || exit 1
+failed=0
+fail() { echo "FAIL: $*"; failed=1; }
+
+# zeros N: N zero bytes.
+zeros() { head -c "$1" /dev/zero; }
+
+# label FILE HEADER12 LINE1 [LINE2]: a 1986-byte label file. HEADER12 is the
+# printf text of bytes 0-11; each line is given as its printf text and is
+# stored with its length and padded to 71 bytes.
+label() {
+  local file=$1 header=$2
+  shift 2
+  {
+    printf "$header"
+    local n=0 line size
+    for line in "$@"; do
+      size=$(printf "$line" | wc -c)
+      printf "\\$(printf '%03o' "$size")"
+      printf "$line"
+      zeros $((70 - size))
+      n=$((n + 1))
+    done
+    zeros $((71 * (14 - n) + 980))
+  } > "$file"
+}
+
+# Count 3, height 2, 2 across, width 10, spacing 1, margin 2, width -3, start 7.
+label lot.lbl '\003\000\002\002\012\001\002\375\007\000\000\000' 'Lot \016     '
+printf '  Lot 007   Lot 008   \r\n            \r\n\r\n  Lot 009   \r\n            \r\n\r\n' > lot.expected
+
+"$bin" -o out.prn lot.lbl; rc=$?
+[ "$rc" = 0 ] || fail "exit code $rc printing to a file"
+cmp -s out.prn lot.expected || { fail "bytes printed to a file"; xxd out.prn | head; }
+
+"$bin" -o - lot.lbl > stdout.prn; rc=$?
+[ "$rc" = 0 ] && cmp -s stdout.prn lot.expected || fail "printing to standard output (exit $rc)"
+
+KESTROVA_PRINTER="|cat > job.prn" "$bin" lot.lbl; rc=$?
+[ "$rc" = 0 ] && cmp -s job.prn lot.expected || fail "printing through a job command (exit $rc)"
+
+# One label A-E with Emphasis on cells 2-3 and Reset on cell 5; the codes come
+# from a default.prn found in any case spelling.
+label attrs.lbl '\001\000\001\001\005\000\000\000\000\000\000\000' 'ABCDE'
+printf '\000\001\001\000\200' | dd of=attrs.lbl bs=1 seek=1006 conv=notrunc status=none
+{
+  printf '\002\033\105'; zeros 8      # EmphasisOn 27 69
+  printf '\002\033\106'; zeros 8      # EmphasisOff 27 70
+  zeros $((11 * 12))
+  printf '\002\033\100'; zeros 8      # ResetPrinter 27 64
+} > default.prn
+printf 'A\033EBC\033FD\033@E\r\n' > attrs.expected
+"$bin" -o attrs.prn attrs.lbl; rc=$?
+[ "$rc" = 0 ] && cmp -s attrs.prn attrs.expected || { fail "codes from default.prn (exit $rc)"; xxd attrs.prn; }
+"$bin" -o plain.prn attrs.lbl /dev/null 2>/dev/null; rc=$?
+[ "$rc" = 1 ] || fail "an empty printer file gave exit $rc"
+zeros 165 > none.prn
+"$bin" -o plain.prn attrs.lbl none.prn; rc=$?
+[ "$rc" = 0 ] && [ "$(cat plain.prn)" = "$(printf 'ABCDE\r\n')" ] || fail "explicit printer file (exit $rc)"
+
+# expect_error CODE TEXT COMMAND...: exit code CODE and one line on standard error containing TEXT.
+expect_error() {
+  local code=$1 text=$2
+  shift 2
+  "$@" > /dev/null 2> err.txt; local rc=$?
+  [ "$rc" = "$code" ] || fail "$* gave exit $rc, not $code"
+  [ "$(wc -l < err.txt)" -ge 1 ] && grep -q -- "$text" err.txt || { fail "$*: message"; cat err.txt; }
+  if [ "$code" = 1 ] && [ "$(wc -l < err.txt)" != 1 ]; then fail "$*: more than one line"; fi
+}
+
+label tall.lbl '\001\000\017\001\005\000\000\000\000\000\000\000' 'ABCDE'
+head -c 100 lot.lbl > short.lbl
+{ printf '\013'; zeros 164; } > long.prn
+expect_error 1 "cannot load missing.lbl" "$bin" -o x.prn missing.lbl
+expect_error 1 "cannot load tall.lbl" "$bin" -o x.prn tall.lbl
+expect_error 1 "cannot load short.lbl: file is too short" "$bin" -o x.prn short.lbl
+expect_error 1 "cannot load long.prn" "$bin" -o x.prn lot.lbl long.prn
+expect_error 1 "out of paper" "$bin" -o /dev/full lot.lbl
+expect_error 1 "Print command failed" env KESTROVA_PRINTER="|exit 1" "$bin" lot.lbl
+expect_error 2 "no label file" "$bin"
+expect_error 2 "unknown option" "$bin" -x lot.lbl
+expect_error 2 "needs a file name" "$bin" lot.lbl -o
+expect_error 2 "too many" "$bin" a.lbl b.prn c
+
+help=$(KESTROVA_PRINTER=/tmp/labels.out "$bin" --help); rc=$?
+[ "$rc" = 0 ] || fail "--help exit $rc"
+printf '%s\n' "$help" | grep -q "^Usage: kestrova-print" || fail "--help usage line"
+printf '%s\n' "$help" | grep -q "destination in use: /tmp/labels.out" || fail "--help destination"
+
+# A reader that goes away early: a failed output, not a death by SIGPIPE.
+label big.lbl '\017\047\015\010\106\000\000\000\000\000\000\000' \
+  'xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx'
+"$bin" -o - big.lbl 2> pipe.err | head -c 10 > /dev/null
+rc=${PIPESTATUS[0]}
+[ "$rc" = 1 ] || fail "closed pipe gave exit $rc"
+grep -q "closed early" pipe.err || { fail "closed pipe message"; cat pipe.err; }
+
+exit $failed
