@@ -11,6 +11,9 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "platform/printer.h"
+#include "printing/channel.h"
+#include "settings/settings.h"
 #include "toolkit/screen.h"
 
 namespace {
@@ -28,8 +31,12 @@ void PrintUsage(FILE* out) {
       "in a terminal of at least 80 x 25. It takes no arguments.\n"
       "\n"
       "Keys: the arrow keys, Home and End move in menus and forms; Enter chooses;\n"
-      "Esc goes back; F1 shows help.\n",
+      "Esc goes back; F1 shows help.\n"
+      "\n"
+      "Printing goes to KESTROVA_PRINTER when set (a path, or |command for one job\n"
+      "per print run), else /dev/usb/lp0 if it exists, else /dev/lp0.\n",
       out);
+  std::fprintf(out, "Printer destination: %s\n", PrinterDestinationName().c_str());
 }
 
 void DrawSeparator(int row) {
@@ -66,6 +73,10 @@ void EmptyWorkArea(const char* name) {
 
 void StartModules() {
   ScreenStartup();
+  InstallCriticalErrorHandler();
+  ResetSettings();
+  OpenPrinterChannel();
+  SelectedFrameSet = 1;
 }
 
 void MainLoop() {
@@ -121,6 +132,7 @@ int ShellMain(int argc, char** argv) {
   SeekShadowBuffer = true;
   DetectVideo();
   CursorOff();
+  LoadDefaultPrinterCodes();
   MainLoop();
   ScreenAttr = 0x07;
   ClearTextWindow();
