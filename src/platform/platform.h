@@ -40,7 +40,7 @@ struct PlatformOps {
   void (*flush)() = nullptr;
   // Wait up to timeoutMs (-1: for ever) for one key; false when none came.
   bool (*waitKey)(int timeoutMs, KeyCode& key) = nullptr;
-  void (*bell)() = nullptr;
+  void (*ringBell)() = nullptr;
   void (*sleepMs)(unsigned ms) = nullptr;
   // Restore the terminal as it was found (idempotent).
   void (*shutdown)() = nullptr;
@@ -52,6 +52,13 @@ extern PlatformOps Platform;
 // Terminal backend. Returns false, with a one-line reason, when standard input
 // and output are not a terminal or the terminal cannot be set up.
 bool PlatformUseTerminal(std::string& error);
+
+// What the terminal backend has sent: one write per flush that changed anything.
+struct TerminalStats {
+  unsigned long writes = 0;
+  unsigned long bytes = 0;
+};
+extern TerminalStats Terminal;
 
 // Headless backend for tests: keys come from PlatformScriptKeys; reading past
 // the end of the script throws HeadlessScriptExhausted so the test fails.

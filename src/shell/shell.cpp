@@ -1,4 +1,129 @@
+// Start-up, the main screen, the main loop and the exit.
+//
+// Start-up runs each module's start step in a fixed order: a later step may use
+// what an earlier one set up (the menus are built before the first menu call,
+// the printer channel is open before any printing, DEFAULT.PRN is loaded after
+// the settings defaults are set).
 #include "shell/shell.h"
 
-int ShellMain(int, char**) { return 0; }
-void DrawMainScreen() {}
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "platform/platform.h"
+#include "toolkit/screen.h"
+
+namespace {
+
+constexpr char Title[] = "Kestrova - Label Design and Printing System.  Version 5.01.";
+static_assert(sizeof Title - 1 == 59);
+
+constexpr uint8_t UpArrow = 0x18, DownArrow = 0x19;
+
+void PrintUsage(FILE* out) {
+  std::fputs(
+      "Usage: kestrova [--help | --version]\n"
+      "\n"
+      "Kestrova designs labels and prints them on a character printer, full screen\n"
+      "in a terminal of at least 80 x 25. It takes no arguments.\n"
+      "\n"
+      "Keys: the arrow keys, Home and End move in menus and forms; Enter chooses;\n"
+      "Esc goes back; F1 shows help.\n",
+      out);
+}
+
+void DrawSeparator(int row) {
+  PutString("\xC6", row, 1, 0x17);
+  PutCharRun(78, 0xCD, row, 2, 0x17);
+  PutString("\xB5", row, 80, 0x17);
+}
+
+// Until the real menus land, the main loop takes its choice from the keys
+// D, P, I and E.
+int StandInChoice() {
+  for (;;) {
+    KeyCode key = KeyWait();
+    switch (key & 0xFF) {
+      case 'd': case 'D': return 1;
+      case 'p': case 'P': return 2;
+      case 'i': case 'I': return 3;
+      case 'e': case 'E': return 4;
+      default: break;
+    }
+  }
+}
+
+// A work area not yet built: a blank screen that returns on Esc.
+void EmptyWorkArea(const char* name) {
+  SetTextWindow(1, 1, ScreenCols, ScreenRows);
+  ScreenAttr = 0x17;
+  ClearTextWindow();
+  PutStringCentred(name, 12, 0x1B);
+  PutStringCentred("Press Esc to return.", 14, 0x17);
+  while (KeyWait() != 0x011B) {
+  }
+}
+
+void StartModules() {
+  ScreenStartup();
+}
+
+void MainLoop() {
+  for (;;) {
+    DrawMainScreen();
+    int choice = StandInChoice();
+    switch (choice) {
+      case 1: EmptyWorkArea("Define Label"); break;
+      case 2: EmptyWorkArea("Printer Setup"); break;
+      case 3: EmptyWorkArea("Product Information"); break;
+      case 4: return;
+    }
+  }
+}
+
+}  // namespace
+
+void DrawMainScreen() {
+  SetTextWindow(1, 1, ScreenCols, ScreenRows);
+  ScreenAttr = 0x17;
+  ClearTextWindow();
+  DrawBox(1, 1, ScreenCols, ScreenRows, 0x17, 0x17, "");
+  PutStringCentred(Title, 3, 0x1B);
+  DrawSeparator(5);
+  DrawSeparator(23);
+  std::string prompt = "Use ";
+  prompt.push_back(char(UpArrow));
+  prompt.push_back(char(DownArrow));
+  prompt += " keys to select item. Press F1 for help.";
+  PutStringCentred(prompt, 24, 0x1B);
+}
+
+int ShellMain(int argc, char** argv) {
+  if (argc > 1) {
+    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+      PrintUsage(stdout);
+      return 0;
+    }
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+      std::printf("kestrova %s\n", KESTROVA_VERSION);
+      return 0;
+    }
+    std::fprintf(stderr, "kestrova: unknown argument '%s'\n", argv[1]);
+    PrintUsage(stderr);
+    return 2;
+  }
+  std::string error;
+  if (!PlatformUseTerminal(error)) {
+    std::fprintf(stderr, "kestrova: %s\n", error.c_str());
+    return 1;
+  }
+  StartModules();
+  SeekShadowBuffer = true;
+  DetectVideo();
+  CursorOff();
+  MainLoop();
+  ScreenAttr = 0x07;
+  ClearTextWindow();
+  CursorUnderline();
+  ProgramExit(0);
+}

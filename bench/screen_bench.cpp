@@ -1,0 +1,111 @@
+// Terminal output per key: runs the terminal backend on a pseudo-terminal and
+// reports, for typical screen updates, the writes and bytes each flush sends.
+// One write per key, and bytes in proportion to the cells that changed.
+#include <fcntl.h>
+#include <pty.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "platform/platform.h"
+#include "shell/shell.h"
+#include "toolkit/screen.h"
+
+namespace {
+
+int master = -1;
+
+void Drain() {
+  char buffer[65536];
+  while (read(master, buffer, sizeof buffer) > 0) {
+  }
+}
+
+struct Figure {
+  unsigned long writes, bytes;
+  double micros;
+};
+
+template <typename Update>
+Figure Measure(Update update, int repeat) {
+  TerminalStats before = Terminal;
+  auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < repeat; ++i) {
+    update(i);
+    Platform.flush();
+    Drain();
+  }
+  auto elapsed = std::chrono::steady_clock::now() - start;
+  return Figure{(Terminal.writes - before.writes), (Terminal.bytes - before.bytes),
+                std::chrono::duration<double, std::micro>(elapsed).count() / repeat};
+}
+
+}  // namespace
+
+int main() {
+  int slave = -1;
+  struct winsize size = {25, 80, 0, 0};
+  if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) {
+    std::perror("openpty");
+    return 1;
+  }
+  fcntl(master, F_SETFL, O_NONBLOCK);
+  int report = dup(STDOUT_FILENO);
+  dup2(slave, STDIN_FILENO);
+  dup2(slave, STDOUT_FILENO);
+  setenv("TERM", "xterm-256color", 1);
+  std::string error;
+  if (!PlatformUseTerminal(error)) {
+    dprintf(report, "terminal: %s\n", error.c_str());
+    return 1;
+  }
+  ScreenStartup();
+  CursorOff();
+  DrawMainScreen();
+  Figure full = Measure([](int) {}, 1);
+
+  const int repeat = 1000;
+  Figure bar = Measure(
+      [](int i) {
+        // Move a 19-cell highlight bar down one entry of a menu.
+        int from = 11 + 2 * (i % 4), to = 11 + 2 * ((i + 1) % 4);
+        PaintCells(19, from, 31, 0x1F);
+        PaintCells(19, to, 31, 0x71);
+      },
+      repeat);
+  Figure typing = Measure(
+      [](int i) {
+        PutString(std::string(1, char('a' + i % 26)), 8, 20 + i % 30, 0x70);
+        CursorMoveAbs(21 + i % 30, 8);
+      },
+      repeat);
+  Figure window = Measure(
+      [](int i) {
+        static WindowRec* progress = nullptr;
+        if (i % 2 == 0) {
+          WindowShadows = true;
+          WindowOpen(progress, 19, 11, 60, 13, true, true, false, 0x70, 0x70, 0x70, "");
+          WindowShadows = false;
+          WindowShow(progress);
+          PutStringInWindow("Printing label #   1. Hit ESC to abort.", 1, 1, 0x70);
+        } else {
+          WindowHideTop();
+          WindowFree(progress);
+        }
+      },
+      repeat);
+
+  Platform.shutdown();
+  auto line = [&](const char* name, const Figure& f, int n, int cells) {
+    dprintf(report, "%-34s %6.2f writes/key %8.1f bytes/key (%4d cells changed) %7.1f us/key\n",
+            name, double(f.writes) / n, double(f.bytes) / n, cells, f.micros);
+  };
+  line("first full screen", full, 1, 2000);
+  line("move a menu highlight bar", bar, repeat, 38);
+  line("type one character in a field", typing, repeat, 1);
+  line("open or close a shadowed window", window, repeat, 42 * 3 + 44 + 6);
+  return 0;
+}

@@ -1,0 +1,19 @@
+// Code page 437, the character set of every text byte in the program, and its
+// link to the Unicode terminal. Each of the 256 codes has one glyph on screen:
+// 0x00 and 0x20 are blank, 0x01-0x1F and 0x7F the PC's pictographs, 0x80-0xFF
+// the PC's letters, box drawing and Greek/math signs. Typed characters map back
+// only to printable codes (0x20-0x7E, 0x80-0xFF), never to a control byte.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// The Unicode glyph shown for each code page 437 code.
+extern const char32_t Cp437ToUnicode[256];
+
+// Appends the UTF-8 form of the glyph for code to out.
+void AppendCp437Glyph(std::string& out, uint8_t code);
+
+// The code page 437 byte for a typed character, or -1 when it has none.
+// ASCII 0x20-0x7E map to themselves, anything else only to 0x80-0xFF.
+int UnicodeToCp437(char32_t c);

@@ -1,0 +1,38 @@
+// The headless backend: the video memory stays in memory for tests to read,
+// keys come from a script, time and sound are only counted.
+#include <deque>
+
+#include "platform/platform.h"
+
+HeadlessCounters Headless;
+
+namespace {
+std::deque<KeyCode> script;
+
+bool HeadlessWaitKey(int timeoutMs, KeyCode& key) {
+  if (script.empty()) {
+    if (timeoutMs >= 0) return false;
+    throw HeadlessScriptExhausted{"the program waited for a key after the end of the key script"};
+  }
+  key = script.front();
+  script.pop_front();
+  return true;
+}
+}  // namespace
+
+void PlatformUseHeadless() {
+  script.clear();
+  Headless = {};
+  Platform = PlatformOps{};
+  Platform.flush = [] { ++Headless.flushes; };
+  Platform.waitKey = HeadlessWaitKey;
+  Platform.ringBell = [] { ++Headless.bells; };
+  Platform.sleepMs = [](unsigned ms) { Headless.sleptMs += ms; };
+  Platform.monochrome = false;
+}
+
+void PlatformScriptKeys(std::initializer_list<KeyCode> keys) {
+  for (KeyCode key : keys) script.push_back(key);
+}
+void PlatformScriptKey(KeyCode key) { script.push_back(key); }
+size_t PlatformScriptRemaining() { return script.size(); }

@@ -1,0 +1,48 @@
+#include "support/screen_text.h"
+
+#include <cstdio>
+
+#include "platform/cp437.h"
+
+std::string ScreenRowBytes(int row) {
+  std::string text;
+  for (int column = 1; column <= ScreenCols; ++column)
+    text.push_back(static_cast<char>(ScreenCell(column, row).ch));
+  return text;
+}
+
+std::string ScreenRowText(int row) {
+  std::string text;
+  for (int column = 1; column <= ScreenCols; ++column)
+    AppendCp437Glyph(text, ScreenCell(column, row).ch);
+  return text;
+}
+
+std::string ScreenRowAttrs(int row, int fromColumn, int toColumn) {
+  std::string text;
+  char hex[4];
+  for (int column = fromColumn; column <= toColumn; ++column) {
+    std::snprintf(hex, sizeof hex, "%02X", ScreenCell(column, row).attr);
+    if (!text.empty()) text.push_back(' ');
+    text += hex;
+  }
+  return text;
+}
+
+std::string ScreenDump() {
+  std::string dump;
+  for (int row = 1; row <= ScreenRows; ++row) dump += ScreenRowText(row) + "\n";
+  return dump;
+}
+
+void HeadlessScreenTest::SetUp() {
+  PlatformUseHeadless();
+  Video = VideoState{};
+  ScreenStartup();
+}
+
+void HeadlessScreenTest::TearDown() {
+  while (WindowHideTop()) {
+  }
+  Video = VideoState{};
+}

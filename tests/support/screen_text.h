@@ -1,0 +1,26 @@
+// Test support: a headless screen set up afresh for each test, and readers
+// that turn the 80 x 25 cells into rows of text and attributes.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/platform.h"
+#include "toolkit/screen.h"
+
+// Characters of one screen row (1-based), as raw code page 437 bytes.
+std::string ScreenRowBytes(int row);
+// Characters of one screen row shown as UTF-8 glyphs, for readable expectations.
+std::string ScreenRowText(int row);
+// Attributes of one row as two hex digits per cell, "17 17 1B ...".
+std::string ScreenRowAttrs(int row, int fromColumn = 1, int toColumn = ScreenCols);
+// The whole screen as 25 lines of glyphs, for failure messages.
+std::string ScreenDump();
+
+// Fixture: headless backend, blank light-grey-on-black screen, screen layer started.
+class HeadlessScreenTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+};
