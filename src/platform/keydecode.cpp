@@ -359,15 +359,17 @@ Step ParseSequence(std::string_view s, bool final, bool useAdded) {
     if (c < 0x40 || c > 0x7E) return Done(3);
     return Done(4, c >= 'A' && c <= 'E' ? Row(static_cast<PcKey>(c - 'A')).plain : 0);
   }
+  // rxvt ends its Shift forms with '$', an intermediate byte by the standard;
+  // terminals send no other CSI with '$' unasked, so '$' ends the sequence.
   size_t end = 2;
-  while (end < s.size() && At(s, end) >= 0x20 && At(s, end) <= 0x3F) {
+  while (end < s.size() && At(s, end) >= 0x20 && At(s, end) <= 0x3F && !(csi && s[end] == '$')) {
     ++end;
     if (end - 2 > MaxSequenceParams) return Step{.length = end, .skip = true};
   }
   if (end == s.size()) return final ? Done(end) : NeedMore;
   char last = s[end];
   // Malformed: the byte that broke the sequence is decoded on its own.
-  if (At(s, end) < 0x40 || At(s, end) > 0x7E) return Done(end);
+  if ((At(s, end) < 0x40 || At(s, end) > 0x7E) && last != '$') return Done(end);
   size_t length = end + 1;
   std::string_view params = s.substr(2, end - 2);
   if (csi && last == 'M' && params.empty()) {  // X10 mouse report: three raw bytes follow

@@ -5,6 +5,7 @@ set -u
 TT_BUILD=${1:?build directory}
 TT_BUILD=$(cd "$TT_BUILD" && pwd)
 TT_SOCKET="kestrova-test-$$-$RANDOM"
+TT_SESSIONS=0
 TT_DIR=$(mktemp -d)
 TT_FAILED=0
 export TERM=${TT_TERM:-xterm-256color}
@@ -21,9 +22,18 @@ tmux() { command tmux -L "$TT_SOCKET" "$@"; }
 # and the shell's terminal modes afterwards in $TT_DIR/stty.
 tt_start() {
   local command=$1 cols=${2:-80} rows=${3:-25}
+  tt_new_server
   tmux -f /dev/null new-session -d -s t -x "$cols" -y "$rows" \
     "cd '$TT_DIR' && $command; echo \$? > '$TT_DIR/rc.tmp'; stty -a > '$TT_DIR/stty' 2>&1; mv '$TT_DIR/rc.tmp' '$TT_DIR/rc'; sleep 30"
   tmux set-option -t t status off >/dev/null
+}
+
+# Each session gets a server of its own: a server just killed may still hold its socket.
+tt_new_server() {
+  command tmux -L "$TT_SOCKET" kill-server 2>/dev/null
+  rm -f "$TT_DIR/rc" "$TT_DIR/rc.tmp" "$TT_DIR/stty"
+  TT_SESSIONS=$((TT_SESSIONS + 1))
+  TT_SOCKET="kestrova-test-$$-$RANDOM-$TT_SESSIONS"
 }
 
 tt_screen() { tmux capture-pane -p -t t; }

@@ -8,7 +8,6 @@ for sig in TERM HUP; do
   kill -"$sig" "$(tt_pid)"
   tt_expect_exit $((128 + $(kill -l "$sig")))
   tt_expect_terminal_restored
-  tmux kill-server; rm -f "$TT_DIR/rc" "$TT_DIR/stty"
 done
 
 tt_start "'$TT_BUILD/kestrova'"
