@@ -35,7 +35,7 @@ std::string Hex(const std::vector<KeyCode>& keys) {
 }
 
 // The tables are module data shared by every test: save and restore them.
-class KeyTables : public ::testing::Test {
+class CommandKeys : public ::testing::Test {
  protected:
   void SetUp() override {
     std::memcpy(savedEntry, EntryKeyTable, sizeof savedEntry);
@@ -89,7 +89,7 @@ std::vector<std::vector<uint8_t>> LiveEntries(const uint8_t* table) {
 
 }  // namespace
 
-TEST_F(KeyTables, EachTableSitsBehindItsIdentificationText) {
+TEST_F(CommandKeys, EachTableSitsBehindItsIdentificationText) {
   struct Case {
     const char* id;
     const uint8_t* table;
@@ -111,7 +111,7 @@ TEST_F(KeyTables, EachTableSitsBehindItsIdentificationText) {
   }
 }
 
-TEST_F(KeyTables, BuiltInEntriesInStoredOrder) {
+TEST_F(CommandKeys, BuiltInEntriesInStoredOrder) {
   struct Row {
     std::vector<uint8_t> keys;
     uint8_t command;
@@ -142,7 +142,7 @@ TEST_F(KeyTables, BuiltInEntriesInStoredOrder) {
   EXPECT_EQ(std::vector<uint8_t>(PickKeyTable + 24, PickKeyTable + 28), (std::vector<uint8_t>{3, 0, 0x3B, 10}));
 }
 
-TEST_F(KeyTables, ReadCommandTurnsKeysIntoCommands) {
+TEST_F(CommandKeys, ReadCommandTurnsKeysIntoCommands) {
   const TableCase cases[] = {
       // Second keys fold: R, r and Ctrl-R read alike.
       {"entry", {CtrlQ, UpperR}, 28},
@@ -203,7 +203,7 @@ TEST_F(KeyTables, ReadCommandTurnsKeysIntoCommands) {
   }
 }
 
-TEST_F(KeyTables, MatchKeysReportsPrefixAndEntryIndex) {
+TEST_F(CommandKeys, MatchKeysReportsPrefixAndEntryIndex) {
   uint8_t command = 99;
   size_t index = 0;
   const uint8_t ctrlQ[] = {0x11};
@@ -220,7 +220,7 @@ TEST_F(KeyTables, MatchKeysReportsPrefixAndEntryIndex) {
   EXPECT_EQ(MatchKeys(MenuKeyTable, none, 2, command, index), 0);
 }
 
-TEST_F(KeyTables, BindKeysRefusesAndLeavesTableUntouched) {
+TEST_F(CommandKeys, BindKeysRefusesAndLeavesTableUntouched) {
   struct Case {
     const char* what;
     int keyCount;
@@ -240,7 +240,7 @@ TEST_F(KeyTables, BindKeysRefusesAndLeavesTableUntouched) {
   }
 }
 
-TEST_F(KeyTables, RebindingABoundSequenceChangesOnlyItsCommand) {
+TEST_F(CommandKeys, RebindingABoundSequenceChangesOnlyItsCommand) {
   ASSERT_TRUE(BindEntryKeys(41, 1, 0x001B, 0));  // Esc, entry at 121
   EXPECT_EQ(EntryKeyTable[123], 41);
   EntryKeyTable[123] = 42;
@@ -253,7 +253,7 @@ TEST_F(KeyTables, RebindingABoundSequenceChangesOnlyItsCommand) {
   EXPECT_EQ(KeyTableUsedLength(EntryKeyTable), 169u);
 }
 
-TEST_F(KeyTables, DisabledEntryKeepsItsPlaceAndMatchesOnly0xFF) {
+TEST_F(CommandKeys, DisabledEntryKeepsItsPlaceAndMatchesOnly0xFF) {
   ASSERT_TRUE(BindEntryKeys(0, 1, 0x0019, 0));  // Ctrl-Y, entry at 118
   EXPECT_EQ(std::vector<uint8_t>(EntryKeyTable + 118, EntryKeyTable + 121), (std::vector<uint8_t>{2, 0xFF, 0}));
   EXPECT_EQ(KeyTableUsedLength(EntryKeyTable), 169u);
@@ -273,7 +273,7 @@ TEST_F(KeyTables, DisabledEntryKeepsItsPlaceAndMatchesOnly0xFF) {
   EXPECT_EQ(std::memcmp(EntryKeyTable, savedEntry, EntryKeyTableSize), 0);
 }
 
-TEST_F(KeyTables, DisabledTwoByteEntriesDoNotSwallowKeysAfter0xFF) {
+TEST_F(CommandKeys, DisabledTwoByteEntriesDoNotSwallowKeysAfter0xFF) {
   ApplyEntryBindings(DefineLabelOpenBindings);  // Ctrl-Break (first entry) becomes FF FF
   scriptedKeys = {Nbsp, LowerA};
   KeyCode lastKey;
@@ -285,7 +285,7 @@ TEST_F(KeyTables, DisabledTwoByteEntriesDoNotSwallowKeysAfter0xFF) {
   EXPECT_EQ(ReadCommand(EntryKeyTable, ScriptedKey, lastKey), 1);
 }
 
-TEST_F(KeyTables, NewBindingReusesFreeEntryOfItsSizeElseAppends) {
+TEST_F(CommandKeys, NewBindingReusesFreeEntryOfItsSizeElseAppends) {
   ASSERT_TRUE(BindEntryKeys(0, 1, 0x0019, 0));         // frees a 1-key-byte slot at 118
   ASSERT_TRUE(BindEntryKeys(50, 1, F5, 0));            // 2 key bytes: appended at 168
   EXPECT_EQ(std::vector<uint8_t>(EntryKeyTable + 168, EntryKeyTable + 173),
@@ -306,7 +306,7 @@ TEST_F(KeyTables, NewBindingReusesFreeEntryOfItsSizeElseAppends) {
   EXPECT_EQ(KeyTableUsedLength(EntryKeyTable), 177u);
 }
 
-TEST_F(KeyTables, AppendingStopsWhereTheEndMarkerWouldNotFit) {
+TEST_F(CommandKeys, AppendingStopsWhereTheEndMarkerWouldNotFit) {
   // Pick table: end marker at 74, limit 101. A two-byte key needs 4 bytes + marker.
   size_t appended = 0;
   for (KeyCode scan = 0x5E; scan < 0x70; ++scan) {
@@ -334,7 +334,7 @@ TEST_F(KeyTables, AppendingStopsWhereTheEndMarkerWouldNotFit) {
   EXPECT_EQ(ReadCommand(PickKeyTable, ScriptedKey, lastKey), 23);
 }
 
-TEST_F(KeyTables, FindKeysGivesFirstEntryForCommand) {
+TEST_F(CommandKeys, FindKeysGivesFirstEntryForCommand) {
   struct Case {
     const char* table;
     uint8_t command;
@@ -370,7 +370,7 @@ TEST_F(KeyTables, FindKeysGivesFirstEntryForCommand) {
   EXPECT_EQ(second, 0x0004);
 }
 
-TEST_F(KeyTables, ScreenBindingsChangeKeysWhileOpen) {
+TEST_F(CommandKeys, ScreenBindingsChangeKeysWhileOpen) {
   KeyCode lastKey;
   auto read = [&](std::vector<KeyCode> keys) {
     scriptedKeys.assign(keys.begin(), keys.end());
@@ -394,7 +394,7 @@ TEST_F(KeyTables, ScreenBindingsChangeKeysWhileOpen) {
   EXPECT_EQ(read({F2}), 0);
 }
 
-TEST_F(KeyTables, OpeningAndClosingScreensInAnyOrderStaysWithin189Bytes) {
+TEST_F(CommandKeys, OpeningAndClosingScreensInAnyOrderStaysWithin189Bytes) {
   const auto builtIn = LiveEntries(EntryKeyTable);
   const KeyBindingList* open[] = {&DefineLabelOpenBindings, &PrinterSetupOpenBindings};
   const KeyBindingList* close[] = {&DefineLabelCloseBindings, &PrinterSetupCloseBindings};
