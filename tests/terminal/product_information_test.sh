@@ -35,6 +35,9 @@ tt_expect_screen <<'SCREEN'
 ╘══════════════════════════════════════════════════════════════════════════════╛
 SCREEN
 tt_expect_highlighted "Labels" 23 23
+tmux capture-pane -p -e -t t > "$TT_DIR/before"
+tt_keys F1 Up PageDown
+tt_expect_unchanged "$TT_DIR/before"
 tt_keys Right
 tt_expect_highlighted "Printing" 23 23
 
