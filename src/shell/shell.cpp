@@ -14,6 +14,8 @@
 #include "platform/printer.h"
 #include "printing/channel.h"
 #include "settings/settings.h"
+#include "shell/mainmenu.h"
+#include "toolkit/menu.h"
 #include "toolkit/screen.h"
 
 namespace {
@@ -45,21 +47,6 @@ void DrawSeparator(int row) {
   PutString("\xB5", row, 80, 0x17);
 }
 
-// Until the real menus land, the main loop takes its choice from the keys
-// D, P, I and E.
-int StandInChoice() {
-  for (;;) {
-    KeyCode key = KeyWait();
-    switch (key & 0xFF) {
-      case 'd': case 'D': return 1;
-      case 'p': case 'P': return 2;
-      case 'i': case 'I': return 3;
-      case 'e': case 'E': return 4;
-      default: break;
-    }
-  }
-}
-
 // A work area not yet built: a blank screen that returns on Esc.
 void EmptyWorkArea(const char* name) {
   SetTextWindow(1, 1, ScreenCols, ScreenRows);
@@ -73,21 +60,30 @@ void EmptyWorkArea(const char* name) {
 
 void StartModules() {
   ScreenStartup();
+  MenuStartup();
   InstallCriticalErrorHandler();
   ResetSettings();
   OpenPrinterChannel();
+  MainMenuStartup();
   SelectedFrameSet = 1;
 }
 
-void MainLoop() {
+// Returns false when the menus could not be built, so there is nothing to choose.
+bool MainLoop() {
   for (;;) {
     DrawMainScreen();
-    int choice = StandInChoice();
+    int32_t choice;
+    do {
+      choice = MainMenuChoice();
+      if (choice == 0 && MenuBuildFailed) return false;
+    } while (choice < ChoiceDefineLabel || choice > ChoiceExit);
+    // Not rewound: the entry last chosen stays highlighted next time.
+    MenuRemove(MainMenu, false);
     switch (choice) {
-      case 1: EmptyWorkArea("Define Label"); break;
-      case 2: EmptyWorkArea("Printer Setup"); break;
-      case 3: EmptyWorkArea("Product Information"); break;
-      case 4: return;
+      case ChoiceDefineLabel: EmptyWorkArea("Define Label"); break;
+      case ChoicePrinterSetup: EmptyWorkArea("Printer Setup"); break;
+      case ChoiceProductInformation: ProductInformation(); break;
+      case ChoiceExit: return true;
     }
   }
 }
@@ -133,9 +129,14 @@ int ShellMain(int argc, char** argv) {
   DetectVideo();
   CursorOff();
   LoadDefaultPrinterCodes();
-  MainLoop();
+  bool chosen = MainLoop();
   ScreenAttr = 0x07;
   ClearTextWindow();
   CursorUnderline();
+  if (!chosen) {
+    Platform.shutdown();
+    std::fputs("kestrova: not enough memory for the menus\n", stderr);
+    ProgramExit(1);
+  }
   ProgramExit(0);
 }

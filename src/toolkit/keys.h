@@ -15,11 +15,20 @@
 
 constexpr size_t EntryKeyTableSize = 211;  // BindKeys limit 210
 constexpr size_t PickKeyTableSize = 102;   // BindKeys limit 101
+constexpr size_t HelpKeyTableSize = 79;    // never changed at run time
+constexpr size_t MenuKeyTableSize = 61;    // never changed at run time
+constexpr size_t EntryKeyLimit = EntryKeyTableSize - 1;
+constexpr size_t PickKeyLimit = PickKeyTableSize - 1;
 
-extern uint8_t EntryKeyTable[EntryKeyTableSize];
-extern uint8_t PickKeyTable[PickKeyTableSize];
-extern uint8_t HelpKeyTable[];
-extern uint8_t MenuKeyTable[];
+// Each table is stored directly behind its length-prefixed identification text
+// ("entry key array" and so on); these names refer to the table part.
+extern uint8_t (&EntryKeyTable)[EntryKeyTableSize];
+extern uint8_t (&PickKeyTable)[PickKeyTableSize];
+extern uint8_t (&HelpKeyTable)[HelpKeyTableSize];
+extern uint8_t (&MenuKeyTable)[MenuKeyTableSize];
+
+// Bytes in use including the end marker.
+size_t KeyTableUsedLength(const uint8_t* table);
 
 // Reads keys through readKey until they form a bound sequence; lastKey gets the
 // last key code read. Returns the command, 1 for an unbound printable key, else 0.
@@ -27,6 +36,7 @@ uint8_t ReadCommand(const uint8_t* table, ReadKeyProc readKey, KeyCode& lastKey)
 
 // 0: no entry begins with the bytes; 1: they are a proper prefix of an entry;
 // 2: an entry's sequence equals them (command and entryIndex set).
+// A disabled entry (command 0, key bytes all 0xFF) only ever matches exactly.
 int MatchKeys(const uint8_t* table, const uint8_t* keyBytes, size_t count, uint8_t& command,
               size_t& entryIndex);
 

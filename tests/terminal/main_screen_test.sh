@@ -1,4 +1,4 @@
-# The main screen as a newcomer sees it, and E to leave with exit code 0.
+# The main screen with its menu as a newcomer sees it, and E to leave with exit code 0.
 source "$(dirname "$0")/lib.sh"
 
 tt_start "'$TT_BUILD/kestrova'"
@@ -14,13 +14,13 @@ tt_expect_screen <<'SCREEN'
 │                                                                              │
 │                                                                              │
 │                                                                              │
+│                             Define Label                                     │
 │                                                                              │
+│                             Printer Setup                                    │
 │                                                                              │
+│                             Product Information                              │
 │                                                                              │
-│                                                                              │
-│                                                                              │
-│                                                                              │
-│                                                                              │
+│                             Exit to Dos                                      │
 │                                                                              │
 │                                                                              │
 │                                                                              │

@@ -1,0 +1,45 @@
+# The main menu: moving the bar, hot letters, keys that do nothing, the entry
+# last chosen highlighted on return, and Exit to Dos.
+source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/menu_lib.sh"
+
+tt_start "'$TT_BUILD/kestrova'"
+tt_wait_for "Version 5.01."
+tt_expect_highlighted "Define Label"
+
+tt_keys Up
+tt_expect_highlighted "Exit to Dos"
+tt_keys Down
+tt_expect_highlighted "Define Label"
+tt_keys End
+tt_expect_highlighted "Exit to Dos"
+tt_keys Home Down
+tt_expect_highlighted "Printer Setup"
+
+# x is no hot letter, Esc leaves the menu as it was, and F1 shows nothing yet.
+tmux capture-pane -p -e -t t > "$TT_DIR/before"
+tt_keys x
+tt_expect_unchanged "$TT_DIR/before"
+tt_keys Escape
+sleep 0.2
+tt_expect_unchanged "$TT_DIR/before"
+tt_keys F1
+tt_expect_unchanged "$TT_DIR/before"
+
+# A lower-case hot letter chooses at once, wherever the bar stands.
+tt_keys Up p
+tt_wait_for "Press Esc to return."
+tt_keys Escape
+tt_wait_for "Version 5.01."
+tt_expect_highlighted "Printer Setup"
+
+tt_keys d
+tt_wait_for "Press Esc to return."
+tt_keys Escape
+tt_wait_for "Version 5.01."
+tt_expect_highlighted "Define Label"
+
+tt_keys Down Down Down Enter
+tt_expect_exit 0
+tt_expect_terminal_restored
+tt_done
