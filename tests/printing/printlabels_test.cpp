@@ -16,21 +16,12 @@
 
 namespace {
 
-std::vector<std::string> rowsAtWait;  // screen row 12 whenever keys were looked for
-bool (*headlessWait)(int, KeyCode&) = nullptr;
-
-bool SnapshotThenWait(int timeoutMs, KeyCode& key) {
-  rowsAtWait.push_back(ScreenRowBytes(12));
-  return headlessWait(timeoutMs, key);
-}
-
 class PrintLabelsTest : public HeadlessScreenTest {
  protected:
   void SetUp() override {
     HeadlessScreenTest::SetUp();
-    rowsAtWait.clear();
-    headlessWait = Platform.waitKey;
-    Platform.waitKey = SnapshotThenWait;
+    // Screen row 12 whenever keys were looked for.
+    SnapshotAtEachWait([] { return ScreenRowBytes(12); });
     savedLabel = LabelDefinition;
     savedCodes = PrinterCodes;
     char pattern[] = "/tmp/kestrova-print-XXXXXX";
@@ -48,7 +39,6 @@ class PrintLabelsTest : public HeadlessScreenTest {
     std::memcpy(LabelDefinition.LabelLines[0].chars, "abc", 3);
   }
   void TearDown() override {
-    Platform.waitKey = headlessWait;
     PrinterUsePath("/dev/null", PrinterPathMode::Device);
     RestoreCriticalErrorHandler();
     PrinterChannel = PrinterChannelRec{};
@@ -75,10 +65,10 @@ TEST_F(PrintLabelsTest, ProgressShowsTheFirstLabelOfEachRow) {
   LabelDefinition.LabelsPerLine = 2;
   std::string before = ScreenRowBytes(12);
   PrintLabels();
-  ASSERT_EQ(rowsAtWait.size(), 3u) << "keys looked for once per row";
-  EXPECT_EQ(Progress(rowsAtWait[0]), "Printing label #   1. Hit ESC to abort.");
-  EXPECT_EQ(Progress(rowsAtWait[1]), "Printing label #   3. Hit ESC to abort.");
-  EXPECT_EQ(Progress(rowsAtWait[2]), "Printing label #   5. Hit ESC to abort.");
+  ASSERT_EQ(ScreensAtWait.size(), 3u) << "keys looked for once per row";
+  EXPECT_EQ(Progress(ScreensAtWait[0]), "Printing label #   1. Hit ESC to abort.");
+  EXPECT_EQ(Progress(ScreensAtWait[1]), "Printing label #   3. Hit ESC to abort.");
+  EXPECT_EQ(Progress(ScreensAtWait[2]), "Printing label #   5. Hit ESC to abort.");
   EXPECT_EQ(Output(), "abcabc\r\nabcabc\r\nabc\r\n");
   EXPECT_EQ(ScreenRowBytes(12), before);
   EXPECT_FALSE(WindowShadows);
@@ -104,7 +94,7 @@ TEST_F(PrintLabelsTest, CountZeroOpensAndClosesTheWindowOnly) {
   LabelDefinition.LabelCount = 0;
   PrintLabels();
   EXPECT_EQ(Output(), "");
-  EXPECT_TRUE(rowsAtWait.empty());
+  EXPECT_TRUE(ScreensAtWait.empty());
 }
 
 TEST_F(PrintLabelsTest, FailedOutputStopsTheRunAndSaysWhy) {
@@ -115,9 +105,9 @@ TEST_F(PrintLabelsTest, FailedOutputStopsTheRunAndSaysWhy) {
   PrintLabels();
   EXPECT_EQ(PlatformScriptRemaining(), 0u);
   // No key was looked for between rows: the run stopped at the failed row.
-  ASSERT_EQ(rowsAtWait.size(), 2u);
+  ASSERT_EQ(ScreensAtWait.size(), 2u);
   std::string text = " Printer out of paper.  Press ESC. ";
-  EXPECT_EQ(rowsAtWait[0].substr((80 - text.size()) / 2, text.size()), text);
+  EXPECT_EQ(ScreensAtWait[0].substr((80 - text.size()) / 2, text.size()), text);
   EXPECT_TRUE(PrinterChannel.PrinterFailed);
 }
 

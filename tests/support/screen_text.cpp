@@ -35,8 +35,29 @@ std::string ScreenDump() {
   return dump;
 }
 
+std::vector<std::string> ScreensAtWait;
+
+namespace {
+std::string (*waitSnapshot)() = nullptr;
+bool (*headlessWaitKey)(int, KeyCode&) = nullptr;
+
+bool SnapshotThenWait(int timeoutMs, KeyCode& key) {
+  ScreensAtWait.push_back(waitSnapshot());
+  return headlessWaitKey(timeoutMs, key);
+}
+}  // namespace
+
+void SnapshotAtEachWait(std::string (*snapshot)()) {
+  waitSnapshot = snapshot;
+  if (Platform.waitKey != SnapshotThenWait) {
+    headlessWaitKey = Platform.waitKey;
+    Platform.waitKey = SnapshotThenWait;
+  }
+}
+
 void HeadlessScreenTest::SetUp() {
   PlatformUseHeadless();
+  ScreensAtWait.clear();
   Video = VideoState{};
   ScreenStartup();
 }
@@ -44,5 +65,6 @@ void HeadlessScreenTest::SetUp() {
 void HeadlessScreenTest::TearDown() {
   while (WindowHideTop()) {
   }
+  PlatformUseHeadless();
   Video = VideoState{};
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/platform.h"
 #include "toolkit/screen.h"
@@ -17,6 +18,12 @@ std::string ScreenRowText(int row);
 std::string ScreenRowAttrs(int row, int fromColumn = 1, int toColumn = ScreenCols);
 // The whole screen as 25 lines of glyphs, for failure messages.
 std::string ScreenDump();
+
+// What the screen showed each time the program waited or polled for a key:
+// after SnapshotAtEachWait(snapshot), every wait appends snapshot() here.
+// HeadlessScreenTest clears both before each test.
+extern std::vector<std::string> ScreensAtWait;
+void SnapshotAtEachWait(std::string (*snapshot)());
 
 // Fixture: headless backend, blank light-grey-on-black screen, screen layer started.
 class HeadlessScreenTest : public ::testing::Test {
