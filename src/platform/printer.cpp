@@ -196,30 +196,27 @@ void PrinterChooseDestination() {
   }
 }
 
-void PrinterUsePath(const std::string& path, PrinterPathMode mode) {
+namespace {
+// Closes the destination in use and starts a new one of the kind given.
+void UseDestination(TargetKind kind, const std::string& target) {
   PrinterClose();
   dest = PrinterDestination{};
   dest.chosen = true;
-  dest.kind = TargetKind::Path;
-  dest.target = path;
+  dest.kind = kind;
+  dest.target = target;
+}
+}  // namespace
+
+void PrinterUsePath(const std::string& path, PrinterPathMode mode) {
+  UseDestination(TargetKind::Path, path);
   dest.mode = mode;
   dest.broken = true;  // not opened yet
 }
 
-void PrinterUseCommand(const std::string& command) {
-  PrinterClose();
-  dest = PrinterDestination{};
-  dest.chosen = true;
-  dest.kind = TargetKind::Command;
-  dest.target = command;
-}
+void PrinterUseCommand(const std::string& command) { UseDestination(TargetKind::Command, command); }
 
 void PrinterUseDescriptor(int fd, const std::string& name) {
-  PrinterClose();
-  dest = PrinterDestination{};
-  dest.chosen = true;
-  dest.kind = TargetKind::Descriptor;
-  dest.target = name;
+  UseDestination(TargetKind::Descriptor, name);
   dest.fd = fd;
 }
 
