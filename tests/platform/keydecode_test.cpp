@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/screen_text.h"
+
 #include <cstdio>
 #include <map>
 #include <set>
@@ -15,15 +17,6 @@ namespace {
 
 constexpr uint64_t T0 = 1000;
 
-std::string Hex(const std::vector<KeyCode>& keys) {
-  std::string text;
-  char buffer[8];
-  for (KeyCode key : keys) {
-    std::snprintf(buffer, sizeof buffer, "%04X ", key);
-    text += buffer;
-  }
-  return text;
-}
 
 std::string Printable(std::string_view bytes) {
   std::string text;
@@ -237,7 +230,7 @@ void ExpectDecodes(const std::vector<SequenceCase>& cases) {
     std::vector<KeyCode> out;
     KeyDecoderFeed(c.bytes, T0, out);
     KeyDecoderExpire(T0 + EscDelayMs, out);
-    EXPECT_EQ(Hex(out), Hex(c.keys)) << c.terminal << ": " << Printable(c.bytes);
+    EXPECT_EQ(KeysText(out), KeysText(c.keys)) << c.terminal << ": " << Printable(c.bytes);
   }
   KeyDecoderReset(false);
 }
@@ -381,13 +374,13 @@ TEST_F(KeyDecoderTest, SplitInputDecodesAsWhole) {
     KeyDecoderFeed(std::string_view(input).substr(0, cut), T0, out);
     KeyDecoderFeed(std::string_view(input).substr(cut), T0, out);
     KeyDecoderExpire(T0 + EscDelayMs, out);
-    EXPECT_EQ(Hex(out), Hex(whole)) << "cut after " << cut << ": " << Printable(input.substr(0, cut));
+    EXPECT_EQ(KeysText(out), KeysText(whole)) << "cut after " << cut << ": " << Printable(input.substr(0, cut));
   }
   KeyDecoderReset(false);
   std::vector<KeyCode> bytewise;
   for (size_t i = 0; i < input.size(); ++i) KeyDecoderFeed(input.substr(i, 1), T0 + i % EscDelayMs / 2, bytewise);
   KeyDecoderExpire(T0 + 1000, bytewise);
-  EXPECT_EQ(Hex(bytewise), Hex(whole));
+  EXPECT_EQ(KeysText(bytewise), KeysText(whole));
 }
 
 // ---- Esc and Alt over time ----
@@ -403,7 +396,7 @@ TEST_F(KeyDecoderTest, LoneEscArrivesExactlyAfterTheDelay) {
   EXPECT_TRUE(out.empty());
   EXPECT_EQ(KeyDecoderWaitMs(T0 + EscDelayMs + 7), 0);
   KeyDecoderExpire(T0 + EscDelayMs, out);
-  EXPECT_EQ(Hex(out), Hex({0x011B}));
+  EXPECT_EQ(KeysText(out), KeysText({0x011B}));
   EXPECT_EQ(KeyDecoderWaitMs(T0 + EscDelayMs), -1);
 }
 
@@ -439,7 +432,7 @@ TEST_F(KeyDecoderTest, EscThenKeyOverTime) {
     std::vector<KeyCode> out;
     for (const Arrival& a : c.arrivals) KeyDecoderFeed(a.bytes, a.atMs, out);
     KeyDecoderExpire(c.arrivals.back().atMs + EscDelayMs, out);
-    EXPECT_EQ(Hex(out), Hex(c.keys)) << c.name;
+    EXPECT_EQ(KeysText(out), KeysText(c.keys)) << c.name;
     EXPECT_EQ(KeyDecoderWaitMs(c.arrivals.back().atMs + EscDelayMs), -1) << c.name;
   }
 }
@@ -449,11 +442,11 @@ TEST_F(KeyDecoderTest, IncompleteUtf8WaitsThenIsDropped) {
   KeyDecoderFeed("\xE2\x95", T0, out);
   EXPECT_EQ(KeyDecoderWaitMs(T0), EscDelayMs);
   KeyDecoderFeed("\x94", T0 + 10, out);
-  EXPECT_EQ(Hex(out), Hex({0x00C9}));
+  EXPECT_EQ(KeysText(out), KeysText({0x00C9}));
   KeyDecoderFeed("\xC3", T0 + 20, out);
   KeyDecoderExpire(T0 + 20 + EscDelayMs, out);
   KeyDecoderFeed("\xA9", T0 + 100, out);
-  EXPECT_EQ(Hex(out), Hex({0x00C9}));
+  EXPECT_EQ(KeysText(out), KeysText({0x00C9}));
 }
 
 // ---- Terminal's own sequences ----
@@ -467,11 +460,11 @@ TEST_F(KeyDecoderTest, AddedSequencesFillGapsOnly) {
   KeyDecoderAdd("\x1bx", 0x4700);           // not CSI/SS3: Alt-X stays
   KeyDecoderAdd("\x1b[1;", 0x4700);         // incomplete: ignored
   KeyDecoderAdd("\x1b[<1~", 0x4700);        // private form taken as a key
-  EXPECT_EQ(Hex(DecodeAll("\x1b[35~\x1b[A\x1bOw\x7f\x1bx\x1b[<1~")),
-            Hex({0x8600, 0x4800, 0x0837, 0x0E08, 0x2D00, 0x4700}));
-  EXPECT_EQ(Hex(DecodeAll("\x1b\x1b[35~")), Hex({0x8C00}));
+  EXPECT_EQ(KeysText(DecodeAll("\x1b[35~\x1b[A\x1bOw\x7f\x1bx\x1b[<1~")),
+            KeysText({0x8600, 0x4800, 0x0837, 0x0E08, 0x2D00, 0x4700}));
+  EXPECT_EQ(KeysText(DecodeAll("\x1b\x1b[35~")), KeysText({0x8C00}));
   KeyDecoderReset(false);
-  EXPECT_EQ(Hex(DecodeAll("\x1b[35~")), Hex({}));
+  EXPECT_EQ(KeysText(DecodeAll("\x1b[35~")), KeysText({}));
 }
 
 TEST_F(KeyDecoderTest, LinuxTerminfoCannotUndoShiftedFunctionKeys) {
@@ -487,8 +480,8 @@ TEST_F(KeyDecoderTest, LinuxTerminfoCannotUndoShiftedFunctionKeys) {
     auto it = linuxTerminfo.find(TerminfoKeys[i].capname);
     if (it != linuxTerminfo.end()) KeyDecoderAdd(it->second, TerminfoKeys[i].key);
   }
-  EXPECT_EQ(Hex(DecodeAll("\x1b[23~\x1b[34~\x1b[25~\x1b[[A\x1b[1~")),
-            Hex({0x5400, 0x5D00, 0x5600, 0x3B00, 0x4700}));
+  EXPECT_EQ(KeysText(DecodeAll("\x1b[23~\x1b[34~\x1b[25~\x1b[[A\x1b[1~")),
+            KeysText({0x5400, 0x5D00, 0x5600, 0x3B00, 0x4700}));
 }
 
 }  // namespace

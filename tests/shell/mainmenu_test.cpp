@@ -16,20 +16,8 @@ namespace {
 constexpr KeyCode Up = 0x4800, Down = 0x5000, Left = 0x4B00, Right = 0x4D00, End = 0x4F00,
                   PgUp = 0x4900, PgDn = 0x5100, F1 = 0x3B00, Esc = 0x011B, Enter = 0x1C0D;
 
-KeyCode Char(char c) { return static_cast<uint8_t>(c); }
 
-std::string Hex(const std::vector<KeyCode>& keys) {
-  std::ostringstream out;
-  out << std::hex;
-  for (KeyCode key : keys) out << " 0x" << key;
-  return out.str();
-}
 
-std::string Glyphs(int row, int column, int count) {
-  std::string text;
-  for (int i = 0; i < count; ++i) AppendCp437Glyph(text, ScreenCell(column + i, row).ch);
-  return text;
-}
 
 // Every screen the program showed while it waited for a key.
 std::vector<VideoState> screensAtKeys;
@@ -75,8 +63,8 @@ TEST_F(MainMenuModule, MainMenuOnTheMainScreen) {
   for (int i = 0; i < 4; ++i) {
     int row = 11 + 2 * i;
     std::string name = names[i];
-    EXPECT_EQ(Glyphs(row, 30, 21), " " + name + std::string(19 - name.size(), ' ') + " ") << row;
-    EXPECT_EQ(Glyphs(row + 1, 31, 19), std::string(19, ' ')) << row + 1;
+    EXPECT_EQ(ScreenGlyphs(row, 30, 21), " " + name + std::string(19 - name.size(), ' ') + " ") << row;
+    EXPECT_EQ(ScreenGlyphs(row + 1, 31, 19), std::string(19, ' ')) << row + 1;
   }
   EXPECT_EQ(ScreenRowAttrs(11, 30, 33), "17 71 71 71");
   EXPECT_EQ(ScreenRowAttrs(11, 49, 50), "71 17");
@@ -101,7 +89,7 @@ TEST_F(MainMenuModule, MainMenuChoices) {
       {{F1, Char('d')}, ChoiceDefineLabel},           // no help yet: F1 does nothing
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE("keys" + Hex(c.keys));
+    SCOPED_TRACE("keys" + KeysText(c.keys));
     Script(c.keys);
     EXPECT_EQ(MainMenuChoice(), c.choice);
     EXPECT_EQ(PlatformScriptRemaining(), 0u);
@@ -135,7 +123,7 @@ TEST_F(MainMenuModule, ProductTopics) {
       {{Up, Down, Char('x'), Enter}, 40},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE("keys" + Hex(c.keys));
+    SCOPED_TRACE("keys" + KeysText(c.keys));
     Script(c.keys);
     EXPECT_EQ(ProductMenuChoice(), c.choice);
     EXPECT_EQ(PlatformScriptRemaining(), 0u);
@@ -186,14 +174,14 @@ TEST_F(MainMenuModule, InformationPageWithTopicsOnRow23) {
   ProductInformation();
   ASSERT_EQ(screensAtKeys.size(), 2u);
   Video = screensAtKeys[1];
-  EXPECT_EQ(Glyphs(23, 14, 46), " Labels" + std::string(14, ' ') + "Printing" + std::string(11, ' ') +
+  EXPECT_EQ(ScreenGlyphs(23, 14, 46), " Labels" + std::string(14, ' ') + "Printing" + std::string(11, ' ') +
                                     "Files ");
   EXPECT_EQ(ScreenRowAttrs(23, 14, 16), "17 1E 1E");
   EXPECT_EQ(ScreenRowAttrs(23, 21, 21), "1E");  // between entries: the menu's body colour
   EXPECT_EQ(ScreenRowAttrs(23, 35, 36), "71 71");
   EXPECT_EQ(ScreenRowAttrs(23, 58, 59), "1E 17");
-  EXPECT_EQ(Glyphs(22, 1, 2), "╞═");
-  EXPECT_EQ(Glyphs(22, 79, 2), "═╡");
+  EXPECT_EQ(ScreenGlyphs(22, 1, 2), "╞═");
+  EXPECT_EQ(ScreenGlyphs(22, 79, 2), "═╡");
   EXPECT_NE(ScreenRowText(24).find("Esc to leave"), std::string::npos);
   EXPECT_EQ(ScreenCell(2, 24).attr, 0x17);
 }
@@ -208,8 +196,8 @@ TEST_F(MainMenuModule, AllPagesFitInsideTheFrame) {
     Video = screensAtKeys[i];
     for (int row = 2; row <= 24; ++row) {
       SCOPED_TRACE("screen " + std::to_string(i) + " row " + std::to_string(row) + "\n" + ScreenDump());
-      std::string edges = Glyphs(row, 1, 2) + Glyphs(row, 79, 2);
-      bool separator = Glyphs(row, 1, 1) == "╞";
+      std::string edges = ScreenGlyphs(row, 1, 2) + ScreenGlyphs(row, 79, 2);
+      bool separator = ScreenGlyphs(row, 1, 1) == "╞";
       if (!separator) {
         ASSERT_EQ(edges, "│  │");
       }

@@ -29,6 +29,27 @@ std::string ScreenRowAttrs(int row, int fromColumn, int toColumn) {
   return text;
 }
 
+std::string ScreenGlyphs(int row, int column, int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) AppendCp437Glyph(text, ScreenCell(column + i, row).ch);
+  return text;
+}
+
+void FillScreenPattern() {
+  for (int i = 0; i < ScreenRows * ScreenCols; ++i)
+    Video.cells[i] = Cell{uint8_t('A' + i % 26), uint8_t(i % 251)};
+}
+
+std::string KeysText(const std::vector<KeyCode>& keys) {
+  std::string text;
+  char buffer[8];
+  for (KeyCode key : keys) {
+    std::snprintf(buffer, sizeof buffer, "%04X ", key);
+    text += buffer;
+  }
+  return text;
+}
+
 std::string ScreenDump() {
   std::string dump;
   for (int row = 1; row <= ScreenRows; ++row) dump += ScreenRowText(row) + "\n";

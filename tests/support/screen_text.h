@@ -16,8 +16,19 @@ std::string ScreenRowBytes(int row);
 std::string ScreenRowText(int row);
 // Attributes of one row as two hex digits per cell, "17 17 1B ...".
 std::string ScreenRowAttrs(int row, int fromColumn = 1, int toColumn = ScreenCols);
+// count cells of a row from a column, as UTF-8 glyphs.
+std::string ScreenGlyphs(int row, int column, int count);
 // The whole screen as 25 lines of glyphs, for failure messages.
 std::string ScreenDump();
+
+// Fills the screen with a pattern that differs from cell to cell, so a restore
+// that puts back the wrong cell shows.
+void FillScreenPattern();
+
+// A typed character as its key code (scan code 0), and key codes as hex text
+// for failure messages.
+inline KeyCode Char(char c) { return static_cast<uint8_t>(c); }
+std::string KeysText(const std::vector<KeyCode>& keys);
 
 // What the screen showed each time the program waited or polled for a key:
 // after SnapshotAtEachWait(snapshot), every wait appends snapshot() here.

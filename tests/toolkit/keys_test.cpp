@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/screen_text.h"
+
 #include <algorithm>
 #include <cstring>
 #include <deque>
@@ -27,12 +29,6 @@ KeyCode ScriptedKey() {
   return key;
 }
 
-std::string Hex(const std::vector<KeyCode>& keys) {
-  std::ostringstream out;
-  out << std::hex;
-  for (KeyCode key : keys) out << " 0x" << key;
-  return out.str();
-}
 
 // The tables are module data shared by every test: save and restore them.
 class CommandKeys : public ::testing::Test {
@@ -194,7 +190,7 @@ TEST_F(CommandKeys, ReadCommandTurnsKeysIntoCommands) {
       {"entry", {CtrlJ}, 41},
   };
   for (const TableCase& c : cases) {
-    SCOPED_TRACE(std::string(c.table) + " table, keys" + Hex(c.keys));
+    SCOPED_TRACE(std::string(c.table) + " table, keys" + KeysText(c.keys));
     scriptedKeys.assign(c.keys.begin(), c.keys.end());
     KeyCode lastKey = 0xBEEF;
     EXPECT_EQ(ReadCommand(TableNamed(c.table), ScriptedKey, lastKey), c.command);

@@ -19,28 +19,9 @@ constexpr KeyCode Up = 0x4800, Down = 0x5000, Left = 0x4B00, Right = 0x4D00, Hom
                   End = 0x4F00, F1 = 0x3B00, F5 = 0x3F00, Esc = 0x011B, Enter = 0x1C0D,
                   CtrlQ = 0x1011, CtrlE = 0x1205, CtrlX = 0x2D18;
 
-// count cells of a row from a column, as glyphs.
-std::string Glyphs(int row, int column, int count) {
-  std::string text;
-  for (int i = 0; i < count; ++i) AppendCp437Glyph(text, ScreenCell(column + i, row).ch);
-  return text;
-}
 
-KeyCode Char(char c) { return static_cast<uint8_t>(c); }
 
-std::string Hex(const std::vector<KeyCode>& keys) {
-  std::ostringstream out;
-  out << std::hex;
-  for (KeyCode key : keys) out << " 0x" << key;
-  return out.str();
-}
 
-// Fills the screen with a pattern that differs from cell to cell, so any cell a
-// menu fails to put back shows.
-void FillPattern() {
-  for (int i = 0; i < ScreenRows * ScreenCols; ++i)
-    Video.cells[i] = Cell{uint8_t('A' + i % 26), uint8_t(0x10 + i % 7)};
-}
 
 bool SameCells(const VideoState& a, const VideoState& b) {
   for (int i = 0; i < ScreenRows * ScreenCols; ++i)
@@ -119,11 +100,11 @@ TEST_F(Menus, VerticalLevelLayoutAndColours) {
   uint8_t lastKey;
   Run(menu, {Down, Enter}, lastKey);
 
-  EXPECT_EQ(Glyphs(11, 31, 19), "Define Label       ");
-  EXPECT_EQ(Glyphs(12, 31, 19), std::string(19, ' '));
-  EXPECT_EQ(Glyphs(13, 31, 19), "Printer Setup      ");
-  EXPECT_EQ(Glyphs(15, 31, 19), "Product Information");
-  EXPECT_EQ(Glyphs(17, 31, 19), "Exit to Dos        ");
+  EXPECT_EQ(ScreenGlyphs(11, 31, 19), "Define Label       ");
+  EXPECT_EQ(ScreenGlyphs(12, 31, 19), std::string(19, ' '));
+  EXPECT_EQ(ScreenGlyphs(13, 31, 19), "Printer Setup      ");
+  EXPECT_EQ(ScreenGlyphs(15, 31, 19), "Product Information");
+  EXPECT_EQ(ScreenGlyphs(17, 31, 19), "Exit to Dos        ");
   EXPECT_EQ(ScreenCell(30, 11).ch, ' ');
   EXPECT_EQ(ScreenCell(50, 11).ch, ' ');
   // Not current: body colour with the hot letter picked out; current: the bar across the box.
@@ -158,7 +139,7 @@ TEST_F(Menus, VerticalCommands) {
       {{Down, Esc}, 2, 27},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE("keys" + Hex(c.keys));
+    SCOPED_TRACE("keys" + KeysText(c.keys));
     MenuRec* menu = BuildVertical();
     uint8_t lastKey = 0;
     EXPECT_EQ(Run(menu, c.keys, lastKey), c.key);
@@ -191,7 +172,7 @@ TEST_F(Menus, HorizontalLevel) {
   EXPECT_EQ(menu->root->bottom, 23);
   uint8_t lastKey;
   EXPECT_EQ(Run(menu, {Up, Down, Enter}, lastKey), 40);  // Up and Down do nothing
-  EXPECT_EQ(Glyphs(23, 15, 44),
+  EXPECT_EQ(ScreenGlyphs(23, 15, 44),
             "Alpha" + std::string(15, ' ') + "beta" + std::string(15, ' ') + "Gamma");
   EXPECT_EQ(ScreenRowAttrs(23, 14, 16), "07 71 71");
   EXPECT_EQ(ScreenRowAttrs(23, 34, 36), "1F 1E 1F");  // 'b', lower-case hot letter
@@ -226,7 +207,7 @@ TEST_F(Menus, SecondRunRedrawsOnlyTheCurrentEntry) {
   PutString("##", 13, 40, 0x4F);
   EXPECT_EQ(Run(menu, {Enter}, lastKey), 2);
   EXPECT_EQ(ScreenRowBytes(11).substr(39, 2), "##");
-  EXPECT_EQ(Glyphs(13, 31, 19), "Printer Setup      ");
+  EXPECT_EQ(ScreenGlyphs(13, 31, 19), "Printer Setup      ");
   EXPECT_EQ(ScreenCell(40, 13).attr, 0x71);
 }
 
@@ -259,7 +240,7 @@ TEST_F(Menus, MovingTheBarChangesOnlyTheTwoEntries) {
 }
 
 TEST_F(Menus, RemovePutsTheScreenBackAndRewindsOnRequest) {
-  FillPattern();
+  FillScreenPattern();
   const VideoState before = Video;
   MenuRec* menu = BuildVertical();
   uint8_t lastKey;
@@ -274,7 +255,7 @@ TEST_F(Menus, RemovePutsTheScreenBackAndRewindsOnRequest) {
 }
 
 TEST_F(Menus, ClippedAtTheScreenEdgesAndPutBackExactly) {
-  FillPattern();
+  FillScreenPattern();
   const VideoState before = Video;
   MenuRec* menu = MenuCreate({}, nullptr);
   built.push_back(menu);
@@ -336,7 +317,7 @@ TEST_F(Menus, UnselectableEntriesAreSkippedAndDrawnAsGiven) {
 }
 
 TEST_F(Menus, FramedLevelWithHeaderHelpRowAndMonochromeColours) {
-  FillPattern();
+  FillScreenPattern();
   const VideoState before = Video;
   const uint8_t savedBoxChars[6] = {BoxChars[0], BoxChars[1], BoxChars[2],
                                     BoxChars[3], BoxChars[4], BoxChars[5]};
@@ -352,9 +333,9 @@ TEST_F(Menus, FramedLevelWithHeaderHelpRowAndMonochromeColours) {
 
   uint8_t lastKey;
   EXPECT_EQ(Run(menu, {Down, Esc}, lastKey), 2);
-  EXPECT_EQ(Glyphs(3, 5, 9), "┌──Go───┐");
-  EXPECT_EQ(Glyphs(4, 5, 9), "│ North │");
-  EXPECT_EQ(Glyphs(6, 5, 9), "└───────┘");
+  EXPECT_EQ(ScreenGlyphs(3, 5, 9), "┌──Go───┐");
+  EXPECT_EQ(ScreenGlyphs(4, 5, 9), "│ North │");
+  EXPECT_EQ(ScreenGlyphs(6, 5, 9), "└───────┘");
   EXPECT_EQ(ScreenRowAttrs(4, 5, 8), "70 1F 1E 1F");  // hot letter after the leading blank
   EXPECT_EQ(ScreenRowAttrs(3, 8, 9), "74 74");
   EXPECT_EQ(ScreenRowText(25), "Walk south" + std::string(70, ' '));
@@ -391,15 +372,15 @@ TEST_F(Menus, PullDownChildLevels) {
   MenuCloseLevel();
   MenuCloseLevel();
   MenuRewind(menu);
-  FillPattern();
+  FillScreenPattern();
   const VideoState before = Video;
 
   uint8_t lastKey;
   EXPECT_EQ(Run(menu, {Enter, Down, Enter}, lastKey), 12);
-  EXPECT_EQ(Glyphs(4, 1, 8), "│ Quit │");
+  EXPECT_EQ(ScreenGlyphs(4, 1, 8), "│ Quit │");
   // Right in the child moves the bar along the parent and opens the next child.
   EXPECT_EQ(Run(menu, {Right, Enter}, lastKey), 21);
-  EXPECT_EQ(Glyphs(3, 8, 8), "│ Copy │");
+  EXPECT_EQ(ScreenGlyphs(3, 8, 8), "│ Copy │");
   for (int column = 1; column <= 7; ++column)  // the first child is gone
     EXPECT_EQ(ScreenCell(column, 3), before.cells[2 * 80 + column - 1]) << column;
   // Esc closes the child; Esc at the root ends the choice.

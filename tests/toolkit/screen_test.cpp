@@ -8,12 +8,6 @@ namespace {
 
 using ScreenOps = HeadlessScreenTest;
 
-// Fills the screen with a pattern that differs in every cell, so a restore
-// that puts back the wrong cell shows.
-void FillPattern() {
-  for (int i = 0; i < ScreenRows * ScreenCols; ++i)
-    Video.cells[i] = Cell{uint8_t('A' + i % 26), uint8_t(i % 251)};
-}
 
 TEST_F(ScreenOps, PutStringCentredOnTheWholeScreen) {
   for (int length : {46, 59, 1, 80}) {
@@ -170,7 +164,7 @@ TEST_F(ScreenOps, ToneRingsAboveEighteenHertzOnly) {
 using Windows = HeadlessScreenTest;
 
 TEST_F(Windows, ShowDrawsFrameAndClearsAndHideRestoresEverything) {
-  FillPattern();
+  FillScreenPattern();
   SetTextWindow(3, 3, 60, 20);
   CursorMoveAbs(7, 9);
   CursorThick();
@@ -211,7 +205,7 @@ TEST_F(Windows, ShowDrawsFrameAndClearsAndHideRestoresEverything) {
 }
 
 TEST_F(Windows, NestedWindowsRestoreExactly) {
-  FillPattern();
+  FillScreenPattern();
   VideoState before = Video;
   WindowShadows = true;
   WindowRec *outer = nullptr, *inner = nullptr;
