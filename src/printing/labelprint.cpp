@@ -49,7 +49,10 @@ void CellStep(PrintRun& run, const LabelDefinitionRecord& label, const PrinterCo
     run.NextSequence = int32_t(uint32_t(run.NextSequence) + 1u);
     run.SkipCount = uint8_t(run.SkipCount + std::abs(int(label.SequenceWidth)));
   }
-  uint8_t attrs = label.CellAttrs[CellIndex(label, lineNumber, column) - 1];
+  // A width above 70 (only a hand-made file holds one) would stride past the
+  // attribute array; such cells print without attributes.
+  int index = CellIndex(label, lineNumber, column);
+  uint8_t attrs = index <= CellAttrCount ? label.CellAttrs[index - 1] : 0;
   for (int i = 0; i < SwitchableAttrCount; ++i) {
     bool on = (attrs & SwitchOrder[i].bit) != 0;
     if (on != run.AttrState[i]) {

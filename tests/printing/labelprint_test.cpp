@@ -283,6 +283,7 @@ TEST_F(LabelStream, OutOfRangeValuesStayInsideTheRecord) {
   } cases[] = {
       {"height 255", 255, 2, 1, 2, 1, 14, 14 * 4},
       {"width 255", 1, 255, 1, 70, 1, 1, 70 + (255 - 70) % 256 + 2},
+      {"height and width 255", 255, 255, 1, 70, 1, 14, 14 * (70 + (255 - 70) + 2)},
       {"width 0", 1, 0, 1, 0, 1, 1, 2},
       {"length 200", 1, 70, 1, 200, 1, 1, 70 + uint8_t(70 - 70) + 2},
       {"per line 0", 1, 1, 0, 1, 3, 3, 3 * 3},
