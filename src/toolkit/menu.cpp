@@ -45,6 +45,12 @@ void ClipLevel(MenuLevel& level) {
   level.bottom = static_cast<uint8_t>(std::min<int>(level.bottom, ScreenRows - 1));
 }
 
+// Grows an edge to at least wanted, clipped at limit. The edges are bytes, so
+// the clip comes before the store: a long name must not wrap the edge round.
+uint8_t GrownEdge(uint8_t edge, int wanted, int limit) {
+  return static_cast<uint8_t>(std::max<int>(edge, std::min(wanted, limit)));
+}
+
 bool BoxIsEmpty(const MenuLevel& level) {
   return level.right < level.left || level.bottom < level.top;
 }
@@ -272,8 +278,9 @@ void MenuAddLevel(int left, int top, int helpRow, MenuLayout layout, const MenuF
     level.unframed = frameChars == MenuNoFrame;
     level.header = header;
     int f = FrameWidth(level);
-    level.right = static_cast<uint8_t>(left + 4 * f - 1);
-    level.bottom = static_cast<uint8_t>(top + 2 * f - (layout == MenuVertical ? 1 : 0));
+    level.right = static_cast<uint8_t>(std::min(left + 4 * f - 1, ScreenCols - 2));
+    level.bottom = static_cast<uint8_t>(
+        std::min(top + 2 * f - (layout == MenuVertical ? 1 : 0), ScreenRows - 1));
     ClipLevel(level);
     menu.levels.push_back(std::move(owned));
     menu.openLevels.reserve(menu.openLevels.size() + 1);
@@ -319,11 +326,11 @@ void MenuAddEntry(std::string_view name, int displayPos, int hotPos, int32_t key
     int f = FrameWidth(*level);
     int length = static_cast<int>(entry.name.size());
     if (level->layout == MenuVertical) {
-      level->bottom = static_cast<uint8_t>(std::max<int>(level->bottom, level->top - 1 + 2 * f + displayPos));
-      level->right = static_cast<uint8_t>(std::max<int>(level->right, level->left - 1 + 4 * f + length));
+      level->bottom = GrownEdge(level->bottom, level->top - 1 + 2 * f + displayPos, ScreenRows - 1);
+      level->right = GrownEdge(level->right, level->left - 1 + 4 * f + length, ScreenCols - 2);
     } else {
-      level->right = static_cast<uint8_t>(
-          std::max<int>(level->right, level->left + 3 * f - 2 + displayPos + length));
+      level->right =
+          GrownEdge(level->right, level->left + 3 * f - 2 + displayPos + length, ScreenCols - 2);
     }
     ClipLevel(*level);
   } catch (const std::bad_alloc&) {

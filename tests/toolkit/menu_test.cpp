@@ -294,6 +294,31 @@ TEST_F(Menus, ClippedAtTheScreenEdgesAndPutBackExactly) {
   EXPECT_TRUE(SameCells(Video, before)) << ScreenDump();
 }
 
+// Box edges are bytes: a long name or a far position must clip to the screen,
+// not wrap round to a small column or row.
+TEST_F(Menus, GrowthBeyondAByteStillClipsToTheScreen) {
+  struct Case {
+    const char* what;
+    MenuLayout layout;
+    int left, top, displayPos, nameLength;
+    int right, bottom;
+  } cases[] = {
+      {"vertical, long name", MenuVertical, 60, 5, 1, 230, 78, 5},
+      {"vertical, far row", MenuVertical, 10, 11, 250, 3, 12, 24},
+      {"horizontal, long name", MenuHorizontal, 15, 23, 40, 220, 78, 23},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MenuRec* menu = MenuCreate({}, nullptr);
+    built.push_back(menu);
+    MenuAddLevel(c.left, c.top, 0, c.layout, MenuNoFrame, Colours, "");
+    MenuAddEntry(std::string(c.nameLength, 'n'), c.displayPos, 1, 1, "");
+    MenuCloseLevel();
+    EXPECT_EQ(int(menu->root->right), c.right);
+    EXPECT_EQ(int(menu->root->bottom), c.bottom);
+  }
+}
+
 TEST_F(Menus, EntryWithoutHotLetter) {
   MenuRec* menu = MenuCreate({}, nullptr);
   built.push_back(menu);
