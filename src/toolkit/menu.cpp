@@ -96,21 +96,17 @@ void DrawEntry(MenuRec& menu, MenuLevel& level, const MenuEntry& entry, bool cur
 
   // Cut to the inside of the box, which never passes the screen edge.
   int lastColumn = level.right - f;
-  if (row > level.bottom - f || column > lastColumn || text.empty()) return;
-  size_t visible = std::min<size_t>(text.size(), static_cast<size_t>(lastColumn - column + 1));
+  bool drawn = row <= level.bottom - f && column <= lastColumn && !text.empty();
+  size_t visible =
+      drawn ? std::min<size_t>(text.size(), static_cast<size_t>(lastColumn - column + 1)) : 0;
   std::string_view shown(text.data(), visible);
 
-  if (!entry.selectable) {
+  if (drawn && !entry.selectable) {
     PutString(shown, row, column, Colour(level, MenuUnselectableColour));
-  } else if (current) {
+  } else if (drawn && current) {
     PutString(shown, row, column, Colour(level, MenuSelectedColour));
     CursorMoveAbs(column, row);
-    if (level.helpRow != 0) {
-      std::string help = entry.helpText.substr(0, ScreenCols);
-      help.append(ScreenCols - help.size(), ' ');
-      PutString(help, level.helpRow, 1, Colour(level, MenuHelpRowColour));
-    }
-  } else {
+  } else if (drawn) {
     uint8_t body = Colour(level, MenuBodyColour);
     if (hot == 0 || hot > visible) {
       PutString(shown, row, column, body);
@@ -120,6 +116,13 @@ void DrawEntry(MenuRec& menu, MenuLevel& level, const MenuEntry& entry, bool cur
                 Colour(level, MenuHotColour));
       PutString(shown.substr(hot), row, column + static_cast<int>(hot), body);
     }
+  }
+  // The help row belongs to whichever entry is current, drawn or not, so it
+  // never keeps the text of the entry the bar came from.
+  if (current && entry.selectable && level.helpRow != 0) {
+    std::string help = entry.helpText.substr(0, ScreenCols);
+    help.append(ScreenCols - help.size(), ' ');
+    PutString(help, level.helpRow, 1, Colour(level, MenuHelpRowColour));
   }
 }
 

@@ -319,6 +319,25 @@ TEST_F(Menus, GrowthBeyondAByteStillClipsToTheScreen) {
   }
 }
 
+// The help row follows the current entry even when the entry itself lies past
+// the clipped box and is not drawn; it never keeps the previous entry's text.
+TEST_F(Menus, HelpRowFollowsEntriesOutsideTheBox) {
+  MenuRec* menu = MenuCreate({}, nullptr);
+  built.push_back(menu);
+  MenuAddLevel(70, 20, 1, MenuVertical, MenuNoFrame, Colours, "");
+  for (int position = 1; position <= 7; ++position)
+    MenuAddEntry("Entry " + std::to_string(position), position, 1, position,
+                 "Help on entry " + std::to_string(position));
+  MenuCloseLevel();
+  MenuRewind(menu);
+  uint8_t lastKey;
+  EXPECT_EQ(Run(menu, {Up, Esc}, lastKey), 7);  // row 26: not drawn
+  EXPECT_EQ(ScreenRowText(1), "Help on entry 7" + std::string(65, ' '));
+  EXPECT_EQ(Run(menu, {Up, Esc}, lastKey), 6);  // row 25: not drawn either
+  EXPECT_EQ(ScreenRowText(1), "Help on entry 6" + std::string(65, ' '));
+  EXPECT_EQ(ScreenRowAttrs(1, 1, 2), "30 30");
+}
+
 TEST_F(Menus, EntryWithoutHotLetter) {
   MenuRec* menu = MenuCreate({}, nullptr);
   built.push_back(menu);
