@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -205,6 +206,27 @@ TEST_F(ChannelTest, PrinterThatTakesNothingTimesOut) {
   EndPrinterRun();  // the stuck job is not waited for beyond the time-out
   auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   EXPECT_LT(seconds, 4.0);
+}
+
+// The job's shell runs its commands as children of its own; a job given up on
+// must not leave them running.
+TEST_F(ChannelTest, JobGivenUpOnLeavesNoCommandRunning) {
+  std::string pidFile = dir + "/pid";
+  PrinterUseCommand("sleep 30 & echo $! > '" + pidFile + "'; wait");
+  OpenPrinterChannel();
+  Run("label");
+  EXPECT_TRUE(PrinterChannel.PrinterFailed);
+  EXPECT_EQ(PrinterFailureText(), "Print command failed.");
+  std::string pid = ReadAll(pidFile);
+  ASSERT_FALSE(pid.empty());
+  pid.pop_back();  // the line end
+  // Gone, or a zombie waiting for whoever adopted it.
+  std::string stat = ReadAll("/proc/" + pid + "/stat");
+  size_t close = stat.rfind(')');
+  if (close != std::string::npos) {
+    EXPECT_EQ(stat.substr(close + 2, 1), "Z") << "sleep " << pid << " still runs: " << stat;
+    kill(std::stoi(pid), SIGKILL);
+  }
 }
 
 TEST_F(ChannelTest, SlowReaderGetsEveryByte) {
