@@ -60,7 +60,13 @@ void SleepMs(int ms) {
   }
 }
 
+bool IsDevice(int fd) {
+  struct stat info;
+  return fd >= 0 && fstat(fd, &info) == 0 && S_ISCHR(info.st_mode);
+}
+
 int Fail(int error) {
+  if (error == ENOSPC && !IsDevice(dest.fd)) error = PrinterDiskFull;
   dest.broken = true;
   NoteIoError(error, true);
   return error;

@@ -63,6 +63,7 @@ TEST_F(ChannelTest, CombinedResultFollowsTheErrnoTable) {
   } cases[] = {
       {ENOSPC, true, 9 << 8 | 101},      // out of paper
       {ENOSPC, false, 101},              // a full disk is a plain write error
+      {PrinterDiskFull, true, 101},      // and so is a file destination on one
       {EIO, true, 2 << 8 | 152},         // not ready
       {ETIMEDOUT, true, 2 << 8 | 152},   // the time-out too
       {EPIPE, true, 0x0A << 8 | 160},    // write fault
