@@ -6,6 +6,7 @@
 // has said it can take them.
 #include "platform/printer.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -17,7 +18,11 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <utility>
+#include <vector>
 
 #include "platform/files.h"
 
@@ -55,7 +60,13 @@ void SleepMs(int ms) {
   }
 }
 
+bool IsDevice(int fd) {
+  struct stat info;
+  return fd >= 0 && fstat(fd, &info) == 0 && S_ISCHR(info.st_mode);
+}
+
 int Fail(int error) {
+  if (error == ENOSPC && !IsDevice(dest.fd)) error = PrinterDiskFull;
   dest.broken = true;
   NoteIoError(error, true);
   return error;
@@ -113,6 +124,48 @@ int StartJob() {
   return 0;
 }
 
+// The processes below root: the job's shell runs its commands as children of
+// its own, so killing the shell alone would leave them running.
+std::vector<pid_t> Descendants(pid_t root) {
+  std::vector<std::pair<pid_t, pid_t>> parents;  // (process, its parent)
+  if (DIR* proc = opendir("/proc")) {
+    while (dirent* entry = readdir(proc)) {
+      char* end = nullptr;
+      long id = std::strtol(entry->d_name, &end, 10);
+      if (id <= 0 || *end != '\0') continue;
+      char path[64], line[512];
+      std::snprintf(path, sizeof path, "/proc/%ld/stat", id);
+      FILE* file = std::fopen(path, "re");
+      if (!file) continue;
+      size_t length = std::fread(line, 1, sizeof line - 1, file);
+      std::fclose(file);
+      line[length] = '\0';
+      // "pid (name) state ppid ...": the name may hold blanks and parentheses.
+      const char* close = std::strrchr(line, ')');
+      int parent = 0;
+      if (close && std::sscanf(close + 1, " %*c %d", &parent) == 1)
+        parents.emplace_back(pid_t(id), pid_t(parent));
+    }
+    closedir(proc);
+  }
+  std::vector<pid_t> found = {root};
+  for (size_t i = 0; i < found.size(); ++i) {
+    for (const auto& [process, parent] : parents) {
+      if (parent == found[i]) found.push_back(process);
+    }
+  }
+  found.erase(found.begin());
+  return found;
+}
+
+// Kills the job's shell and every command it started. The shell is stopped
+// first so that it starts nothing new while its children are looked up.
+void KillJob(pid_t pid) {
+  kill(pid, SIGSTOP);
+  for (pid_t process : Descendants(pid)) kill(process, SIGKILL);
+  kill(pid, SIGKILL);
+}
+
 // Waits for the job to end, at most the time-out; a job still running then is
 // killed so that the program never hangs on it.
 int FinishJob() {
@@ -129,7 +182,7 @@ int FinishJob() {
     if (done == pid) break;
     if (done < 0 && errno != EINTR) return ECHILD;
     if (NowMs() >= deadline) {
-      kill(pid, SIGKILL);
+      KillJob(pid);
       while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
       }
       return PrinterCommandFailed;

@@ -6,9 +6,9 @@
 // otherwise /dev/usb/lp0 if it exists, else /dev/lp0. The batch tool may point
 // it at a file or at standard output instead.
 //
-// Bytes pass unaltered. Every failed step returns an errno value (or
-// PrinterCommandFailed) and is recorded through NoteIoError (files.h) as a
-// device error, so the device-error capture sees it. A write that makes no
+// Bytes pass unaltered. Every failed step returns an errno value (or one of
+// the codes below) and is recorded through NoteIoError (files.h) as a device
+// error, so the device-error capture sees it. A write that makes no
 // progress for PrinterTimeoutMs fails with ETIMEDOUT.
 #pragma once
 
@@ -19,6 +19,9 @@
 // Not an errno: the job command ended with a non-zero status, by a signal, or
 // did not end within the time-out after its input was closed.
 constexpr int PrinterCommandFailed = 0x10000;
+// Not an errno: a destination that is no device (a file) ran out of space.
+// ENOSPC is kept for a printer device, where it means out of paper.
+constexpr int PrinterDiskFull = 0x10001;
 
 // Milliseconds a write may go without progress before it fails.
 extern unsigned PrinterTimeoutMs;

@@ -41,6 +41,7 @@ constexpr IoErrorClass IoErrorTable[] = {
     {EIO, 2, 152, "Printer not ready."},
     {ETIMEDOUT, 2, 152, "Printer not ready."},
     {ENOSPC, 9, 101, "Printer out of paper."},
+    {PrinterDiskFull, -1, 101, "No space left for the printer output."},
     {EPIPE, 0x0A, 160, "The printer output was closed early."},
     {PrinterCommandFailed, 0x0A, 160, "Print command failed."},
 };

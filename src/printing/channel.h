@@ -23,7 +23,7 @@
 
 struct PrinterChannelRec {
   bool PrinterFailed = false;
-  int failure = 0;       // errno (or PrinterCommandFailed) behind PrinterFailed
+  int failure = 0;       // errno (or a code of printer.h) behind PrinterFailed
   std::string gathered;  // bytes not yet handed to the device
 };
 extern PrinterChannelRec PrinterChannel;
@@ -50,7 +50,7 @@ uint16_t CombinedIoResult();
 
 // One row of the errno table, for the device-error messages and for tests.
 struct IoErrorClass {
-  int error;          // errno, or PrinterCommandFailed
+  int error;          // errno, or PrinterCommandFailed or PrinterDiskFull
   int critical;       // critical-error code for a device error, -1 for none
   uint8_t fileCode;   // the file layer's DOS-style code
   const char* text;   // the cause as the user is told it after a failed print

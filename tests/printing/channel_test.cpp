@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -62,6 +63,7 @@ TEST_F(ChannelTest, CombinedResultFollowsTheErrnoTable) {
   } cases[] = {
       {ENOSPC, true, 9 << 8 | 101},      // out of paper
       {ENOSPC, false, 101},              // a full disk is a plain write error
+      {PrinterDiskFull, true, 101},      // and so is a file destination on one
       {EIO, true, 2 << 8 | 152},         // not ready
       {ETIMEDOUT, true, 2 << 8 | 152},   // the time-out too
       {EPIPE, true, 0x0A << 8 | 160},    // write fault
@@ -205,6 +207,27 @@ TEST_F(ChannelTest, PrinterThatTakesNothingTimesOut) {
   EndPrinterRun();  // the stuck job is not waited for beyond the time-out
   auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   EXPECT_LT(seconds, 4.0);
+}
+
+// The job's shell runs its commands as children of its own; a job given up on
+// must not leave them running.
+TEST_F(ChannelTest, JobGivenUpOnLeavesNoCommandRunning) {
+  std::string pidFile = dir + "/pid";
+  PrinterUseCommand("sleep 30 & echo $! > '" + pidFile + "'; wait");
+  OpenPrinterChannel();
+  Run("label");
+  EXPECT_TRUE(PrinterChannel.PrinterFailed);
+  EXPECT_EQ(PrinterFailureText(), "Print command failed.");
+  std::string pid = ReadAll(pidFile);
+  ASSERT_FALSE(pid.empty());
+  pid.pop_back();  // the line end
+  // Gone, or a zombie waiting for whoever adopted it.
+  std::string stat = ReadAll("/proc/" + pid + "/stat");
+  size_t close = stat.rfind(')');
+  if (close != std::string::npos) {
+    EXPECT_EQ(stat.substr(close + 2, 1), "Z") << "sleep " << pid << " still runs: " << stat;
+    kill(std::stoi(pid), SIGKILL);
+  }
 }
 
 TEST_F(ChannelTest, SlowReaderGetsEveryByte) {

@@ -101,4 +101,14 @@ rc=${PIPESTATUS[0]}
 [ "$rc" = 1 ] || fail "closed pipe gave exit $rc"
 grep -q "closed early" pipe.err || { fail "closed pipe message"; cat pipe.err; }
 
+# A file on a full disk is no printer out of paper. Needs a private mount
+# namespace for a tiny tmpfs, so it runs only where that is allowed.
+mkdir full
+if unshare --mount true 2>/dev/null; then
+  unshare --mount sh -c 'mount -t tmpfs -o size=4k tmpfs full && "$1" -o full/out.prn big.lbl' \
+    sh "$bin" > /dev/null 2> err.txt; rc=$?
+  [ "$rc" = 1 ] || fail "full disk gave exit $rc"
+  grep -q "No space left" err.txt || { fail "full disk: message"; cat err.txt; }
+fi
+
 exit $failed
