@@ -208,6 +208,7 @@ int WaitWritable(int fd, long long deadline) {
 
 int WriteAll(int fd, const uint8_t* data, size_t size, bool shared) {
   long long deadline = NowMs() + PrinterTimeoutMs;
+  bool stalled = false;
   while (size > 0) {
     if (shared) {
       if (int error = WaitWritable(fd, deadline)) return error;
@@ -218,9 +219,14 @@ int WriteAll(int fd, const uint8_t* data, size_t size, bool shared) {
       data += n;
       size -= size_t(n);
       deadline = NowMs() + PrinterTimeoutMs;  // progress restarts the clock
+      stalled = false;
     } else if (n < 0 && errno == EINTR) {
       continue;
     } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      // The parallel-port driver cannot be polled and reports "writable" at
+      // once; pause between refused writes rather than spin on it.
+      if (stalled) SleepMs(10);
+      stalled = true;
       if (int error = WaitWritable(fd, deadline)) return error;
     } else if (n == 0) {
       // A device that takes nothing without saying why: retry until the time-out.
