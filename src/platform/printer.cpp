@@ -6,7 +6,6 @@
 // has said it can take them.
 #include "platform/printer.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -32,6 +31,9 @@ unsigned PrinterTimeoutMs = 10000;
 bool PrinterJobKeepsOutput = false;
 
 namespace {
+
+// The job of the run in progress, for PrinterKillJob from a signal handler.
+volatile pid_t runningJob = -1;
 
 enum class TargetKind { Path, Command, Descriptor };
 
@@ -105,7 +107,10 @@ int StartJob() {
   posix_spawnattr_setsigdefault(&attributes, &signals);
   sigemptyset(&signals);
   posix_spawnattr_setsigmask(&attributes, &signals);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  // A process group of its own, so that a job given up on can be killed whole.
+  posix_spawnattr_setpgroup(&attributes, 0);
+  posix_spawnattr_setflags(&attributes,
+                           POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
   char shell[] = "/bin/sh", option[] = "-c";
   char* argv[] = {shell, option, dest.target.data(), nullptr};
   pid_t pid = -1;
@@ -121,50 +126,13 @@ int StartJob() {
   dest.fd = ends[1];
   dest.ownsFd = true;
   dest.job = pid;
+  runningJob = pid;
   return 0;
 }
 
-// The processes below root: the job's shell runs its commands as children of
-// its own, so killing the shell alone would leave them running.
-std::vector<pid_t> Descendants(pid_t root) {
-  std::vector<std::pair<pid_t, pid_t>> parents;  // (process, its parent)
-  if (DIR* proc = opendir("/proc")) {
-    while (dirent* entry = readdir(proc)) {
-      char* end = nullptr;
-      long id = std::strtol(entry->d_name, &end, 10);
-      if (id <= 0 || *end != '\0') continue;
-      char path[64], line[512];
-      std::snprintf(path, sizeof path, "/proc/%ld/stat", id);
-      FILE* file = std::fopen(path, "re");
-      if (!file) continue;
-      size_t length = std::fread(line, 1, sizeof line - 1, file);
-      std::fclose(file);
-      line[length] = '\0';
-      // "pid (name) state ppid ...": the name may hold blanks and parentheses.
-      const char* close = std::strrchr(line, ')');
-      int parent = 0;
-      if (close && std::sscanf(close + 1, " %*c %d", &parent) == 1)
-        parents.emplace_back(pid_t(id), pid_t(parent));
-    }
-    closedir(proc);
-  }
-  std::vector<pid_t> found = {root};
-  for (size_t i = 0; i < found.size(); ++i) {
-    for (const auto& [process, parent] : parents) {
-      if (parent == found[i]) found.push_back(process);
-    }
-  }
-  found.erase(found.begin());
-  return found;
-}
-
-// Kills the job's shell and every command it started. The shell is stopped
-// first so that it starts nothing new while its children are looked up.
-void KillJob(pid_t pid) {
-  kill(pid, SIGSTOP);
-  for (pid_t process : Descendants(pid)) kill(process, SIGKILL);
-  kill(pid, SIGKILL);
-}
+// Kills the job's shell and every command it started: the job runs in a
+// process group of its own, so one signal reaches them all.
+void KillJob(pid_t pid) { kill(-pid, SIGKILL); }
 
 // Waits for the job to end, at most the time-out; a job still running then is
 // killed so that the program never hangs on it.
@@ -175,6 +143,9 @@ int FinishJob() {
   pid_t pid = dest.job;
   dest.job = -1;
   if (pid < 0) return 0;
+  struct JobEnd {
+    ~JobEnd() { runningJob = -1; }
+  } jobEnd;
   long long deadline = NowMs() + PrinterTimeoutMs;
   int status = 0;
   for (;;) {
@@ -240,6 +211,11 @@ int WriteAll(int fd, const uint8_t* data, size_t size, bool shared) {
 }
 
 }  // namespace
+
+void PrinterKillJob() {
+  pid_t job = runningJob;
+  if (job > 0) kill(-job, SIGKILL);
+}
 
 void PrinterChooseDestination() {
   PrinterClose();

@@ -53,5 +53,9 @@ int PrinterSend(const uint8_t* data, size_t size);
 // End of a print run: a command's job gets end of input and is waited for.
 // Returns 0 or the error (PrinterCommandFailed for a failed job).
 int PrinterEndRun();
+// Kills the job command of the run in progress, if any, with everything it
+// started. Async-signal-safe: for handlers that end the program mid-run, so a
+// half-sent job is not printed.
+void PrinterKillJob();
 // Closes the destination (end of program, or before choosing another).
 void PrinterClose();

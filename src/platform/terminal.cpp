@@ -32,6 +32,7 @@
 #include "platform/cp437.h"
 #include "platform/keydecode.h"
 #include "platform/platform.h"
+#include "platform/printer.h"
 
 TerminalStats Terminal;
 
@@ -154,6 +155,7 @@ void OnContinue(int) {
 }
 
 void OnTerminate(int sig) {
+  PrinterKillJob();
   RestoreTerminalRaw();
   active = false;
   signal(sig, SIG_DFL);

@@ -9,6 +9,7 @@
 // standard error), 2 usage error.
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -95,6 +96,14 @@ int main(int argc, char** argv) {
     PrinterUseDescriptor(STDOUT_FILENO, "standard output");
   } else {
     PrinterUsePath(output, PrinterPathMode::Replace);
+  }
+  // Interrupted mid-run: the job command goes too, rather than print half a job.
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    signal(sig, [](int caught) {
+      PrinterKillJob();
+      signal(caught, SIG_DFL);
+      raise(caught);
+    });
   }
   OpenPrinterChannel();
   bool printed = PrintAllLabels(LabelDefinition, PrinterCodes);

@@ -221,9 +221,16 @@ TEST_F(ChannelTest, JobGivenUpOnLeavesNoCommandRunning) {
   std::string pid = ReadAll(pidFile);
   ASSERT_FALSE(pid.empty());
   pid.pop_back();  // the line end
-  // Gone, or a zombie waiting for whoever adopted it.
-  std::string stat = ReadAll("/proc/" + pid + "/stat");
-  size_t close = stat.rfind(')');
+  // Gone, or a zombie waiting for whoever adopted it. A killed process may
+  // take a moment to be scheduled and die, so look again for a while.
+  std::string stat;
+  size_t close = std::string::npos;
+  for (int attempt = 0; attempt < 200; ++attempt) {
+    stat = ReadAll("/proc/" + pid + "/stat");
+    close = stat.rfind(')');
+    if (close == std::string::npos || stat.substr(close + 2, 1) == "Z") break;
+    usleep(5000);
+  }
   if (close != std::string::npos) {
     EXPECT_EQ(stat.substr(close + 2, 1), "Z") << "sleep " << pid << " still runs: " << stat;
     kill(std::stoi(pid), SIGKILL);

@@ -101,6 +101,21 @@ rc=${PIPESTATUS[0]}
 [ "$rc" = 1 ] || fail "closed pipe gave exit $rc"
 grep -q "closed early" pipe.err || { fail "closed pipe message"; cat pipe.err; }
 
+# Interrupted while its job command still runs: the command goes too, rather
+# than print half a job.
+KESTROVA_PRINTER="|sleep 30 & echo \$! > $work/job.pid; wait" "$bin" lot.lbl 2> /dev/null &
+tool=$!
+for _ in $(seq 1 100); do [ -s job.pid ] && break; sleep 0.05; done
+kill -TERM "$tool"; wait "$tool"; rc=$?
+[ "$rc" = 143 ] || fail "interrupted tool gave exit $rc"
+job=$(cat job.pid 2>/dev/null)
+for _ in $(seq 1 100); do
+  state=$(sed 's/.*) //' "/proc/$job/stat" 2>/dev/null | cut -c1)
+  [ -z "$state" ] || [ "$state" = Z ] && break
+  sleep 0.02
+done
+[ -z "$state" ] || [ "$state" = Z ] || { fail "the job command still runs after the tool was interrupted"; kill "$job"; }
+
 # A file on a full disk is no printer out of paper. Needs a private mount
 # namespace for a tiny tmpfs, so it runs only where that is allowed.
 mkdir full
