@@ -62,7 +62,7 @@ int main(int argc, char** argv) {
   InstallCriticalErrorHandler();
 
   // The program's way: through the channel, as PrintLabels sends it.
-  PrinterUsePath(target, PrinterPathMode::Device);
+  PrinterUsePath(target, PrinterPathMode::Replace);
   OpenPrinterChannel();
   auto start = std::chrono::steady_clock::now();
   bool printed = PrintAllLabels(label, codes);
