@@ -2,6 +2,9 @@
 // backend reads, the chosen backend's operations, and the exit path.
 #include "platform/platform.h"
 
+#include <time.h>
+
+#include <cerrno>
 #include <cstdlib>
 #include <vector>
 
@@ -10,6 +13,18 @@ PlatformOps Platform;
 
 namespace {
 std::vector<void (*)()> exitActions;
+}
+
+int64_t MonotonicMs() {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+void SleepFor(unsigned ms) {
+  timespec pause{time_t(ms / 1000), long(ms % 1000) * 1000000L};
+  while (nanosleep(&pause, &pause) != 0 && errno == EINTR) {
+  }
 }
 
 void AddExitAction(void (*action)()) { exitActions.push_back(action); }

@@ -77,6 +77,11 @@ struct HeadlessCounters {
 };
 extern HeadlessCounters Headless;
 
+// Milliseconds of a monotonic clock, for time-outs and key delays.
+int64_t MonotonicMs();
+// Sleeps for ms milliseconds, resuming after any signal that interrupts it.
+void SleepFor(unsigned ms);
+
 // Exit actions run last-added first by ProgramExit, before the terminal is
 // restored. They stand for the runtime's exit procedure chain.
 void AddExitAction(void (*action)());

@@ -12,7 +12,6 @@
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -24,6 +23,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/platform.h"
 
 extern char** environ;
 
@@ -49,18 +49,6 @@ struct PrinterDestination {
   pid_t job = -1;       // the running job command
 };
 PrinterDestination dest;
-
-long long NowMs() {
-  timespec now;
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return (long long)now.tv_sec * 1000 + now.tv_nsec / 1000000;
-}
-
-void SleepMs(int ms) {
-  timespec pause{ms / 1000, (ms % 1000) * 1000000L};
-  while (nanosleep(&pause, &pause) != 0 && errno == EINTR) {
-  }
-}
 
 bool IsDevice(int fd) {
   struct stat info;
@@ -146,19 +134,19 @@ int FinishJob() {
   struct JobEnd {
     ~JobEnd() { runningJob = -1; }
   } jobEnd;
-  long long deadline = NowMs() + PrinterTimeoutMs;
+  long long deadline = MonotonicMs() + PrinterTimeoutMs;
   int status = 0;
   for (;;) {
     pid_t done = waitpid(pid, &status, WNOHANG);
     if (done == pid) break;
     if (done < 0 && errno != EINTR) return ECHILD;
-    if (NowMs() >= deadline) {
+    if (MonotonicMs() >= deadline) {
       KillJob(pid);
       while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
       }
       return PrinterCommandFailed;
     }
-    SleepMs(5);
+    SleepFor(5);
   }
   return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : PrinterCommandFailed;
 }
@@ -167,7 +155,7 @@ int FinishJob() {
 // passed, or the poll error.
 int WaitWritable(int fd, long long deadline) {
   for (;;) {
-    long long left = deadline - NowMs();
+    long long left = deadline - MonotonicMs();
     if (left <= 0) return ETIMEDOUT;
     pollfd entry{fd, POLLOUT, 0};
     int ready = poll(&entry, 1, int(left > INT_MAX ? INT_MAX : left));
@@ -178,7 +166,7 @@ int WaitWritable(int fd, long long deadline) {
 }
 
 int WriteAll(int fd, const uint8_t* data, size_t size, bool shared) {
-  long long deadline = NowMs() + PrinterTimeoutMs;
+  long long deadline = MonotonicMs() + PrinterTimeoutMs;
   bool stalled = false;
   while (size > 0) {
     if (shared) {
@@ -189,20 +177,20 @@ int WriteAll(int fd, const uint8_t* data, size_t size, bool shared) {
     if (n > 0) {
       data += n;
       size -= size_t(n);
-      deadline = NowMs() + PrinterTimeoutMs;  // progress restarts the clock
+      deadline = MonotonicMs() + PrinterTimeoutMs;  // progress restarts the clock
       stalled = false;
     } else if (n < 0 && errno == EINTR) {
       continue;
     } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
       // The parallel-port driver cannot be polled and reports "writable" at
       // once; pause between refused writes rather than spin on it.
-      if (stalled) SleepMs(10);
+      if (stalled) SleepFor(10);
       stalled = true;
       if (int error = WaitWritable(fd, deadline)) return error;
     } else if (n == 0) {
       // A device that takes nothing without saying why: retry until the time-out.
-      if (NowMs() >= deadline) return ETIMEDOUT;
-      SleepMs(10);
+      if (MonotonicMs() >= deadline) return ETIMEDOUT;
+      SleepFor(10);
     } else {
       return errno;
     }

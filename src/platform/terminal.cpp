@@ -16,7 +16,6 @@
 #include <sys/ioctl.h>
 #include <term.h>
 #include <termios.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -79,11 +78,7 @@ std::string CapParam(const char* name, const char* fallback, int param) {
   return tparm(value, param, 0, 0, 0, 0, 0, 0, 0, 0);
 }
 
-uint64_t NowMs() {
-  struct timespec now;
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return uint64_t(now.tv_sec) * 1000 + uint64_t(now.tv_nsec / 1000000);
-}
+uint64_t NowMs() { return uint64_t(MonotonicMs()); }
 
 void WriteAll(const char* data, size_t size) {
   while (size > 0) {
@@ -452,11 +447,7 @@ bool PlatformUseTerminal(std::string& error) {
   Platform.flush = TerminalFlush;
   Platform.waitKey = TerminalWaitKey;
   Platform.ringBell = [] { WriteOut(std::string(1, '\a')); };
-  Platform.sleepMs = [](unsigned ms) {
-    struct timespec delay = {time_t(ms / 1000), long(ms % 1000) * 1000000L};
-    while (nanosleep(&delay, &delay) != 0 && errno == EINTR) {
-    }
-  };
+  Platform.sleepMs = SleepFor;
   Platform.shutdown = TerminalShutdown;
   fullRedraw = true;
   CheckSize();
