@@ -103,20 +103,10 @@ void WriteOut(const std::string& text) {
   WriteAll(text.data(), text.size());
 }
 
-// Async-signal-safe: only write() and tcsetattr().
+// Async-signal-safe: only write(), poll() and tcsetattr().
 void RestoreTerminalRaw() {
   if (!active) return;
-  const char* data = restoreString.data();
-  size_t size = restoreString.size();
-  while (size > 0) {
-    ssize_t written = write(STDOUT_FILENO, data, size);
-    if (written <= 0) {
-      if (written < 0 && errno == EINTR) continue;
-      break;
-    }
-    data += written;
-    size -= size_t(written);
-  }
+  WriteAll(restoreString.data(), restoreString.size());
   tcsetattr(STDIN_FILENO, TCSADRAIN, &savedTermios);
 }
 
