@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "shell/shell.h"
 #include "toolkit/screen.h"
 
 MenuRec* MainMenu = nullptr;
@@ -22,7 +23,6 @@ constexpr int TopicCount = 3;
 constexpr int PagesPerTopic = 2;
 
 constexpr uint8_t PageAttr = 0x17;   // white on blue
-constexpr uint8_t TitleAttr = 0x1B;  // light cyan on blue
 
 constexpr KeyCode KeyPgUp = 0x4900, KeyPgDn = 0x5100;
 constexpr uint8_t EscCharacter = 0x1B;
@@ -200,26 +200,12 @@ void BuildMenu(MenuRec*& menu, int left, int top, MenuLayout layout, const MenuC
   MenuRewind(menu);
 }
 
-void PutSeparator(int row) {
-  std::string line(ScreenCols, static_cast<char>(0xCD));
-  line.front() = static_cast<char>(0xC6);
-  line.back() = static_cast<char>(0xB5);
-  PutString(line, row, 1, PageAttr);
-}
-
 // The frame, title and prompt shared by all pages; the text goes in rows 7 on.
 void DrawPage(std::string_view title, const std::array<std::string_view, 15>& lines,
               int separatorRow, std::string_view prompt) {
-  SetTextWindow(1, 1, ScreenCols, ScreenRows);
-  ScreenAttr = PageAttr;
-  ClearTextWindow();
-  DrawBox(1, 1, ScreenCols, ScreenRows, PageAttr, PageAttr, "");
-  PutStringCentred(title, 3, TitleAttr);
-  PutSeparator(5);
+  DrawShellPage(title, separatorRow, prompt);
   for (size_t i = 0; i < lines.size() && 7 + static_cast<int>(i) < separatorRow; ++i)
     PutString(lines[i], 7 + static_cast<int>(i), 3, PageAttr);
-  PutSeparator(separatorRow);
-  PutStringCentred(prompt, 24, TitleAttr);
 }
 
 void DrawInformationPage() {

@@ -41,10 +41,14 @@ void PrintUsage(FILE* out) {
   std::fprintf(out, "Printer destination: %s\n", PrinterDestinationName().c_str());
 }
 
+constexpr uint8_t PageAttr = 0x17;   // white on blue
+constexpr uint8_t TitleAttr = 0x1B;  // light cyan on blue
+
+// A separator that meets the frame's single vertical sides.
 void DrawSeparator(int row) {
-  PutString("\xC6", row, 1, 0x17);
-  PutCharRun(78, 0xCD, row, 2, 0x17);
-  PutString("\xB5", row, 80, 0x17);
+  PutString("\xC6", row, 1, PageAttr);
+  PutCharRun(78, 0xCD, row, 2, PageAttr);
+  PutString("\xB5", row, 80, PageAttr);
 }
 
 // A work area not yet built: a blank screen that returns on Esc.
@@ -90,19 +94,23 @@ bool MainLoop() {
 
 }  // namespace
 
-void DrawMainScreen() {
+void DrawShellPage(std::string_view title, int lowerSeparatorRow, std::string_view prompt) {
   SetTextWindow(1, 1, ScreenCols, ScreenRows);
-  ScreenAttr = 0x17;
+  ScreenAttr = PageAttr;
   ClearTextWindow();
-  DrawBox(1, 1, ScreenCols, ScreenRows, 0x17, 0x17, "");
-  PutStringCentred(Title, 3, 0x1B);
+  DrawBox(1, 1, ScreenCols, ScreenRows, PageAttr, PageAttr, "");
+  PutStringCentred(title, 3, TitleAttr);
   DrawSeparator(5);
-  DrawSeparator(23);
+  DrawSeparator(lowerSeparatorRow);
+  PutStringCentred(prompt, 24, TitleAttr);
+}
+
+void DrawMainScreen() {
   std::string prompt = "Use ";
   prompt.push_back(char(UpArrow));
   prompt.push_back(char(DownArrow));
   prompt += " keys to select item. Press F1 for help.";
-  PutStringCentred(prompt, 24, 0x1B);
+  DrawShellPage(Title, 23, prompt);
 }
 
 int ShellMain(int argc, char** argv) {
