@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <string>
 
-using KeyCode = uint16_t;
+#include "platform/keycodes.h"
 
 constexpr int ScreenCols = 80;
 constexpr int ScreenRows = 25;
