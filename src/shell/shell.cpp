@@ -15,6 +15,7 @@
 #include "printing/channel.h"
 #include "settings/settings.h"
 #include "shell/mainmenu.h"
+#include "toolkit/entry.h"
 #include "toolkit/menu.h"
 #include "toolkit/screen.h"
 
@@ -66,6 +67,7 @@ void StartModules() {
   ScreenStartup();
   MenuStartup();
   InstallCriticalErrorHandler();
+  EntryStartup();
   ResetSettings();
   OpenPrinterChannel();
   MainMenuStartup();
