@@ -147,6 +147,8 @@ INSTANTIATE_TEST_SUITE_P(
         PictureCase{"WordRightPastTextAdvances", "XXXXXXXXXX", "ab cd ef  ", Plain,
                     {Key::CtrlRight, Key::CtrlRight, Key::CtrlRight, Key::CtrlRight}, "ab cd ef  ",
                     0, 1},
+        PictureCase{"WordRightOnLastCharacterAdvances", "XXXXXXXXXX", "ab cd ef  ", Plain,
+                    {Key::End, L, Key::CtrlRight}, "ab cd ef  ", 0, 1},
         PictureCase{"WordLeftFromEnd", "XXXXXXXXXX", "ab cd ef  ", Plain,
                     {Key::End, Key::CtrlLeft, Key::CtrlLeft}, "ab cd ef  ", 4},
         PictureCase{"RestoreBringsBackEntryText", "XXXXX", "12345", Plain,
@@ -256,7 +258,12 @@ TEST_P(NumberEditing, KeysGiveValue) {
   SetWrapMode(screen, 2);
   std::vector<KeyCode> keys = c.keys;
   keys.push_back(Key::CtrlEnter);
+  SnapshotAtEachWait([] { return ScreenGlyphs(5, 10, 4); });
   Run(keys);
+  if (c.endField == 0) {
+    EXPECT_EQ(ScreensAtWait.back().substr(0, std::string(c.shown).size()), c.shown)
+        << "shown while editing";
+  }
   EXPECT_EQ(value, c.value);
   EXPECT_EQ(ScreenGlyphs(5, 10, int(std::string(c.picture).size())), c.shown);
   EXPECT_EQ(screen.currentFieldNumber, c.endField);
