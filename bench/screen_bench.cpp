@@ -1,10 +1,13 @@
 // Terminal output per key: runs the terminal backend on a pseudo-terminal and
-// reports, for typical screen updates, the writes and bytes each flush sends.
-// One write per key, and bytes in proportion to the cells that changed.
+// reports, for typical screen updates, the writes and bytes each flush sends,
+// next to the fewest bytes a flush of the same change could send (the changed
+// cells' glyphs and the cheapest cursor and rendition changes). Goal: one
+// write per key and at most 1.2 times that bound for the per-key updates.
 #include <fcntl.h>
 #include <pty.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -26,21 +29,24 @@ void Drain() {
 }
 
 struct Figure {
-  unsigned long writes, bytes;
+  unsigned long writes, bytes, bound;
   double micros;
 };
 
 template <typename Update>
 Figure Measure(Update update, int repeat) {
   TerminalStats before = Terminal;
-  auto start = std::chrono::steady_clock::now();
+  unsigned long bound = 0;
+  std::chrono::steady_clock::duration elapsed{};
   for (int i = 0; i < repeat; ++i) {
     update(i);
+    bound += TerminalFlushBound();
+    auto start = std::chrono::steady_clock::now();
     Platform.flush();
+    elapsed += std::chrono::steady_clock::now() - start;
     Drain();
   }
-  auto elapsed = std::chrono::steady_clock::now() - start;
-  return Figure{(Terminal.writes - before.writes), (Terminal.bytes - before.bytes),
+  return Figure{(Terminal.writes - before.writes), (Terminal.bytes - before.bytes), bound,
                 std::chrono::duration<double, std::micro>(elapsed).count() / repeat};
 }
 
@@ -67,8 +73,12 @@ int main() {
   CursorOff();
   DrawMainScreen();
   Figure full = Measure([](int) {}, 1);
+  // Everything sent since the terminal was taken, so a write before the first
+  // frame would show.
+  full.writes = Terminal.writes;
+  full.bytes = Terminal.bytes;
 
-  const int repeat = 1000;
+  constexpr int repeat = 1000;
   Figure bar = Measure(
       [](int i) {
         // Move a 19-cell highlight bar down one entry of a menu.
@@ -99,8 +109,8 @@ int main() {
       },
       repeat);
 
-  // An entry form of two text fields: each key is read by the real edit loop,
-  // which flushes once before each wait; the figures count those flushes.
+  // An entry form of two text fields driven by the real edit loop. Keys come
+  // from a replaced key hook, which flushes and drains as the key wait would.
   static std::string first, second;
   EntryScreen form;
   InitEntryScreen(form);
@@ -113,44 +123,58 @@ int main() {
   DrawEntryScreen(form);
   Platform.flush();
   Drain();
-  // Keys come from a replaced key hook: each read drains what the last flush sent.
   static int keyIndex;
-  static KeyCode script[2 * 1000 + 1];
-  auto runKeys = [&](int count) {
+  static KeyCode script[repeat + 1];
+  static unsigned long entryBound;
+  static std::chrono::steady_clock::duration entryElapsed;
+  auto runKeys = [&] {
     keyIndex = 0;
+    entryBound = 0;
+    entryElapsed = {};
     EntryReadKeyHook = [] {
+      entryBound += TerminalFlushBound();
+      auto start = std::chrono::steady_clock::now();
       Platform.flush();
+      entryElapsed += std::chrono::steady_clock::now() - start;
       Drain();
       return script[keyIndex++];
     };
     TerminalStats before = Terminal;
-    auto start = std::chrono::steady_clock::now();
     EditEntryScreen(form, 0, false);
-    auto elapsed = std::chrono::steady_clock::now() - start;
-    Platform.flush();
-    return Figure{Terminal.writes - before.writes, Terminal.bytes - before.bytes,
-                  std::chrono::duration<double, std::micro>(elapsed).count() / count};
+    // The key that ended the screen is not counted; the others each read one key.
+    return Figure{Terminal.writes - before.writes, Terminal.bytes - before.bytes, entryBound,
+                  std::chrono::duration<double, std::micro>(entryElapsed).count() / (repeat + 1)};
   };
-  const int keys = 1000;
-  for (int i = 0; i < keys; ++i) script[i] = KeyCode('a' + i % 26);
-  script[keys] = 0x240A;  // Ctrl-J ends the screen
-  InsertMode = false;  // typing over: one cell changes per key
-  Figure fieldTyping = runKeys(keys + 1);
-  for (int i = 0; i < keys; ++i) script[i] = i % 2 == 0 ? 0x5000 : 0x4800;  // Down, Up
-  script[keys] = 0x240A;
-  Figure fieldMoving = runKeys(keys + 1);
+  for (int i = 0; i < repeat; ++i) script[i] = KeyCode('a' + i % 26);
+  script[repeat] = 0x240A;  // Ctrl-J ends the screen
+  InsertMode = false;       // typing over: one cell changes per key
+  Figure fieldTyping = runKeys();
+  for (int i = 0; i < repeat; ++i) script[i] = i % 2 == 0 ? 0x5000 : 0x4800;  // Down, Up
+  Figure fieldMoving = runKeys();
   DisposeEntryScreen(form);
 
   Platform.shutdown();
+  auto ratio = [](const Figure& f) { return f.bound ? double(f.bytes) / double(f.bound) : 1.0; };
   auto line = [&](const char* name, const Figure& f, int n, int cells) {
-    dprintf(report, "%-34s %6.2f writes/key %8.1f bytes/key (%4d cells changed) %7.1f us/key\n",
-            name, double(f.writes) / n, double(f.bytes) / n, cells, f.micros);
+    dprintf(report,
+            "%-34s %5.2f writes/key %8.1f bytes/key, bound %8.1f = %4.2fx (%4d cells changed) "
+            "%6.1f us/flush\n",
+            name, double(f.writes) / n, double(f.bytes) / n, double(f.bound) / n, ratio(f), cells,
+            f.micros);
   };
-  line("first full screen", full, 1, 2000);
+  line("start-up: modes and first screen", full, 1, 2000);
   line("move a menu highlight bar", bar, repeat, 38);
   line("type one character in a field", typing, repeat, 1);
   line("open or close a shadowed window", window, repeat, 42 * 3 + 44 + 6);
-  line("entry form: type one character", fieldTyping, keys + 1, 1);
-  line("entry form: move to the next field", fieldMoving, keys + 1, 80);
+  line("entry form: type one character", fieldTyping, repeat + 1, 1);
+  line("entry form: move to the next field", fieldMoving, repeat + 1, 80);
+  double worst = std::max({ratio(bar), ratio(typing), ratio(window), ratio(fieldTyping),
+                           ratio(fieldMoving)});
+  bool oneWrite = full.writes == 1 && bar.writes == unsigned(repeat) &&
+                  typing.writes == unsigned(repeat) && window.writes == unsigned(repeat) &&
+                  fieldTyping.writes <= unsigned(repeat + 1) &&
+                  fieldMoving.writes <= unsigned(repeat + 1);
+  dprintf(report, "goal: screen bytes per key at most 1.2x the bound, one write per key: %4.2fx, %s\n",
+          worst, oneWrite ? "one write per key" : "MORE THAN ONE WRITE PER KEY");
   return 0;
 }
