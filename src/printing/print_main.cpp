@@ -49,8 +49,7 @@ int UsageError(const char* what) {
 // An output file's failure in the system's words: a file is no printer.
 std::string FileFailureText(int failure) {
   if (failure == PrinterDiskFull) failure = ENOSPC;
-  if (failure == ETIMEDOUT) return "it took nothing for too long";
-  if (failure == EPIPE) return "the reader closed it early";
+  if (failure == ETIMEDOUT) return "nothing was taken for " + std::to_string(PrinterTimeoutMs / 1000) + " seconds";
   return std::strerror(failure);
 }
 
