@@ -49,7 +49,9 @@ int UsageError(const char* what) {
 // An output file's failure in the system's words: a file is no printer.
 std::string FileFailureText(int failure) {
   if (failure == PrinterDiskFull) failure = ENOSPC;
-  if (failure == ETIMEDOUT) return "nothing was taken for " + std::to_string(PrinterTimeoutMs / 1000) + " seconds";
+  if (failure == ETIMEDOUT) {
+    return "nothing was taken for " + std::to_string(PrinterTimeoutMs / 1000) + " seconds";
+  }
   return std::strerror(failure);
 }
 

@@ -2,8 +2,6 @@
 // descriptor whose reader is slow.
 #include "platform/printer.h"
 
-#include "platform/files.h"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +10,8 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+
+#include "platform/files.h"
 
 namespace {
 
