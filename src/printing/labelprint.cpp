@@ -8,7 +8,7 @@
 #include <cstdio>
 
 #include "printing/channel.h"
-#include "settings/messages.h"
+#include "toolkit/errorbox.h"
 #include "toolkit/screen.h"
 
 PrintWriteProc PrintWriteHook = PrinterWrite;

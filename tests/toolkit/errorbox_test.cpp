@@ -1,5 +1,5 @@
 // The error box on the headless screen.
-#include "settings/messages.h"
+#include "toolkit/errorbox.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The error box. Screen positions are 1-based; the window's inner row is
 // exactly as wide as the text, so the box grows with the message.
-#include "settings/messages.h"
+#include "toolkit/errorbox.h"
 
 #include <string>
 
