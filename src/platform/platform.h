@@ -17,9 +17,12 @@
 constexpr int ScreenCols = 80;
 constexpr int ScreenRows = 25;
 
+// Light grey on black: the screen's attribute at start-up and after exit.
+constexpr uint8_t PlainAttr = 0x07;
+
 struct Cell {
   uint8_t ch = ' ';
-  uint8_t attr = 0x07;
+  uint8_t attr = PlainAttr;
   bool operator==(const Cell&) const = default;
 };
 

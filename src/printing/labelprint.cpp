@@ -9,6 +9,7 @@
 
 #include "printing/channel.h"
 #include "toolkit/errorbox.h"
+#include "toolkit/scoped.h"
 #include "toolkit/screen.h"
 
 PrintWriteProc PrintWriteHook = PrinterWrite;
@@ -33,7 +34,8 @@ constexpr SwitchableAttr SwitchOrder[SwitchableAttrCount] = {
     {PrintAttr::UserB, UserBOn, UserBOff},
 };
 
-constexpr uint16_t EscKey = 0x011B;
+// The progress window: black on light grey.
+constexpr uint8_t ProgressAttr = 0x70;
 
 std::string_view CodeText(const PrinterCodesRecord& codes, PrinterCodeEntry entry) {
   const PrinterCodeRec& code = codes.entry[entry];
@@ -132,27 +134,28 @@ bool PrintAllLabels(const LabelDefinitionRecord& label, const PrinterCodesRecord
 void PrintLabels() {
   ResetPrinterFailure();
   PrintRun run = StartPrintRun(LabelDefinition);
-  bool shadows = WindowShadows;
-  WindowShadows = true;
-  WindowRec* window = nullptr;
   bool printed = false;
-  if (WindowOpen(window, 19, 11, 60, 13, true, true, false, 0x70, 0x70, 0x70, "")) {
-    if (WindowShow(window)) {
-      printed = true;
-      while (PrintRowDue(run, LabelDefinition)) {
-        PutStringInWindow(ProgressText(run.LabelNumber), 1, 1, 0x70);
-        PrintLabelRow(run, LabelDefinition, PrinterCodes);
-        // A failure is found by the end of the row; nothing after it would
-        // reach the printer, so the run stops there rather than count on.
-        PrinterFlush();
-        if (PrinterChannel.PrinterFailed) break;
-        if (KeyReady()) run.PrintAborted = KeyWait() == EscKey;
+  {
+    Scoped shadows(WindowShadows, true);
+    WindowRec* window = nullptr;
+    if (WindowOpen(window, 19, 11, 60, 13, true, true, false, ProgressAttr, ProgressAttr,
+                   ProgressAttr, "")) {
+      if (WindowShow(window)) {
+        printed = true;
+        while (PrintRowDue(run, LabelDefinition)) {
+          PutStringInWindow(ProgressText(run.LabelNumber), 1, 1, ProgressAttr);
+          PrintLabelRow(run, LabelDefinition, PrinterCodes);
+          // A failure is found by the end of the row; nothing after it would
+          // reach the printer, so the run stops there rather than count on.
+          PrinterFlush();
+          if (PrinterChannel.PrinterFailed) break;
+          if (KeyReady()) run.PrintAborted = KeyWait() == Key::Esc;
+        }
+        EndPrinterRun();
+        WindowHideTop();
       }
-      EndPrinterRun();
-      WindowHideTop();
+      WindowFree(window);
     }
-    WindowFree(window);
   }
-  WindowShadows = shadows;
   if (printed && PrinterChannel.PrinterFailed) ShowErrorBox(PrinterFailureText());
 }

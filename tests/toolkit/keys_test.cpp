@@ -21,7 +21,7 @@ std::deque<KeyCode> scriptedKeys;
 KeyCode ScriptedKey() {
   if (scriptedKeys.empty()) {
     ADD_FAILURE() << "key script exhausted";
-    return 0x011B;
+    return Key::Esc;
   }
   KeyCode key = scriptedKeys.front();
   scriptedKeys.pop_front();
