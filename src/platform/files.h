@@ -3,7 +3,7 @@
 //
 // Like the DOS file layer it stands for, every step records its outcome as a
 // pending error code (an errno value, 0 after success) that stays until it is
-// taken; CombinedIoResult (printing/channel.h) takes it and turns it into the
+// taken; CombinedIoResult (platform/ioresult.h) takes it and turns it into the
 // DOS-style code. Errors that DOS raised as critical device errors (a
 // write-protected medium, a read or write fault) are also handed to
 // DeviceErrorHook, which the device-error capture installs.

@@ -16,6 +16,8 @@ constexpr KeyCode ShiftTab = 0x0F00;
 constexpr KeyCode Backspace = 0x0E08;
 constexpr KeyCode CtrlBackspace = 0x0E7F;
 constexpr KeyCode Space = 0x3920;
+constexpr KeyCode Minus = 0x0C2D;
+constexpr KeyCode Plus = 0x0D2B;
 
 constexpr KeyCode Home = 0x4700;
 constexpr KeyCode Up = 0x4800;

@@ -2,6 +2,7 @@
 // backend reads, the chosen backend's operations, and the exit path.
 #include "platform/platform.h"
 
+#include <signal.h>
 #include <time.h>
 
 #include <cerrno>
@@ -14,6 +15,34 @@ PlatformOps Platform;
 
 namespace {
 std::vector<void (*)()> exitActions;
+
+struct sigaction savedPipeAction;
+bool pipeIgnored = false;
+void (*volatile terminationAction)() = nullptr;
+
+void OnTermination(int caught) {
+  if (terminationAction) terminationAction();
+  signal(caught, SIG_DFL);
+  raise(caught);
+}
+}  // namespace
+
+void IgnoreBrokenPipe(bool on) {
+  if (on == pipeIgnored) return;
+  if (on) {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGPIPE, &ignore, &savedPipeAction);
+  } else {
+    sigaction(SIGPIPE, &savedPipeAction, nullptr);
+  }
+  pipeIgnored = on;
+}
+
+void OnTerminationSignal(void (*action)()) {
+  terminationAction = action;
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) signal(sig, OnTermination);
 }
 
 int64_t MonotonicMs() {

@@ -18,9 +18,12 @@
 constexpr int ScreenCols = 80;
 constexpr int ScreenRows = 25;
 
+// Light grey on black: the screen's attribute at start-up and after exit.
+constexpr uint8_t PlainAttr = 0x07;
+
 struct Cell {
   uint8_t ch = ' ';
-  uint8_t attr = 0x07;
+  uint8_t attr = PlainAttr;
   bool operator==(const Cell&) const = default;
 };
 
@@ -88,6 +91,14 @@ extern HeadlessCounters Headless;
 int64_t MonotonicMs();
 // Sleeps for ms milliseconds, resuming after any signal that interrupts it.
 void SleepFor(unsigned ms);
+
+// Signals for the layers above; only the terminal backend sets up more.
+// IgnoreBrokenPipe(true) ignores SIGPIPE, so a write to a closed pipe fails
+// with EPIPE instead of ending the program; false puts back the action found.
+void IgnoreBrokenPipe(bool on);
+// Runs action when SIGINT, SIGTERM or SIGHUP arrives, then lets the signal's
+// default action end the program. The action must be async-signal-safe.
+void OnTerminationSignal(void (*action)());
 
 // Exit actions run last-added first by ProgramExit, before the terminal is
 // restored. They stand for the runtime's exit procedure chain.

@@ -16,7 +16,7 @@
 
 #include "platform/keycodes.h"
 #include "printing/channel.h"
-#include "settings/messages.h"
+#include "toolkit/errorbox.h"
 #include "toolkit/scoped.h"
 #include "toolkit/screen.h"
 
@@ -40,6 +40,9 @@ constexpr SwitchableAttr SwitchOrder[SwitchableAttrCount] = {
 };
 constexpr uint8_t SwitchableBits = 0x7F;
 constexpr size_t SequenceMax = 10;
+
+// The progress window: black on light grey.
+constexpr uint8_t ProgressAttr = 0x70;
 
 std::string_view CodeText(const PrinterCodesRecord& codes, PrinterCodeEntry entry) {
   const PrinterCodeRec& code = codes.entry[entry];
@@ -238,13 +241,14 @@ void PrintLabels() {
   PrintRun run = StartPrintRun(LabelDefinition, PrinterCodes);
   bool printed = false;
   {
-    Scoped<bool> shadows(WindowShadows, true);
+    Scoped shadows(WindowShadows, true);
     WindowRec* window = nullptr;
-    if (WindowOpen(window, 19, 11, 60, 13, true, true, false, 0x70, 0x70, 0x70, "")) {
+    if (WindowOpen(window, 19, 11, 60, 13, true, true, false, ProgressAttr, ProgressAttr,
+                   ProgressAttr, "")) {
       if (WindowShow(window)) {
         printed = true;
         while (PrintRowDue(run)) {
-          PutStringInWindow(ProgressText(run.LabelNumber), 1, 1, 0x70);
+          PutStringInWindow(ProgressText(run.LabelNumber), 1, 1, ProgressAttr);
           // The row may take long to go out: the user sees which it is meanwhile.
           ScreenUpdate();
           PrinterWrite(BuildLabelRow(run));

@@ -10,12 +10,12 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "platform/platform.h"
 #include "platform/printer.h"
 #include "printing/channel.h"
 #include "printing/labelprint.h"
@@ -108,13 +108,7 @@ int main(int argc, char** argv) {
     PrinterUsePath(output, PrinterPathMode::Replace);
   }
   // Interrupted mid-run: the job command goes too, rather than print half a job.
-  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
-    signal(sig, [](int caught) {
-      PrinterKillJob();
-      signal(caught, SIG_DFL);
-      raise(caught);
-    });
-  }
+  OnTerminationSignal(PrinterKillJob);
   OpenPrinterChannel();
   bool printed = PrintAllLabels(LabelDefinition, PrinterCodes);
   std::string destination = PrinterDestinationName();

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/files.h"
-#include "printing/channel.h"
+#include "platform/ioresult.h"
 
 LabelDefinitionRecord LabelDefinition;
 PrinterCodesRecord PrinterCodes;

@@ -22,10 +22,8 @@ constexpr int32_t FirstTopicKey = 40;
 constexpr int TopicCount = 3;
 constexpr int PagesPerTopic = 2;
 
-constexpr uint8_t PageAttr = 0x17;   // white on blue
-
-constexpr KeyCode KeyPgUp = 0x4900, KeyPgDn = 0x5100;
-constexpr uint8_t EscCharacter = 0x1B;
+// MenuRun's last key after Esc.
+constexpr uint8_t EscLastKey = Key::KeyChar(Key::Esc);
 
 struct MenuItem {
   std::string_view name;
@@ -226,10 +224,10 @@ void ShowTopicPages(int topic) {
   DrawTopicPage(topic, page);
   for (;;) {
     KeyCode key = KeyWait();
-    if ((key & 0xFF) == EscCharacter) return;
+    if (Key::KeyChar(key) == Key::KeyChar(Key::Esc)) return;
     int next = page;
-    if (key == KeyPgDn && page + 1 < PagesPerTopic) ++next;
-    if (key == KeyPgUp && page > 0) --next;
+    if (key == Key::PgDn && page + 1 < PagesPerTopic) ++next;
+    if (key == Key::PgUp && page > 0) --next;
     if (next != page) {
       page = next;
       DrawTopicPage(topic, page);
@@ -252,14 +250,14 @@ int32_t MainMenuChoice() {
   int32_t key;
   do {
     key = MenuRun(MainMenu, lastKey);
-  } while (lastKey == 27);
+  } while (lastKey == EscLastKey);
   return key;
 }
 
 int32_t ProductMenuChoice() {
   uint8_t lastKey = 0;
   int32_t key = MenuRun(ProductMenu, lastKey);
-  return lastKey == 27 ? 0 : key;
+  return lastKey == EscLastKey ? 0 : key;
 }
 
 void ProductInformation() {

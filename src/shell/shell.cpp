@@ -42,9 +42,6 @@ void PrintUsage(FILE* out) {
   std::fprintf(out, "Printer destination: %s\n", PrinterDestinationName().c_str());
 }
 
-constexpr uint8_t PageAttr = 0x17;   // white on blue
-constexpr uint8_t TitleAttr = 0x1B;  // light cyan on blue
-
 // A separator that meets the frame's single vertical sides.
 void DrawSeparator(int row) {
   PutString("\xC6", row, 1, PageAttr);
@@ -55,11 +52,11 @@ void DrawSeparator(int row) {
 // A work area not yet built: a blank screen that returns on Esc.
 void EmptyWorkArea(const char* name) {
   SetTextWindow(1, 1, ScreenCols, ScreenRows);
-  ScreenAttr = 0x17;
+  ScreenAttr = PageAttr;
   ClearTextWindow();
-  PutStringCentred(name, 12, 0x1B);
-  PutStringCentred("Press Esc to return.", 14, 0x17);
-  while (KeyWait() != 0x011B) {
+  PutStringCentred(name, 12, TitleAttr);
+  PutStringCentred("Press Esc to return.", 14, PageAttr);
+  while (KeyWait() != Key::Esc) {
   }
 }
 
@@ -135,12 +132,11 @@ int ShellMain(int argc, char** argv) {
     return 1;
   }
   StartModules();
-  SeekShadowBuffer = true;
   DetectVideo();
   CursorOff();
   LoadDefaultPrinterCodes();
   bool chosen = MainLoop();
-  ScreenAttr = 0x07;
+  ScreenAttr = PlainAttr;
   ClearTextWindow();
   CursorUnderline();
   if (!chosen) {

@@ -2,7 +2,12 @@
 // screen, and the main loop that dispatches to the work areas.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
+
+// The colours of the shell's pages.
+constexpr uint8_t PageAttr = 0x17;   // white on blue
+constexpr uint8_t TitleAttr = 0x1B;  // light cyan on blue
 
 // Runs the program; returns the process exit code.
 int ShellMain(int argc, char** argv);

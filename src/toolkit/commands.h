@@ -107,6 +107,10 @@ enum class HelpCommand : uint8_t {
   HelpUser18 = 18,
 };
 
+// "No command" and "a plain typed character", the same in every table.
+constexpr uint8_t NoCommandByte = 0;
+constexpr uint8_t TypedCharacter = 1;
+
 // The byte form ReadCommand returns and the tables store.
 template <typename Command>
 constexpr uint8_t CommandByte(Command command) {

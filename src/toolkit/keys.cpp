@@ -9,9 +9,40 @@
 
 #include <array>
 #include <cstddef>
-#include <iterator>
 
 namespace {
+
+// Appends the table form of one key: its character, or 0x00 and the scan code.
+constexpr size_t AppendKeyBytes(KeyCode key, uint8_t* bytes, size_t count) {
+  uint8_t character = Key::KeyChar(key);
+  if (character != 0) {
+    bytes[count++] = character;
+  } else {
+    bytes[count++] = 0x00;
+    bytes[count++] = Key::KeyScan(key);
+  }
+  return count;
+}
+
+// Second keys of a sequence: letters and @..._ become their control codes, so
+// R, r and Ctrl-R read alike.
+constexpr uint8_t FoldSecondKey(uint8_t character) {
+  if (character >= 'a' && character <= 'z') character = character - 'a' + 'A';
+  if (character >= 0x41 && character <= 0x5F) character -= 0x40;
+  return character;
+}
+
+// The table form of a sequence of one or two keys, the second folded as
+// ReadCommand folds a typed one (otherwise the binding could never be typed).
+constexpr size_t KeySequenceBytes(int keyCount, KeyCode first, KeyCode second, uint8_t* bytes) {
+  size_t count = AppendKeyBytes(first, bytes, 0);
+  if (keyCount == 2) {
+    size_t at = count;
+    count = AppendKeyBytes(second, bytes, count);
+    if (Key::KeyChar(second) != 0) bytes[at] = FoldSecondKey(bytes[at]);
+  }
+  return count;
+}
 
 template <size_t N>
 constexpr std::array<uint8_t, N> LengthPrefixed(const char (&text)[N]) {
@@ -22,148 +53,181 @@ constexpr std::array<uint8_t, N> LengthPrefixed(const char (&text)[N]) {
   return bytes;
 }
 
+// One built-in binding: one or two keys and the command they give.
+template <typename Command>
+struct BuiltInBinding {
+  Command command;
+  int keyCount;
+  KeyCode first;
+  KeyCode second;
+};
+template <typename Command>
+constexpr BuiltInBinding<Command> Bind(KeyCode key, Command command) {
+  return {command, 1, key, 0};
+}
+template <typename Command>
+constexpr BuiltInBinding<Command> Bind(KeyCode first, KeyCode second, Command command) {
+  return {command, 2, first, second};
+}
+
+template <size_t Size>
+struct TableBytes {
+  uint8_t bytes[Size];
+};
+
+// Lays the bindings out in the table form, in the order given; the rest is zero.
+template <size_t Size, typename Command, size_t N>
+constexpr TableBytes<Size> BuildTable(const BuiltInBinding<Command> (&bindings)[N]) {
+  TableBytes<Size> table{};
+  size_t index = 0;
+  for (const BuiltInBinding<Command>& binding : bindings) {
+    uint8_t keyBytes[4] = {};
+    size_t count = KeySequenceBytes(binding.keyCount, binding.first, binding.second, keyBytes);
+    table.bytes[index++] = static_cast<uint8_t>(count + 1);
+    for (size_t i = 0; i < count; ++i) table.bytes[index++] = keyBytes[i];
+    table.bytes[index++] = CommandByte(binding.command);
+  }
+  table.bytes[index] = 0;  // the end marker; a table too small fails to compile
+  return table;
+}
+
 template <size_t IdSize, size_t TableSize>
 struct KeyTableStore {
   std::array<uint8_t, IdSize> id;
-  uint8_t table[TableSize];
+  TableBytes<TableSize> table;
 };
 
-// clang-format off
+using E = EntryCommand;
+constexpr BuiltInBinding<EntryCommand> entryBindings[] = {
+    Bind(Key::CtrlBreak, E::QuitScreen),
+    Bind(Key::ShiftTab, E::PrevTab),
+    Bind(Key::F(1), E::FieldHelp),
+    Bind(Key::Home, E::FieldStart),
+    Bind(Key::Up, E::FieldUp),
+    Bind(Key::PgUp, E::PageUp),
+    Bind(Key::Left, E::CursorLeft),
+    Bind(Key::Right, E::CursorRight),
+    Bind(Key::End, E::FieldEnd),
+    Bind(Key::Down, E::FieldDown),
+    Bind(Key::PgDn, E::PageDown),
+    Bind(Key::Ins, E::ToggleInsert),
+    Bind(Key::Del, E::DeleteChar),
+    Bind(Key::CtrlLeft, E::WordLeft),
+    Bind(Key::CtrlRight, E::WordRight),
+    Bind(Key::CtrlEnd, E::DeleteToEnd),
+    Bind(Key::CtrlPgDn, E::LastField),
+    Bind(Key::CtrlHome, E::DeleteToStart),
+    Bind(Key::CtrlPgUp, E::FirstField),
+    Bind(Key::Ctrl('A'), E::WordLeft),
+    Bind(Key::Ctrl('D'), E::CursorRight),
+    Bind(Key::Ctrl('E'), E::FieldUp),
+    Bind(Key::Ctrl('F'), E::WordRight),
+    Bind(Key::Ctrl('G'), E::DeleteChar),
+    Bind(Key::Backspace, E::DeleteLeft),
+    Bind(Key::Tab, E::NextTab),
+    Bind(Key::CtrlEnter, E::DoneScreen),
+    Bind(Key::Enter, E::NextField),
+    Bind(Key::Ctrl('P'), E::Literal),
+    Bind(Key::Ctrl('R'), E::Restore),
+    Bind(Key::Ctrl('S'), E::CursorLeft),
+    Bind(Key::Ctrl('T'), E::DeleteWord),
+    Bind(Key::Ctrl('X'), E::FieldDown),
+    Bind(Key::Ctrl('Y'), E::ClearField),
+    Bind(Key::Esc, E::QuitScreen),
+    Bind(Key::CtrlBackspace, E::DeleteLeft),
+    Bind(Key::Ctrl('K'), Key::Ctrl('D'), E::DoneScreen),
+    Bind(Key::Ctrl('K'), Key::Ctrl('Q'), E::DoneScreen),
+    Bind(Key::Ctrl('Q'), Key::Ctrl('C'), E::LastField),
+    Bind(Key::Ctrl('Q'), Key::Ctrl('D'), E::FieldEnd),
+    Bind(Key::Ctrl('Q'), Key::Ctrl('L'), E::Restore),
+    Bind(Key::Ctrl('Q'), Key::Ctrl('R'), E::FirstField),
+    Bind(Key::Ctrl('Q'), Key::Ctrl('S'), E::FieldStart),
+    Bind(Key::Ctrl('Q'), Key::Ctrl('Y'), E::DeleteToEnd),
+    Bind(Key::Minus, E::Decrement),
+    Bind(Key::Plus, E::Increment),
+    Bind(Key::Space, E::Increment),
+};
+
+using H = HelpCommand;
+constexpr BuiltInBinding<HelpCommand> helpBindings[] = {
+    Bind(Key::Up, H::HelpXrefUp),
+    Bind(Key::Down, H::HelpXrefDown),
+    Bind(Key::PgUp, H::HelpPageUp),
+    Bind(Key::PgDn, H::HelpPageDown),
+    Bind(Key::Left, H::HelpXrefLeft),
+    Bind(Key::Right, H::HelpXrefRight),
+    Bind(Key::AltF(1), H::HelpBack),
+    Bind(Key::Home, H::HelpFirstPage),
+    Bind(Key::End, H::HelpLastPage),
+    Bind(Key::F(1), H::HelpIndex),
+    Bind(Key::Ctrl('E'), H::HelpXrefUp),
+    Bind(Key::Ctrl('W'), H::HelpXrefUp),
+    Bind(Key::Ctrl('X'), H::HelpXrefDown),
+    Bind(Key::Ctrl('Z'), H::HelpXrefDown),
+    Bind(Key::Ctrl('R'), H::HelpPageUp),
+    Bind(Key::Ctrl('C'), H::HelpPageDown),
+    Bind(Key::Ctrl('S'), H::HelpXrefLeft),
+    Bind(Key::Ctrl('D'), H::HelpXrefRight),
+    Bind(Key::Esc, H::HelpQuit),
+    Bind(Key::Enter, H::HelpFollow),
+    Bind(Key::Ctrl('Q'), Key::Ctrl('R'), H::HelpFirstPage),
+    Bind(Key::Ctrl('Q'), Key::Ctrl('C'), H::HelpLastPage),
+};
+
+using P = PickCommand;
+constexpr BuiltInBinding<PickCommand> pickBindings[] = {
+    Bind(Key::Up, P::PickUp),
+    Bind(Key::Down, P::PickDown),
+    Bind(Key::PgUp, P::PickPageUp),
+    Bind(Key::PgDn, P::PickPageDown),
+    Bind(Key::Left, P::PickLeft),
+    Bind(Key::Right, P::PickRight),
+    Bind(Key::F(1), P::PickHelp),
+    Bind(Key::Home, P::PickFirst),
+    Bind(Key::End, P::PickLast),
+    Bind(Key::Ctrl('E'), P::PickUp),
+    Bind(Key::Ctrl('W'), P::PickUp),
+    Bind(Key::Ctrl('X'), P::PickDown),
+    Bind(Key::Ctrl('Z'), P::PickDown),
+    Bind(Key::Ctrl('R'), P::PickPageUp),
+    Bind(Key::Ctrl('C'), P::PickPageDown),
+    Bind(Key::Ctrl('S'), P::PickLeft),
+    Bind(Key::Ctrl('D'), P::PickRight),
+    Bind(Key::Esc, P::PickQuit),
+    Bind(Key::Enter, P::PickSelect),
+    Bind(Key::Ctrl('Q'), Key::Ctrl('R'), P::PickFirst),
+    Bind(Key::Ctrl('Q'), Key::Ctrl('C'), P::PickLast),
+};
+
+using M = MenuCommand;
+constexpr BuiltInBinding<MenuCommand> menuBindings[] = {
+    Bind(Key::Up, M::Up),
+    Bind(Key::Down, M::Down),
+    Bind(Key::Left, M::Left),
+    Bind(Key::Right, M::Right),
+    Bind(Key::F(1), M::Help),
+    Bind(Key::Home, M::First),
+    Bind(Key::End, M::Last),
+    Bind(Key::Ctrl('E'), M::Up),
+    Bind(Key::Ctrl('W'), M::Up),
+    Bind(Key::Ctrl('X'), M::Down),
+    Bind(Key::Ctrl('Z'), M::Down),
+    Bind(Key::Ctrl('S'), M::Left),
+    Bind(Key::Ctrl('D'), M::Right),
+    Bind(Key::Esc, M::Quit),
+    Bind(Key::Enter, M::Select),
+    Bind(Key::Ctrl('Q'), Key::Ctrl('R'), M::First),
+    Bind(Key::Ctrl('Q'), Key::Ctrl('C'), M::Last),
+};
+
 KeyTableStore<16, EntryKeyTableSize> entryKeyStore = {
-    LengthPrefixed("entry key array"),
-    {
-        3, 0x00, 0x00, 42,  // Ctrl-Break  QuitScreen
-        3, 0x00, 0x0F, 19,  // Shift-Tab   PrevTab
-        3, 0x00, 0x3B, 17,  // F1          FieldHelp
-        3, 0x00, 0x47, 4,   // Home        FieldStart
-        3, 0x00, 0x48, 25,  // Up          FieldUp
-        3, 0x00, 0x49, 27,  // PgUp        PageUp
-        3, 0x00, 0x4B, 6,   // Left        CursorLeft
-        3, 0x00, 0x4D, 7,   // Right       CursorRight
-        3, 0x00, 0x4F, 5,   // End         FieldEnd
-        3, 0x00, 0x50, 24,  // Down        FieldDown
-        3, 0x00, 0x51, 26,  // PgDn        PageDown
-        3, 0x00, 0x52, 16,  // Ins         ToggleInsert
-        3, 0x00, 0x53, 11,  // Del         DeleteChar
-        3, 0x00, 0x73, 8,   // Ctrl-Left   WordLeft
-        3, 0x00, 0x74, 9,   // Ctrl-Right  WordRight
-        3, 0x00, 0x75, 13,  // Ctrl-End    DeleteToEnd
-        3, 0x00, 0x76, 29,  // Ctrl-PgDn   LastField
-        3, 0x00, 0x77, 14,  // Ctrl-Home   DeleteToStart
-        3, 0x00, 0x84, 28,  // Ctrl-PgUp   FirstField
-        2, 0x01, 8,         // Ctrl-A      WordLeft
-        2, 0x04, 7,         // Ctrl-D      CursorRight
-        2, 0x05, 25,        // Ctrl-E      FieldUp
-        2, 0x06, 9,         // Ctrl-F      WordRight
-        2, 0x07, 11,        // Ctrl-G      DeleteChar
-        2, 0x08, 10,        // Backspace   DeleteLeft
-        2, 0x09, 18,        // Tab         NextTab
-        2, 0x0A, 41,        // Ctrl-J      DoneScreen
-        2, 0x0D, 22,        // Enter       NextField
-        2, 0x10, 2,         // Ctrl-P      Literal
-        2, 0x12, 3,         // Ctrl-R      Restore
-        2, 0x13, 6,         // Ctrl-S      CursorLeft
-        2, 0x14, 15,        // Ctrl-T      DeleteWord
-        2, 0x18, 24,        // Ctrl-X      FieldDown
-        2, 0x19, 12,        // Ctrl-Y      ClearField
-        2, 0x1B, 42,        // Esc         QuitScreen
-        2, 0x7F, 10,        // Ctrl-Backspace DeleteLeft
-        3, 0x0B, 0x04, 41,  // Ctrl-K D    DoneScreen
-        3, 0x0B, 0x11, 41,  // Ctrl-K Q    DoneScreen
-        3, 0x11, 0x03, 29,  // Ctrl-Q C    LastField
-        3, 0x11, 0x04, 5,   // Ctrl-Q D    FieldEnd
-        3, 0x11, 0x0C, 3,   // Ctrl-Q L    Restore
-        3, 0x11, 0x12, 28,  // Ctrl-Q R    FirstField
-        3, 0x11, 0x13, 4,   // Ctrl-Q S    FieldStart
-        3, 0x11, 0x19, 13,  // Ctrl-Q Y    DeleteToEnd
-        2, 0x2D, 21,        // -           Decrement
-        2, 0x2B, 20,        // +           Increment
-        2, 0x20, 20,        // Space       Increment
-        0,
-    },
-};
-
+    LengthPrefixed("entry key array"), BuildTable<EntryKeyTableSize>(entryBindings)};
 KeyTableStore<15, HelpKeyTableSize> helpKeyStore = {
-    LengthPrefixed("help key array"),
-    {
-        3, 0x00, 0x48, 2,   // Up        HelpXrefUp
-        3, 0x00, 0x50, 3,   // Down      HelpXrefDown
-        3, 0x00, 0x49, 4,   // PgUp      HelpPageUp
-        3, 0x00, 0x51, 5,   // PgDn      HelpPageDown
-        3, 0x00, 0x4B, 6,   // Left      HelpXrefLeft
-        3, 0x00, 0x4D, 7,   // Right     HelpXrefRight
-        3, 0x00, 0x68, 10,  // Alt-F1    HelpBack
-        3, 0x00, 0x47, 11,  // Home      HelpFirstPage
-        3, 0x00, 0x4F, 12,  // End       HelpLastPage
-        3, 0x00, 0x3B, 13,  // F1        HelpIndex
-        2, 0x05, 2,         // Ctrl-E    HelpXrefUp
-        2, 0x17, 2,         // Ctrl-W    HelpXrefUp
-        2, 0x18, 3,         // Ctrl-X    HelpXrefDown
-        2, 0x1A, 3,         // Ctrl-Z    HelpXrefDown
-        2, 0x12, 4,         // Ctrl-R    HelpPageUp
-        2, 0x03, 5,         // Ctrl-C    HelpPageDown
-        2, 0x13, 6,         // Ctrl-S    HelpXrefLeft
-        2, 0x04, 7,         // Ctrl-D    HelpXrefRight
-        2, 0x1B, 8,         // Esc       HelpQuit
-        2, 0x0D, 9,         // Enter     HelpFollow
-        3, 0x11, 0x12, 11,  // Ctrl-Q R  HelpFirstPage
-        3, 0x11, 0x03, 12,  // Ctrl-Q C  HelpLastPage
-        0,
-    },
-};
-
+    LengthPrefixed("help key array"), BuildTable<HelpKeyTableSize>(helpBindings)};
 KeyTableStore<15, PickKeyTableSize> pickKeyStore = {
-    LengthPrefixed("pick key array"),
-    {
-        3, 0x00, 0x48, 2,   // Up        PickUp
-        3, 0x00, 0x50, 3,   // Down      PickDown
-        3, 0x00, 0x49, 4,   // PgUp      PickPageUp
-        3, 0x00, 0x51, 5,   // PgDn      PickPageDown
-        3, 0x00, 0x4B, 6,   // Left      PickLeft
-        3, 0x00, 0x4D, 7,   // Right     PickRight
-        3, 0x00, 0x3B, 10,  // F1        PickHelp
-        3, 0x00, 0x47, 11,  // Home      PickFirst
-        3, 0x00, 0x4F, 12,  // End       PickLast
-        2, 0x05, 2,         // Ctrl-E    PickUp
-        2, 0x17, 2,         // Ctrl-W    PickUp
-        2, 0x18, 3,         // Ctrl-X    PickDown
-        2, 0x1A, 3,         // Ctrl-Z    PickDown
-        2, 0x12, 4,         // Ctrl-R    PickPageUp
-        2, 0x03, 5,         // Ctrl-C    PickPageDown
-        2, 0x13, 6,         // Ctrl-S    PickLeft
-        2, 0x04, 7,         // Ctrl-D    PickRight
-        2, 0x1B, 8,         // Esc       PickQuit
-        2, 0x0D, 9,         // Enter     PickSelect
-        3, 0x11, 0x12, 11,  // Ctrl-Q R  PickFirst
-        3, 0x11, 0x03, 12,  // Ctrl-Q C  PickLast
-        0,
-    },
-};
-
+    LengthPrefixed("pick key array"), BuildTable<PickKeyTableSize>(pickBindings)};
 KeyTableStore<15, MenuKeyTableSize> menuKeyStore = {
-    LengthPrefixed("menu key array"),
-    {
-        3, 0x00, 0x48, 2,   // Up        previous entry
-        3, 0x00, 0x50, 3,   // Down      next entry
-        3, 0x00, 0x4B, 6,   // Left
-        3, 0x00, 0x4D, 7,   // Right
-        3, 0x00, 0x3B, 10,  // F1        help
-        3, 0x00, 0x47, 11,  // Home      first entry
-        3, 0x00, 0x4F, 12,  // End       last entry
-        2, 0x05, 2,         // Ctrl-E
-        2, 0x17, 2,         // Ctrl-W
-        2, 0x18, 3,         // Ctrl-X
-        2, 0x1A, 3,         // Ctrl-Z
-        2, 0x13, 6,         // Ctrl-S
-        2, 0x04, 7,         // Ctrl-D
-        2, 0x1B, 8,         // Esc       leave
-        2, 0x0D, 9,         // Enter     choose
-        3, 0x11, 0x12, 11,  // Ctrl-Q R  first entry
-        3, 0x11, 0x03, 12,  // Ctrl-Q C  last entry
-        0,
-    },
-};
-// clang-format on
+    LengthPrefixed("menu key array"), BuildTable<MenuKeyTableSize>(menuBindings)};
 
 static_assert(offsetof(decltype(entryKeyStore), table) == 16);
 static_assert(offsetof(decltype(helpKeyStore), table) == 15);
@@ -172,26 +236,6 @@ static_assert(offsetof(decltype(menuKeyStore), table) == 15);
 
 // Room for a sequence in ReadCommand's buffer; no bound sequence needs more than 4.
 constexpr size_t ReadBufferSize = 6;
-
-// Appends the table form of one key: its character, or 0x00 and the scan code.
-size_t AppendKeyBytes(KeyCode key, uint8_t* bytes, size_t count) {
-  uint8_t character = key & 0xFF;
-  if (character != 0) {
-    bytes[count++] = character;
-  } else {
-    bytes[count++] = 0x00;
-    bytes[count++] = key >> 8;
-  }
-  return count;
-}
-
-// Second keys of a sequence: letters and @..._ become their control codes, so
-// R, r and Ctrl-R read alike.
-uint8_t FoldSecondKey(uint8_t character) {
-  if (character >= 'a' && character <= 'z') character = character - 'a' + 'A';
-  if (character >= 0x41 && character <= 0x5F) character -= 0x40;
-  return character;
-}
 
 bool IsDisabledEntry(const uint8_t* table, size_t index) {
   uint8_t length = table[index];
@@ -203,10 +247,10 @@ bool IsDisabledEntry(const uint8_t* table, size_t index) {
 
 }  // namespace
 
-uint8_t (&EntryKeyTable)[EntryKeyTableSize] = entryKeyStore.table;
-uint8_t (&PickKeyTable)[PickKeyTableSize] = pickKeyStore.table;
-uint8_t (&HelpKeyTable)[HelpKeyTableSize] = helpKeyStore.table;
-uint8_t (&MenuKeyTable)[MenuKeyTableSize] = menuKeyStore.table;
+uint8_t (&EntryKeyTable)[EntryKeyTableSize] = entryKeyStore.table.bytes;
+uint8_t (&PickKeyTable)[PickKeyTableSize] = pickKeyStore.table.bytes;
+uint8_t (&HelpKeyTable)[HelpKeyTableSize] = helpKeyStore.table.bytes;
+uint8_t (&MenuKeyTable)[MenuKeyTableSize] = menuKeyStore.table.bytes;
 
 size_t KeyTableUsedLength(const uint8_t* table) {
   size_t index = 0;
@@ -242,13 +286,13 @@ uint8_t ReadCommand(const uint8_t* table, ReadKeyProc readKey, KeyCode& lastKey)
   for (;;) {
     KeyCode key = readKey();
     lastKey = key;
-    uint8_t character = key & 0xFF;
+    uint8_t character = Key::KeyChar(key);
     if (character == 0) {
-      if (count + 2 > ReadBufferSize) return 0;
+      if (count + 2 > ReadBufferSize) return NoCommandByte;
       buffer[count++] = 0x00;
-      buffer[count++] = key >> 8;
+      buffer[count++] = Key::KeyScan(key);
     } else {
-      if (count + 1 > ReadBufferSize) return 0;
+      if (count + 1 > ReadBufferSize) return NoCommandByte;
       buffer[count] = count > 0 ? FoldSecondKey(character) : character;
       ++count;
     }
@@ -257,8 +301,8 @@ uint8_t ReadCommand(const uint8_t* table, ReadKeyProc readKey, KeyCode& lastKey)
     int match = MatchKeys(table, buffer, count, command, entryIndex);
     if (match == 2) return command;
     if (match == 1) continue;
-    if (count == 1 && buffer[0] >= 0x20 && buffer[0] != 0x7F) return 1;
-    return 0;
+    if (count == 1 && buffer[0] >= 0x20 && buffer[0] != 0x7F) return TypedCharacter;
+    return NoCommandByte;
   }
 }
 
@@ -266,8 +310,7 @@ bool BindKeys(uint8_t* table, size_t limit, uint8_t command, int keyCount, KeyCo
               KeyCode second) {
   if (keyCount != 1 && keyCount != 2) return false;
   uint8_t keyBytes[4];
-  size_t count = AppendKeyBytes(first, keyBytes, 0);
-  if (keyCount == 2) count = AppendKeyBytes(second, keyBytes, count);
+  size_t count = KeySequenceBytes(keyCount, first, second, keyBytes);
 
   uint8_t oldCommand = 0;
   size_t entryIndex = 0;
@@ -332,85 +375,10 @@ void FindKeys(const uint8_t* table, uint8_t command, int& keyCount, KeyCode& fir
   }
 }
 
-// ---- The Define Label and Printer Setup screens' key changes ----
-
-namespace {
-
-// Control keys as their character codes, extended keys as their scan codes.
-namespace code {
-constexpr KeyCode CtrlBreak = 0x0000, CtrlJ = 0x000A, CtrlY = 0x0019, CtrlR = 0x0012,
-                  CtrlT = 0x0014, CtrlBackspace = 0x007F, Esc = 0x001B, CtrlQ = 0x0011,
-                  CtrlL = 0x000C, CtrlEnd = 0x7500, CtrlHome = 0x7700, F2 = 0x3C00,
-                  F3 = 0x3D00, F4 = 0x3E00, ShiftF1 = 0x5400, ShiftF10 = 0x5D00;
-}  // namespace code
-
-constexpr KeyBinding defineLabelOpen[] = {
-    {.command = 0, .keyCount = 1, .first = code::CtrlBreak, .second = 0},
-    {.command = 0, .keyCount = 1, .first = code::CtrlJ, .second = 0},
-    {.command = 0, .keyCount = 1, .first = code::CtrlY, .second = 0},
-    {.command = 0, .keyCount = 1, .first = code::CtrlR, .second = 0},
-    {.command = 0, .keyCount = 1, .first = code::CtrlEnd, .second = 0},
-    {.command = 0, .keyCount = 2, .first = code::CtrlQ, .second = code::CtrlY},
-    {.command = 0, .keyCount = 1, .first = code::CtrlHome, .second = 0},
-    {.command = 0, .keyCount = 1, .first = code::CtrlT, .second = 0},
-    {.command = 0, .keyCount = 2, .first = code::CtrlQ, .second = code::CtrlL},
-    {.command = 0, .keyCount = 1, .first = code::CtrlBackspace, .second = 0},
-    {.command = 41, .keyCount = 1, .first = code::Esc, .second = 0},
-    {.command = 31, .keyCount = 1, .first = code::F2, .second = 0},
-    {.command = 32, .keyCount = 1, .first = code::F3, .second = 0},
-    {.command = 33, .keyCount = 1, .first = code::F4, .second = 0},
-    {.command = 34, .keyCount = 1, .first = code::ShiftF1, .second = 0},
-    {.command = 35, .keyCount = 1, .first = code::ShiftF10, .second = 0},
-};
-
-constexpr KeyBinding defineLabelClose[] = {
-    {.command = 42, .keyCount = 1, .first = code::CtrlBreak, .second = 0},
-    {.command = 41, .keyCount = 1, .first = code::CtrlJ, .second = 0},
-    {.command = 12, .keyCount = 1, .first = code::CtrlY, .second = 0},
-    {.command = 3, .keyCount = 1, .first = code::CtrlR, .second = 0},
-    {.command = 13, .keyCount = 1, .first = code::CtrlEnd, .second = 0},
-    {.command = 13, .keyCount = 2, .first = code::CtrlQ, .second = code::CtrlY},
-    {.command = 14, .keyCount = 1, .first = code::CtrlHome, .second = 0},
-    {.command = 15, .keyCount = 1, .first = code::CtrlT, .second = 0},
-    {.command = 3, .keyCount = 2, .first = code::CtrlQ, .second = code::CtrlL},
-    {.command = 10, .keyCount = 1, .first = code::CtrlBackspace, .second = 0},
-    {.command = 42, .keyCount = 1, .first = code::Esc, .second = 0},
-    {.command = 0, .keyCount = 1, .first = code::F2, .second = 0},
-    {.command = 0, .keyCount = 1, .first = code::F3, .second = 0},
-    {.command = 0, .keyCount = 1, .first = code::F4, .second = 0},
-    {.command = 0, .keyCount = 1, .first = code::ShiftF1, .second = 0},
-    {.command = 0, .keyCount = 1, .first = code::ShiftF10, .second = 0},
-};
-
-constexpr KeyBinding printerSetupOpen[] = {
-    {.command = 0, .keyCount = 1, .first = code::CtrlBreak, .second = 0},
-    {.command = 0, .keyCount = 1, .first = code::CtrlJ, .second = 0},
-    {.command = 41, .keyCount = 1, .first = code::Esc, .second = 0},
-    {.command = 31, .keyCount = 1, .first = code::F2, .second = 0},
-    {.command = 32, .keyCount = 1, .first = code::F3, .second = 0},
-    {.command = 33, .keyCount = 1, .first = code::F4, .second = 0},
-};
-
-constexpr KeyBinding printerSetupClose[] = {
-    {.command = 42, .keyCount = 1, .first = code::CtrlBreak, .second = 0},
-    {.command = 41, .keyCount = 1, .first = code::CtrlJ, .second = 0},
-    {.command = 42, .keyCount = 1, .first = code::Esc, .second = 0},
-    {.command = 0, .keyCount = 1, .first = code::F2, .second = 0},
-    {.command = 0, .keyCount = 1, .first = code::F3, .second = 0},
-    {.command = 0, .keyCount = 1, .first = code::F4, .second = 0},
-};
-
-}  // namespace
-
-const KeyBindingList DefineLabelOpenBindings = {defineLabelOpen, std::size(defineLabelOpen)};
-const KeyBindingList DefineLabelCloseBindings = {defineLabelClose, std::size(defineLabelClose)};
-const KeyBindingList PrinterSetupOpenBindings = {printerSetupOpen, std::size(printerSetupOpen)};
-const KeyBindingList PrinterSetupCloseBindings = {printerSetupClose, std::size(printerSetupClose)};
-
 // The screens ignore refusals; with these lists none occurs.
 void ApplyEntryBindings(const KeyBindingList& list) {
   for (size_t i = 0; i < list.count; ++i) {
     const KeyBinding& binding = list.items[i];
-    BindEntryKeys(binding.command, binding.keyCount, binding.first, binding.second);
+    BindEntryKeys(CommandByte(binding.command), binding.keyCount, binding.first, binding.second);
   }
 }

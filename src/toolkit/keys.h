@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "toolkit/commands.h"
 #include "toolkit/screen.h"
 
 constexpr size_t EntryKeyTableSize = 211;  // BindKeys limit 210
@@ -41,6 +42,7 @@ int MatchKeys(const uint8_t* table, const uint8_t* keyBytes, size_t count, uint8
               size_t& entryIndex);
 
 // Binds, rebinds or (command 0) disables a sequence of keyCount (1 or 2) keys.
+// A second key is stored folded as ReadCommand folds it (r and R as Ctrl-R).
 bool BindKeys(uint8_t* table, size_t limit, uint8_t command, int keyCount, KeyCode first,
               KeyCode second);
 bool BindEntryKeys(uint8_t command, int keyCount, KeyCode first, KeyCode second);
@@ -50,10 +52,10 @@ bool BindPickKeys(uint8_t command, int keyCount, KeyCode first, KeyCode second);
 void FindKeys(const uint8_t* table, uint8_t command, int& keyCount, KeyCode& first,
               KeyCode& second);
 
-// The entry-key changes the Define Label and Printer Setup screens make while
-// they are open, as data, applied in order.
+// Entry-key changes a screen makes while it is open, as data, applied in
+// order. The lists live with the screens that own them.
 struct KeyBinding {
-  uint8_t command;
+  EntryCommand command;  // NoCommand disables the keys
   int keyCount;
   KeyCode first;
   KeyCode second;
@@ -62,8 +64,18 @@ struct KeyBindingList {
   const KeyBinding* items;
   size_t count;
 };
-extern const KeyBindingList DefineLabelOpenBindings;
-extern const KeyBindingList DefineLabelCloseBindings;
-extern const KeyBindingList PrinterSetupOpenBindings;
-extern const KeyBindingList PrinterSetupCloseBindings;
 void ApplyEntryBindings(const KeyBindingList& list);
+
+// Applies a screen's open list now and its close list on every way out.
+class ScopedEntryBindings {
+ public:
+  ScopedEntryBindings(const KeyBindingList& open, const KeyBindingList& close) : close_(close) {
+    ApplyEntryBindings(open);
+  }
+  ~ScopedEntryBindings() { ApplyEntryBindings(close_); }
+  ScopedEntryBindings(const ScopedEntryBindings&) = delete;
+  ScopedEntryBindings& operator=(const ScopedEntryBindings&) = delete;
+
+ private:
+  const KeyBindingList& close_;
+};

@@ -11,7 +11,9 @@
 #include <algorithm>
 #include <new>
 
+#include "toolkit/commands.h"
 #include "toolkit/keys.h"
+#include "toolkit/scoped.h"
 
 bool MenuBuildFailed = false;
 MenuHelpProc MenuHelpHook = nullptr;
@@ -22,19 +24,9 @@ namespace {
 
 MenuRec* underConstruction = nullptr;
 
-// Commands of MenuKeyTable.
-enum MenuCommand : uint8_t {
-  CommandCharacter = 1,
-  CommandUp = 2,
-  CommandDown = 3,
-  CommandLeft = 6,
-  CommandRight = 7,
-  CommandEscape = 8,
-  CommandEnter = 9,
-  CommandHelp = 10,
-  CommandFirst = 11,
-  CommandLast = 12,
-};
+// MenuRun's lastKey for Esc, and for Enter and hot letters.
+constexpr uint8_t EscLastKey = Key::KeyChar(Key::Esc);
+constexpr uint8_t EnterLastKey = Key::KeyChar(Key::Enter);
 
 constexpr uint8_t HelpModuleCode = 3;
 
@@ -94,9 +86,11 @@ void DrawEntry(MenuRec& menu, MenuLevel& level, const MenuEntry& entry, bool cur
   }
   if (menu.entryFilter) menu.entryFilter(entry, text);
 
-  // Cut to the inside of the box, which never passes the screen edge.
+  // Cut to the inside of the box, which never passes the screen edge. A
+  // position of 0 (or 256, wrapped) would stand before the inside: not drawn.
   int lastColumn = level.right - f;
-  bool drawn = row <= level.bottom - f && column <= lastColumn && !text.empty();
+  bool drawn = row >= level.top + f && row <= level.bottom - f && column >= level.left + f &&
+               column <= lastColumn && !text.empty();
   size_t visible =
       drawn ? std::min<size_t>(text.size(), static_cast<size_t>(lastColumn - column + 1)) : 0;
   std::string_view shown(text.data(), visible);
@@ -158,12 +152,12 @@ bool ShowLevel(MenuRec& menu, MenuLevel& level) {
       PutCharRun(level.right - level.left + 1, ' ', row, level.left, body);
     int width = level.right - level.left + 1;
     if (!level.unframed && width >= 2 && level.bottom > level.top) {
-      uint8_t saved[6];
-      std::copy(BoxChars, BoxChars + 6, saved);
-      std::copy(level.frameChars.begin(), level.frameChars.end(), BoxChars);
-      uint8_t frame = Colour(level, MenuFrameColour);
-      DrawBox(level.left, level.top, level.right, level.bottom, frame, frame, "");
-      std::copy(saved, saved + 6, BoxChars);
+      {
+        ScopedArray boxChars(BoxChars);
+        std::copy(level.frameChars.begin(), level.frameChars.end(), BoxChars);
+        uint8_t frame = Colour(level, MenuFrameColour);
+        DrawBox(level.left, level.top, level.right, level.bottom, frame, frame, "");
+      }
       if (!level.header.empty()) {
         std::string_view header(level.header);
         header = header.substr(0, static_cast<size_t>(width));
@@ -240,6 +234,79 @@ void RewindLevel(MenuLevel* level) {
   if (!level) return;
   level->current = level->first;
   for (MenuEntry* entry = level->first; entry; entry = entry->next) RewindLevel(entry->child);
+}
+
+// ---- The command loop ----
+
+struct RunState {
+  MenuRec& menu;
+  int32_t chosen = 0;
+  uint8_t lastKey = 0;
+  bool finished = false;
+};
+
+int32_t CurrentKey(const MenuLevel& level) { return level.current ? level.current->key : 0; }
+
+// The first selectable entry whose hot letter is the character, in any case.
+MenuEntry* HotLetterEntry(MenuLevel& level, uint8_t character) {
+  if (character < 0x20 || character > 0x7F) return nullptr;
+  for (MenuEntry* entry = level.first; entry; entry = entry->next)
+    if (entry->selectable && entry->hotPos != 0 && entry->hotPos <= entry->name.size() &&
+        UpperCase(entry->name[entry->hotPos - 1]) == UpperCase(character))
+      return entry;
+  return nullptr;
+}
+
+// Up and Down move along a vertical level and across a horizontal one; Left
+// and Right the other way round.
+void StepMove(RunState& run, MenuLevel& level, bool vertical, bool forward) {
+  if ((level.layout == MenuVertical) == vertical)
+    MoveAlong(run.menu, level, forward);
+  else
+    MoveAcross(run.menu, level, forward, vertical ? MenuVertical : MenuHorizontal);
+}
+
+// Esc leaves a child level for its parent, and the menu from the root level.
+void StepQuit(RunState& run, MenuLevel& level) {
+  if (run.menu.openLevels.size() <= 1) {
+    run.chosen = CurrentKey(level);
+    run.lastKey = EscLastKey;
+    run.finished = true;
+    return;
+  }
+  CloseTop(run.menu);
+  if (MenuLevel* parent = CurrentLevel(run.menu); parent->current)
+    DrawEntry(run.menu, *parent, *parent->current, true);
+}
+
+// Enter opens the current entry's child level, or chooses the entry.
+void StepSelect(RunState& run, MenuLevel& level) {
+  if (level.current && level.current->child) {
+    OpenChild(run.menu, *level.current->child);
+    return;
+  }
+  run.chosen = CurrentKey(level);
+  run.finished = true;
+}
+
+void StepHelp(RunState& run, MenuLevel& level) {
+  if (MenuHelpHook)
+    MenuHelpHook(HelpModuleCode, &run.menu, static_cast<uint16_t>(CurrentKey(level) & 0xFFFF));
+}
+
+void Step(RunState& run, MenuLevel& level, MenuCommand command) {
+  switch (command) {
+    case MenuCommand::Up: StepMove(run, level, true, false); break;
+    case MenuCommand::Down: StepMove(run, level, true, true); break;
+    case MenuCommand::Left: StepMove(run, level, false, false); break;
+    case MenuCommand::Right: StepMove(run, level, false, true); break;
+    case MenuCommand::Quit: StepQuit(run, level); break;
+    case MenuCommand::Select: StepSelect(run, level); break;
+    case MenuCommand::Help: StepHelp(run, level); break;
+    case MenuCommand::First: MoveTo(run.menu, level, level.first); break;
+    case MenuCommand::Last: MoveTo(run.menu, level, level.last); break;
+    default: break;
+  }
 }
 
 }  // namespace
@@ -377,90 +444,35 @@ int32_t MenuRun(MenuRec* menu, uint8_t& lastKey) {
     menu->active = true;
   }
 
-  int32_t chosen = 0;
-  bool finished = false;
-  while (!finished) {
+  RunState run{.menu = *menu};
+  while (!run.finished) {
     if (MenuBuildFailed) {
-      chosen = 0;
-      lastKey = 0;
+      run.chosen = 0;
+      run.lastKey = 0;
       break;
     }
     MenuLevel& level = *CurrentLevel(*menu);
     KeyCode key = 0;
-    uint8_t command = ReadCommand(MenuKeyTable, MenuReadKeyHook, key);
-    uint8_t character = key & 0xFF;
-    lastKey = character ? character : static_cast<uint8_t>((key >> 8) + 0x80);
+    auto command = static_cast<MenuCommand>(ReadCommand(MenuKeyTable, MenuReadKeyHook, key));
+    uint8_t character = Key::KeyChar(key);
+    run.lastKey = character ? character : static_cast<uint8_t>(Key::KeyScan(key) + 0x80);
 
-    if (menu->exitKeys.test(lastKey)) {
-      chosen = level.current ? level.current->key : 0;
+    if (menu->exitKeys.test(run.lastKey)) {
+      run.chosen = CurrentKey(level);
       break;
     }
-    if (command == CommandCharacter) {
-      MenuEntry* match = nullptr;
-      if (character >= 0x20 && character <= 0x7F) {
-        for (MenuEntry* entry = level.first; entry && !match; entry = entry->next)
-          if (entry->selectable && entry->hotPos != 0 && entry->hotPos <= entry->name.size() &&
-              UpperCase(entry->name[entry->hotPos - 1]) == UpperCase(character))
-            match = entry;
-      }
-      lastKey = 13;
+    if (command == MenuCommand::TypeChar) {
+      MenuEntry* match = HotLetterEntry(level, character);
+      run.lastKey = EnterLastKey;
       if (!match) continue;
       MoveTo(*menu, level, match);
-      command = CommandEnter;
+      command = MenuCommand::Select;
     }
-
-    bool vertical = level.layout == MenuVertical;
-    switch (command) {
-      case CommandUp:
-      case CommandDown:
-        if (vertical)
-          MoveAlong(*menu, level, command == CommandDown);
-        else
-          MoveAcross(*menu, level, command == CommandDown, MenuVertical);
-        break;
-      case CommandLeft:
-      case CommandRight:
-        if (vertical)
-          MoveAcross(*menu, level, command == CommandRight, MenuHorizontal);
-        else
-          MoveAlong(*menu, level, command == CommandRight);
-        break;
-      case CommandEscape:
-        if (menu->openLevels.size() <= 1) {
-          chosen = level.current ? level.current->key : 0;
-          lastKey = 27;
-          finished = true;
-          break;
-        }
-        CloseTop(*menu);
-        if (MenuLevel* parent = CurrentLevel(*menu); parent->current)
-          DrawEntry(*menu, *parent, *parent->current, true);
-        break;
-      case CommandEnter:
-        if (level.current && level.current->child) {
-          OpenChild(*menu, *level.current->child);
-          break;
-        }
-        chosen = level.current ? level.current->key : 0;
-        finished = true;
-        break;
-      case CommandHelp:
-        if (MenuHelpHook)
-          MenuHelpHook(HelpModuleCode, menu,
-                       static_cast<uint16_t>(level.current ? level.current->key & 0xFFFF : 0));
-        break;
-      case CommandFirst:
-        MoveTo(*menu, level, level.first);
-        break;
-      case CommandLast:
-        MoveTo(*menu, level, level.last);
-        break;
-      default:
-        break;
-    }
+    Step(run, level, command);
   }
+  lastKey = run.lastKey;
   CursorRestore(cursorPosition, cursorLines);
-  return chosen;
+  return run.chosen;
 }
 
 void MenuRemove(MenuRec* menu, bool rewind) {

@@ -60,7 +60,6 @@ struct MenuEntry {
   MenuEntry* next = nullptr;
   MenuEntry* prev = nullptr;
   MenuLevel* child = nullptr;
-  bool ownsText = true;
   bool selectable = true;
 };
 

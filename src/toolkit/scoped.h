@@ -32,6 +32,7 @@ class ScopedArray {
   ~ScopedArray() { std::memcpy(target_, saved_, sizeof saved_); }
   ScopedArray(const ScopedArray&) = delete;
   ScopedArray& operator=(const ScopedArray&) = delete;
+  const T* saved() const { return saved_; }
 
  private:
   T (&target_)[N];

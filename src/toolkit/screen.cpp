@@ -10,15 +10,15 @@
 #include <algorithm>
 #include <new>
 
-uint8_t ScreenAttr = 0x07;
+#include "toolkit/scoped.h"
+
+uint8_t ScreenAttr = PlainAttr;
 TextRect TextWindow;
 uint8_t BoxChars[6] = {0xD5, 0xD4, 0xB8, 0xBE, 0xCD, 0xB3};
 bool ColourAdapt = true;
-bool SnowCheck = false;
 bool BreakCheck = true;
-bool SeekShadowBuffer = false;
 bool WindowShadows = false;
-uint8_t ShadowColour = 0x07;
+uint8_t ShadowColour = PlainAttr;
 WindowRec* TopWindow = nullptr;
 uint8_t VideoMode = 3;
 
@@ -139,7 +139,6 @@ void ForShadowCells(const WindowRec& window, Visit visit) {
 
 void DetectVideo() {
   VideoMode = Platform.monochrome ? 7 : 3;
-  SnowCheck = false;  // no retrace to wait for on a terminal
   TextWindow = TextRect{};
 }
 
@@ -149,9 +148,8 @@ void ScreenStartup() {
   ScreenAttr = under.attr & 0x7F;
   std::copy(std::begin(StartBoxChars), std::end(StartBoxChars), BoxChars);
   BreakCheck = true;
-  SeekShadowBuffer = false;
   WindowShadows = false;
-  ShadowColour = 0x07;
+  ShadowColour = PlainAttr;
   windowStack.clear();
   TopWindow = nullptr;
   ringHead = ringTail = 0;
@@ -481,8 +479,7 @@ bool WindowShow(WindowRec* window) {
 
   ScreenAttr = window->windowAttr;
   TextWindow = window->inner;
-  uint8_t savedBoxChars[6];
-  std::copy(std::begin(BoxChars), std::end(BoxChars), savedBoxChars);
+  ScopedArray boxChars(BoxChars);
   std::copy(std::begin(window->frameChars), std::end(window->frameChars), BoxChars);
   if (window->saveContents && window->shownBefore) {
     PutScreenRect(outer.left, outer.top, outer.right, outer.bottom, false, window->contents);
@@ -504,7 +501,6 @@ bool WindowShow(WindowRec* window) {
   TopWindow = window;
   window->active = true;
   window->shownBefore = true;
-  std::copy(std::begin(savedBoxChars), std::end(savedBoxChars), BoxChars);
   return true;
 }
 

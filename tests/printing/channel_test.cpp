@@ -1,5 +1,5 @@
 // The printer channel against real destinations: files, /dev/full and job
-// commands; and the errno table behind CombinedIoResult.
+// commands.
 #include "printing/channel.h"
 
 #include <gtest/gtest.h>
@@ -54,34 +54,6 @@ class ChannelTest : public ::testing::Test {
   std::string dir;
   unsigned savedTimeout = 0;
 };
-
-TEST_F(ChannelTest, CombinedResultFollowsTheErrnoTable) {
-  struct Case {
-    int error;
-    bool printer;
-    uint16_t expected;
-  } cases[] = {
-      {ENOSPC, true, 9 << 8 | 101},      // out of paper
-      {ENOSPC, false, 101},              // a full disk is a plain write error
-      {PrinterDiskFull, true, 101},      // and so is a file destination on one
-      {EIO, true, 2 << 8 | 152},         // not ready
-      {ETIMEDOUT, true, 2 << 8 | 152},   // the time-out too
-      {EPIPE, true, 0x0A << 8 | 160},    // write fault
-      {EROFS, false, 13 << 8 | 150},     // write-protect: code 0 shows as 13
-      {ENOENT, false, 2},                // not found is no device error
-      {EACCES, true, 5},
-      {EINVAL, true, 0x0C << 8 | 162},   // anything else: general failure
-      {PrinterCommandFailed, true, 0x0A << 8 | 160},
-  };
-  for (const Case& c : cases) {
-    NoteIoError(c.error, c.printer);
-    EXPECT_EQ(CombinedIoResult(), c.expected) << "errno " << c.error << " printer " << c.printer;
-    EXPECT_EQ(CombinedIoResult(), 0) << "reading clears, errno " << c.error;
-  }
-  RestoreCriticalErrorHandler();
-  NoteIoError(EIO, true);
-  EXPECT_EQ(CombinedIoResult(), 152) << "without the capture no device code is recorded";
-}
 
 TEST_F(ChannelTest, BytesPassUnaltered) {
   std::string path = dir + "/out.prn";

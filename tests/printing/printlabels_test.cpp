@@ -77,14 +77,14 @@ TEST_F(PrintLabelsTest, ProgressShowsTheFirstLabelOfEachRow) {
 TEST_F(PrintLabelsTest, EscStopsAfterTheRowAndItsSpacing) {
   LabelDefinition.LabelCount = 5;
   LabelDefinition.LabelSpacing = 1;
-  PlatformScriptKeys({0x011B});
+  PlatformScriptKeys({Key::Esc});
   PrintLabels();
   EXPECT_EQ(Output(), "abc\r\n\r\n");
 }
 
 TEST_F(PrintLabelsTest, OtherKeysAreReadAndDropped) {
   LabelDefinition.LabelCount = 3;
-  PlatformScriptKeys({0x2D78, 0x1C0D});
+  PlatformScriptKeys({0x2D78, Key::Enter});
   PrintLabels();
   EXPECT_EQ(PlatformScriptRemaining(), 0u);
   EXPECT_EQ(Output(), "abc\r\nabc\r\nabc\r\n");
@@ -101,7 +101,7 @@ TEST_F(PrintLabelsTest, FailedOutputStopsTheRunAndSaysWhy) {
   LabelDefinition.LabelCount = 50;
   PrinterUsePath("/dev/full", PrinterPathMode::Device);
   OpenPrinterChannel();
-  PlatformScriptKeys({0x1E61, 0x011B});  // the error box waits for Esc
+  PlatformScriptKeys({0x1E61, Key::Esc});  // the error box waits for Esc
   PrintLabels();
   EXPECT_EQ(PlatformScriptRemaining(), 0u);
   // No key was looked for between rows: the run stopped at the failed row.

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "printing/channel.h"
+#include "platform/ioresult.h"
 
 namespace {
 

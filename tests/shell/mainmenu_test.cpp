@@ -13,10 +13,8 @@
 
 namespace {
 
-constexpr KeyCode Up = 0x4800, Down = 0x5000, Left = 0x4B00, Right = 0x4D00, End = 0x4F00,
-                  PgUp = 0x4900, PgDn = 0x5100, F1 = 0x3B00, Esc = 0x011B, Enter = 0x1C0D;
-
-
+using namespace Key;
+constexpr KeyCode F1 = F(1);
 
 
 // Every screen the program showed while it waited for a key.

@@ -1,6 +1,8 @@
 # Helpers for terminal tests: the real binary in a private tmux server.
 # Usage: source lib.sh; tt_start "command" [cols] [rows]; tt_wait_for TEXT; tt_keys KEY...;
-# tt_screen (prints the pane); tt_finish.
+# tt_screen (prints the pane); tt_done.
+# Keys are sent without waiting; every check polls until the pane shows what it
+# expects or TT_TIMEOUT seconds pass, so a slow machine only makes tests slower.
 set -u
 TT_BUILD=${1:?build directory}
 TT_BUILD=$(cd "$TT_BUILD" && pwd)
@@ -8,6 +10,7 @@ TT_SOCKET="kestrova-test-$$-$RANDOM"
 TT_SESSIONS=0
 TT_DIR=$(mktemp -d)
 TT_FAILED=0
+TT_TIMEOUT=${TT_TIMEOUT:-15}
 export TERM=${TT_TERM:-xterm-256color}
 
 tt_cleanup() {
@@ -38,60 +41,70 @@ tt_new_server() {
 
 tt_screen() { tmux capture-pane -p -t t; }
 
-# Waits until the pane shows the text (up to 5 s).
-tt_wait_for() {
-  local text=$1 i
-  for i in $(seq 1 100); do
-    if tt_screen | grep -qF -- "$text"; then return 0; fi
+# Runs the command until it succeeds or TT_TIMEOUT seconds pass; false on time-out.
+tt_poll() {
+  local deadline=$((SECONDS + TT_TIMEOUT))
+  while ! "$@"; do
+    [ "$SECONDS" -ge "$deadline" ] && return 1
     sleep 0.05
   done
-  echo "FAIL: timed out waiting for: $text"
+}
+
+tt_shows() { tt_screen | grep -qF -- "$1"; }
+tt_not_shows() { ! tt_shows "$1"; }
+
+# Waits until the pane shows the text.
+tt_wait_for() {
+  tt_poll tt_shows "$1" && return 0
+  echo "FAIL: timed out waiting for: $1"
   tt_screen
   TT_FAILED=1
   return 1
 }
 
 tt_wait_gone() {
-  local text=$1 i
-  for i in $(seq 1 100); do
-    if ! tt_screen | grep -qF -- "$text"; then return 0; fi
-    sleep 0.05
-  done
-  echo "FAIL: still showing: $text"
+  tt_poll tt_not_shows "$1" && return 0
+  echo "FAIL: still showing: $1"
   TT_FAILED=1
   return 1
 }
 
-tt_keys() { tmux send-keys -t t "$@"; sleep 0.15; }
+tt_keys() { tmux send-keys -t t "$@"; }
 
 # Waits for the program to end and checks its exit code.
 tt_expect_exit() {
-  local expected=$1 i
-  for i in $(seq 1 100); do
-    [ -f "$TT_DIR/rc" ] && break
-    sleep 0.05
-  done
-  if [ ! -f "$TT_DIR/rc" ]; then echo "FAIL: program did not end"; TT_FAILED=1; return 1; fi
+  local expected=$1
+  if ! tt_poll test -f "$TT_DIR/rc"; then echo "FAIL: program did not end"; TT_FAILED=1; return 1; fi
   local rc; rc=$(cat "$TT_DIR/rc")
   if [ "$rc" != "$expected" ]; then echo "FAIL: exit code $rc, expected $expected"; TT_FAILED=1; fi
 }
 
-# After the program ended: the shell's terminal is back in line mode with echo.
-tt_expect_terminal_restored() {
-  if ! grep -qE '(^| )icanon' "$TT_DIR/stty" || ! grep -qE '(^| )echo( |$)' "$TT_DIR/stty"; then
-    echo "FAIL: terminal modes not restored:"; cat "$TT_DIR/stty"; TT_FAILED=1
+# The `stty -a` output in the file shows line mode with echo.
+tt_expect_line_mode() {
+  local file=$1 when=$2
+  if ! grep -qE '(^| )icanon' "$file" || ! grep -qE '(^| )echo( |$)' "$file"; then
+    echo "FAIL: terminal modes not restored $when:"; cat "$file"; TT_FAILED=1
   fi
-  # The alternate screen is gone: the pane no longer shows the program's screen.
-  if tt_screen | grep -qF "Version 5.01."; then echo "FAIL: program screen still shown"; TT_FAILED=1; fi
 }
 
-# Compares the pane row by row with the expected text given on standard input.
+# After the program ended: the shell's terminal is back in line mode with echo.
+tt_expect_terminal_restored() {
+  tt_expect_line_mode "$TT_DIR/stty" "after the exit"
+  # The alternate screen is gone: the pane no longer shows the program's screen.
+  if ! tt_poll tt_not_shows "Version 5.01."; then echo "FAIL: program screen still shown"; TT_FAILED=1; fi
+}
+
+tt_screen_is() { [ "$(tt_screen)" == "$1" ]; }
+
+# Compares the pane row by row with the expected text given on standard input,
+# once the expected last row has appeared (the screen is drawn top down).
 tt_expect_screen() {
-  local expected actual
+  local expected last
   expected=$(cat)
-  actual=$(tt_screen)
-  if [ "$expected" != "$actual" ]; then
-    echo "FAIL: screen differs"; diff <(echo "$expected") <(echo "$actual"); TT_FAILED=1
+  last=$(printf '%s\n' "$expected" | sed '/^ *$/d' | tail -1)
+  tt_poll tt_shows "$last"
+  if ! tt_poll tt_screen_is "$expected"; then
+    echo "FAIL: screen differs"; diff <(echo "$expected") <(tt_screen); TT_FAILED=1
   fi
 }
 

@@ -17,14 +17,18 @@ tt_keys Home Down
 tt_expect_highlighted "Printer Setup"
 
 # x is no hot letter, Esc leaves the menu as it was, and F1 shows nothing yet.
+# The bar moved down and back after each proves the key was read.
 tmux capture-pane -p -e -t t > "$TT_DIR/before"
-tt_keys x
-tt_expect_unchanged "$TT_DIR/before"
-tt_keys Escape
-sleep 0.2
-tt_expect_unchanged "$TT_DIR/before"
-tt_keys F1
-tt_expect_unchanged "$TT_DIR/before"
+for key in x Escape F1; do
+  tt_keys "$key"
+  # A lone Esc is told from the start of a key sequence by the pause after it.
+  [ "$key" = Escape ] && sleep 0.3
+  tt_keys Down
+  tt_expect_highlighted "Product Information"
+  tt_keys Up
+  tt_expect_highlighted "Printer Setup"
+  tt_expect_unchanged "$TT_DIR/before"
+done
 
 # A lower-case hot letter chooses at once, wherever the bar stands.
 tt_keys Up p

@@ -8,18 +8,23 @@ tt_highlighted() {
     grep -o $'\e\\[47m[^\e]*' | sed $'s/^\e\\[47m//; s/ *$//'
 }
 
-# Fails unless the highlighted text is the expected one.
+tt_highlight_is() { [ "$(tt_highlighted "$2" "$3")" == "$1" ]; }
+
+# Waits until the highlighted text is the expected one; fails on time-out.
 tt_expect_highlighted() {
-  local expected=$1 actual
-  actual=$(tt_highlighted "${2:-11}" "${3:-17}")
-  if [ "$actual" != "$expected" ]; then
-    echo "FAIL: highlighted '$actual', expected '$expected'"; TT_FAILED=1
+  local expected=$1 first=${2:-11} last=${3:-17}
+  if ! tt_poll tt_highlight_is "$expected" "$first" "$last"; then
+    echo "FAIL: highlighted '$(tt_highlighted "$first" "$last")', expected '$expected'"; TT_FAILED=1
   fi
 }
 
-# Fails unless the pane shows the same as the saved capture (file $1).
+tt_capture_is() { diff <(cat "$1") <(tmux capture-pane -p -e -t t) >/dev/null; }
+
+# Waits until the pane, colours included, is the saved capture (file $1). Keys
+# go in order: to prove keys that should change nothing were read, follow them
+# with keys that move the highlight away and back, and wait for each move.
 tt_expect_unchanged() {
-  if ! diff <(cat "$1") <(tmux capture-pane -p -e -t t) >/dev/null; then
+  if ! tt_poll tt_capture_is "$1"; then
     echo "FAIL: screen changed"; diff <(cat "$1") <(tmux capture-pane -p -e -t t) | cat -v | head; TT_FAILED=1
   fi
 }

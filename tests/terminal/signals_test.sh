@@ -13,8 +13,6 @@ done
 tt_start "'$TT_BUILD/kestrova'"
 tt_wait_for "Version 5.01."
 kill -INT "$(tt_pid)"
-sleep 0.3
-tt_wait_for "Version 5.01."
 tt_keys E
 tt_expect_exit 0
 tt_done

@@ -15,13 +15,9 @@
 
 namespace {
 
-constexpr KeyCode Up = 0x4800, Down = 0x5000, Left = 0x4B00, Right = 0x4D00, Home = 0x4700,
-                  End = 0x4F00, F1 = 0x3B00, F5 = 0x3F00, Esc = 0x011B, Enter = 0x1C0D,
-                  CtrlQ = 0x1011, CtrlE = 0x1205, CtrlX = 0x2D18;
-
-
-
-
+using namespace Key;
+constexpr KeyCode F1 = F(1), F5 = F(5), CtrlQ = Ctrl('Q'), CtrlE = Ctrl('E'), CtrlX = Ctrl('X');
+constexpr uint8_t EscLastKey = KeyChar(Esc), EnterLastKey = KeyChar(Enter);
 
 bool SameCells(const VideoState& a, const VideoState& b) {
   for (int i = 0; i < ScreenRows * ScreenCols; ++i)
@@ -111,21 +107,21 @@ TEST_F(Menus, VerticalCommands) {
     int32_t key;
     uint8_t lastKey;
   } cases[] = {
-      {{Enter}, 1, 13},
-      {{Up, Enter}, 0x10004, 13},  // wraps from the first to the last
-      {{End, Down, Enter}, 1, 13},  // and from the last to the first
-      {{Down, Down, Up, Enter}, 2, 13},
-      {{CtrlX, CtrlX, CtrlE, Enter}, 2, 13},
-      {{End, Home, Enter}, 1, 13},
-      {{CtrlQ, Char('c'), Enter}, 0x10004, 13},
-      {{End, CtrlQ, Char('R'), Enter}, 1, 13},
-      {{Left, Right, Enter}, 1, 13},  // no child, no parent: nothing
-      {{Char('p')}, 2, 13},
-      {{Char('P')}, 2, 13},
-      {{Char('i')}, 3, 13},  // hot letter in the middle of the name
-      {{Char('x'), Char('1'), F5, Enter}, 1, 13},
-      {{Esc}, 1, 27},
-      {{Down, Esc}, 2, 27},
+      {{Enter}, 1, EnterLastKey},
+      {{Up, Enter}, 0x10004, EnterLastKey},  // wraps from the first to the last
+      {{End, Down, Enter}, 1, EnterLastKey},  // and from the last to the first
+      {{Down, Down, Up, Enter}, 2, EnterLastKey},
+      {{CtrlX, CtrlX, CtrlE, Enter}, 2, EnterLastKey},
+      {{End, Home, Enter}, 1, EnterLastKey},
+      {{CtrlQ, Char('c'), Enter}, 0x10004, EnterLastKey},
+      {{End, CtrlQ, Char('R'), Enter}, 1, EnterLastKey},
+      {{Left, Right, Enter}, 1, EnterLastKey},  // no child, no parent: nothing
+      {{Char('p')}, 2, EnterLastKey},
+      {{Char('P')}, 2, EnterLastKey},
+      {{Char('i')}, 3, EnterLastKey},  // hot letter in the middle of the name
+      {{Char('x'), Char('1'), F5, Enter}, 1, EnterLastKey},
+      {{Esc}, 1, EscLastKey},
+      {{Down, Esc}, 2, EscLastKey},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("keys" + KeysText(c.keys));
@@ -171,7 +167,7 @@ TEST_F(Menus, HorizontalLevel) {
   EXPECT_EQ(Run(menu, {Right, Right, Enter}, lastKey), 41);
   EXPECT_EQ(Run(menu, {Char('B')}, lastKey), 41);  // upper case finds 'b'
   EXPECT_EQ(Run(menu, {Char('m')}, lastKey), 42);
-  EXPECT_EQ(lastKey, 13);
+  EXPECT_EQ(lastKey, EnterLastKey);
 }
 
 TEST_F(Menus, F1CallsTheHelpHookAndTheMenuStays) {
@@ -281,6 +277,49 @@ TEST_F(Menus, ClippedAtTheScreenEdgesAndPutBackExactly) {
   EXPECT_EQ(ScreenCell(80, 24), before.cells[23 * 80 + 79]);
   MenuRemove(row, false);
   EXPECT_TRUE(SameCells(Video, before)) << ScreenDump();
+}
+
+// A position of 0, or 256 which a byte wraps to 0, lies before the inside of
+// the box: the entry is not drawn, like one past the far edge, and removing
+// the menu leaves the screen as it was.
+TEST_F(Menus, EntryAtPositionZeroStaysInsideTheBox) {
+  struct Case {
+    const char* what;
+    MenuLayout layout;
+    MenuFrameChars frame;
+    int position;
+  } cases[] = {
+      {"vertical, 0", MenuVertical, MenuNoFrame, 0},
+      {"vertical, 256", MenuVertical, MenuNoFrame, 256},
+      {"vertical framed, 0", MenuVertical, SingleFrame, 0},
+      {"horizontal, 0", MenuHorizontal, MenuNoFrame, 0},
+      {"horizontal framed, 256", MenuHorizontal, SingleFrame, 256},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FillScreenPattern();
+    const VideoState before = Video;
+    MenuRec* menu = MenuCreate({}, nullptr);
+    built.push_back(menu);
+    MenuAddLevel(30, 10, 0, c.layout, c.frame, Colours, "");
+    MenuAddEntry("First", 1, 1, 1, "");
+    MenuAddEntry("Nowhere", c.position, 1, 2, "");
+    MenuCloseLevel();
+    MenuRewind(menu);
+    uint8_t lastKey;
+    EXPECT_EQ(Run(menu, {End, Enter}, lastKey), 2) << "still chosen";
+    const MenuLevel& level = *menu->root;
+    for (int row = 1; row <= ScreenRows; ++row)
+      for (int column = 1; column <= ScreenCols; ++column) {
+        bool inBox = row >= level.top && row <= level.bottom && column >= level.left &&
+                     column <= level.right;
+        if (inBox) continue;
+        ASSERT_EQ(ScreenCell(column, row), before.cells[(row - 1) * 80 + column - 1])
+            << "column " << column << " row " << row << "\n" << ScreenDump();
+      }
+    MenuRemove(menu, false);
+    EXPECT_TRUE(SameCells(Video, before)) << ScreenDump();
+  }
 }
 
 // Box edges are bytes: a long name or a far position must clip to the screen,
@@ -418,7 +457,7 @@ TEST_F(Menus, PullDownChildLevels) {
     EXPECT_EQ(ScreenCell(column, 3), before.cells[2 * 80 + column - 1]) << column;
   // Esc closes the child; Esc at the root ends the choice.
   EXPECT_EQ(Run(menu, {Esc, Esc}, lastKey), 2);
-  EXPECT_EQ(lastKey, 27);
+  EXPECT_EQ(lastKey, EscLastKey);
   EXPECT_EQ(ScreenCell(8, 1).attr, 0x71);
   MenuRemove(menu, false);
   EXPECT_TRUE(SameCells(Video, before));

@@ -119,28 +119,27 @@ TEST_F(ScreenOps, CursorShapesFollowTheVideoMode) {
 TEST_F(ScreenOps, KeyPushKeepsAtMostFifteenKeys) {
   for (int i = 1; i <= 16; ++i) KeyPush(KeyCode(0x1E00 + i));
   for (int i = 1; i <= 15; ++i) EXPECT_EQ(KeyWait(), KeyCode(0x1E00 + i));
-  PlatformScriptKeys({0x011B});
-  EXPECT_EQ(KeyWait(), 0x011B) << "the sixteenth key was dropped";
+  PlatformScriptKeys({Key::Esc});
+  EXPECT_EQ(KeyWait(), Key::Esc) << "the sixteenth key was dropped";
 }
 
 TEST_F(ScreenOps, KeyReadCharSplitsExtendedKeys) {
-  PlatformScriptKeys({0x3B00, 0x1E61, 0x0000});
-  BreakCheck = false;
+  PlatformScriptKeys({Key::F(1), 0x1E61, Key::CtrlBreak});
+  Scoped breakCheck(BreakCheck, false);
   EXPECT_EQ(KeyReadChar(), 0);
   EXPECT_TRUE(KeyReady()) << "the scan code is pending";
   EXPECT_EQ(KeyReadChar(), 0x3B);
   EXPECT_EQ(KeyReadChar(), 'a');
   EXPECT_EQ(KeyReadChar(), 3) << "a key of all zeros reads as 3";
   EXPECT_FALSE(KeyReady());
-  BreakCheck = true;
 }
 
 TEST_F(ScreenOps, KeyWaitFlushesBeforeWaiting) {
-  PlatformScriptKeys({0x011B});
+  PlatformScriptKeys({Key::Esc});
   unsigned before = Headless.flushes;
   KeyWait();
   EXPECT_EQ(Headless.flushes, before + 1);
-  KeyPush(0x011B);
+  KeyPush(Key::Esc);
   KeyWait();
   EXPECT_EQ(Headless.flushes, before + 1) << "a queued key needs no wait";
 }
@@ -200,10 +199,11 @@ TEST_F(Windows, ShowDrawsFrameAndClearsAndHideRestoresEverything) {
   ScreenAttr = 0x2E;
   VideoState before = Video;
 
-  WindowShadows = true;
   WindowRec* window = nullptr;
-  ASSERT_TRUE(WindowOpen(window, 19, 11, 60, 13, true, true, false, 0x70, 0x70, 0x70, ""));
-  WindowShadows = false;
+  {
+    Scoped shadows(WindowShadows, true);
+    ASSERT_TRUE(WindowOpen(window, 19, 11, 60, 13, true, true, false, 0x70, 0x70, 0x70, ""));
+  }
   ASSERT_TRUE(WindowShow(window));
   EXPECT_EQ(TopWindow, window);
   EXPECT_EQ(TextWindow, (TextRect{20, 12, 59, 12}));
@@ -236,11 +236,12 @@ TEST_F(Windows, ShowDrawsFrameAndClearsAndHideRestoresEverything) {
 TEST_F(Windows, NestedWindowsRestoreExactly) {
   FillScreenPattern();
   VideoState before = Video;
-  WindowShadows = true;
   WindowRec *outer = nullptr, *inner = nullptr;
-  ASSERT_TRUE(WindowOpen(outer, 5, 5, 40, 15, true, true, false, 0x1F, 0x1E, 0x1B, "Outer"));
-  ASSERT_TRUE(WindowOpen(inner, 30, 10, 70, 20, true, true, false, 0x4F, 0x47, 0x4F, " ERROR "));
-  WindowShadows = false;
+  {
+    Scoped shadows(WindowShadows, true);
+    ASSERT_TRUE(WindowOpen(outer, 5, 5, 40, 15, true, true, false, 0x1F, 0x1E, 0x1B, "Outer"));
+    ASSERT_TRUE(WindowOpen(inner, 30, 10, 70, 20, true, true, false, 0x4F, 0x47, 0x4F, " ERROR "));
+  }
   ASSERT_TRUE(WindowShow(outer));
   PutStringInWindow("under", 2, 2, 0x1F);
   VideoState withOuter = Video;

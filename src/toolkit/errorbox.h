@@ -1,5 +1,5 @@
-// Message boxes the whole program uses. For now the error box alone: one
-// message in a red window, shown until Esc.
+// The error box the whole program uses: one message in a red window, shown
+// until Esc.
 #pragma once
 
 #include <string_view>

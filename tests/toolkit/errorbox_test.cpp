@@ -1,5 +1,5 @@
 // The error box on the headless screen.
-#include "settings/messages.h"
+#include "toolkit/errorbox.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +25,7 @@ TEST_F(ErrorBox, CentredOnTheMessageUntilEsc) {
     ScreensAtWait.clear();
     SnapshotAtEachWait([] { return ScreenRowBytes(12); });
     std::string before = ScreenRowBytes(12);
-    PlatformScriptKeys({0x1E61, 0x1C0D, 0x3B00, 0x011B});  // a, Enter, F1 are dropped
+    PlatformScriptKeys({Char('a'), Key::Enter, Key::F(1), Key::Esc});  // all but Esc dropped
     ShowErrorBox(c.message);
     EXPECT_EQ(PlatformScriptRemaining(), 0u);
     ASSERT_EQ(ScreensAtWait.size(), 4u);
@@ -44,7 +44,7 @@ TEST_F(ErrorBox, Colours) {
     return ScreenRowAttrs(11, 24, 26) + "|" + ScreenRowAttrs(12, 24, 26) + "|" +
            ScreenRowAttrs(11, 36, 37) + "|" + ScreenRowBytes(11).substr(36, 7);
   });
-  PlatformScriptKeys({0x011B});
+  PlatformScriptKeys({Key::Esc});
   ShowErrorBox("No matching files.");
   ASSERT_EQ(ScreensAtWait.size(), 1u);
   // Frame 0x47, text 0x4F; the header " ERROR " is centred in 0x4F.

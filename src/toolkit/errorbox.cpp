@@ -1,28 +1,32 @@
 // The error box. Screen positions are 1-based; the window's inner row is
 // exactly as wide as the text, so the box grows with the message.
-#include "settings/messages.h"
+#include "toolkit/errorbox.h"
 
 #include <string>
 
+#include "toolkit/scoped.h"
 #include "toolkit/screen.h"
 
+namespace {
+constexpr uint8_t FrameAttr = 0x47;  // light grey on red
+constexpr uint8_t TextAttr = 0x4F;   // white on red
+}  // namespace
+
 void ShowErrorBox(std::string_view message) {
-  bool shadows = WindowShadows;
-  WindowShadows = true;
+  Scoped shadows(WindowShadows, true);
   std::string text = " " + std::string(message) + "  Press ESC. ";
   if (text.size() > 255) text.resize(255);
   int length = int(text.size());
   int left = (80 - length) / 2;
   WindowRec* window = nullptr;
-  if (WindowOpen(window, left, 11, left + length + 1, 13, true, true, false, 0x47, 0x47, 0x4F,
-                 " ERROR ")) {
+  if (WindowOpen(window, left, 11, left + length + 1, 13, true, true, false, FrameAttr, FrameAttr,
+                 TextAttr, " ERROR ")) {
     if (WindowShow(window)) {
-      PutStringInWindow(text, 1, 1, 0x4F);
-      while (KeyReadChar() != 27) {
+      PutStringInWindow(text, 1, 1, TextAttr);
+      while (KeyReadChar() != Key::KeyChar(Key::Esc)) {
       }
       WindowHideTop();
     }
     WindowFree(window);
   }
-  WindowShadows = shadows;
 }

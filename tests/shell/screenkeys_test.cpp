@@ -1,0 +1,51 @@
+// The two screens that change the entry keys, opened and closed in any order:
+// the table never outgrows its room and always returns to the built-in keys.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "label/labelkeys.h"
+#include "printing/setupkeys.h"
+#include "toolkit/scoped.h"
+
+namespace {
+
+// Key bytes and command of every live entry, sorted, so two tables can be
+// compared regardless of where entries were placed.
+std::vector<std::vector<uint8_t>> LiveEntries(const uint8_t* table) {
+  std::vector<std::vector<uint8_t>> entries;
+  for (size_t i = 0; table[i] != 0; i += table[i] + 1) {
+    std::vector<uint8_t> entry(table + i + 1, table + i + table[i] + 1);
+    bool disabled = entry.back() == 0 &&
+                    std::all_of(entry.begin(), entry.end() - 1, [](uint8_t b) { return b == 0xFF; });
+    if (!disabled) entries.push_back(entry);
+  }
+  std::sort(entries.begin(), entries.end());
+  return entries;
+}
+
+TEST(ScreenKeys, OpeningAndClosingScreensInAnyOrderStaysWithin189Bytes) {
+  ScopedArray<uint8_t, EntryKeyTableSize> entryGuard(EntryKeyTable);
+  const auto builtIn = LiveEntries(EntryKeyTable);
+  const KeyBindingList* open[] = {&DefineLabelOpenBindings, &PrinterSetupOpenBindings};
+  const KeyBindingList* close[] = {&DefineLabelCloseBindings, &PrinterSetupCloseBindings};
+  std::mt19937 random(4);
+  for (int round = 0; round < 300; ++round) {
+    int screen = static_cast<int>(random() % 2);
+    SCOPED_TRACE("round " + std::to_string(round) + " screen " + std::to_string(screen));
+    for (const KeyBindingList* list : {open[screen], close[screen]}) {
+      for (size_t i = 0; i < list->count; ++i) {
+        const KeyBinding& b = list->items[i];
+        ASSERT_TRUE(BindEntryKeys(CommandByte(b.command), b.keyCount, b.first, b.second))
+            << "binding " << i;
+        ASSERT_LE(KeyTableUsedLength(EntryKeyTable), 189u);
+      }
+    }
+    ASSERT_EQ(LiveEntries(EntryKeyTable), builtIn);
+  }
+}
+
+}  // namespace
