@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/platform.h"
 #include "platform/printer.h"
 
 PrinterChannelRec PrinterChannel;
