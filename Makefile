@@ -1,10 +1,14 @@
 # `make run` builds and starts Kestrova; `make test` builds and runs every test,
 # once in a plain build and once (unit and screen tests) under ASan and UBSan.
+# `make fuzz` builds the libFuzzer targets of fuzz/ with clang, ASan and UBSan
+# and runs each for FUZZ_SECONDS; without clang it says so and does nothing.
 BUILD ?= build
 ASAN_BUILD ?= build-asan
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 25
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all build run test test-plain test-asan bench clean
+.PHONY: all build run test test-plain test-asan bench fuzz clean
 
 all: build
 
@@ -32,5 +36,13 @@ test-asan: $(ASAN_BUILD)/CMakeCache.txt
 bench: build
 	for b in $(BUILD)/*_bench; do echo "== $$b"; $$b; done
 
+fuzz:
+	@if ! command -v clang++ >/dev/null 2>&1; then \
+	  echo "make fuzz: clang++ not found; the fuzz targets need clang and libFuzzer"; exit 0; fi; \
+	[ -f $(FUZZ_BUILD)/CMakeCache.txt ] || CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) \
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTROVA_FUZZ=ON -DKESTROVA_TERMINAL_TESTS=OFF || exit 1; \
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_targets || exit 1; \
+	bash fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
