@@ -5,11 +5,13 @@
 // - the used length stays within the table's limit;
 // - no live entry's keys are a prefix of (or equal to) another live entry's;
 // - a refused binding leaves the table byte for byte as it was, and an
-//   accepted one makes the sequence read back as the command.
+//   accepted one makes the sequence read back as the command (keys of 0xFF
+//   alone may read as an earlier disabled entry's marks instead).
 // And for the reader: it consumes one or two keys, returns 0, 1 or a command
 // bound to exactly the key bytes it read, and 1 only for one printable key.
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -151,7 +153,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       std::vector<uint8_t> bytes = KeyBytes(keys, keyCount);
       uint8_t found = 0;
       size_t entry = 0;
-      Check(MatchKeys(table.bytes, bytes.data(), bytes.size(), found, entry) == 2 && found == command,
+      int match = MatchKeys(table.bytes, bytes.data(), bytes.size(), found, entry);
+      // Typed 0xFF keys read as a disabled entry's marks where one comes first.
+      bool marks = std::all_of(bytes.begin(), bytes.end(), [](uint8_t b) { return b == 0xFF; });
+      Check(match == 2 && (found == command || (marks && found == 0 && Disabled(&table.bytes[entry]))),
             "a binding reads back");
     }
   }
