@@ -2,6 +2,7 @@
 // backend reads, the chosen backend's operations, and the exit path.
 #include "platform/platform.h"
 
+#include <signal.h>
 #include <time.h>
 
 #include <cerrno>
@@ -26,6 +27,8 @@ void SleepFor(unsigned ms) {
   while (nanosleep(&pause, &pause) != 0 && errno == EINTR) {
   }
 }
+
+void IgnoreFileSizeSignal() { signal(SIGXFSZ, SIG_IGN); }
 
 void AddExitAction(void (*action)()) { exitActions.push_back(action); }
 

@@ -82,6 +82,10 @@ int64_t MonotonicMs();
 // Sleeps for ms milliseconds, resuming after any signal that interrupts it.
 void SleepFor(unsigned ms);
 
+// Start-up of both programs: a file size limit (ulimit -f) makes a write fail
+// with EFBIG, reported like any failed write, instead of killing the program.
+void IgnoreFileSizeSignal();
+
 // Exit actions run last-added first by ProgramExit, before the terminal is
 // restored. They stand for the runtime's exit procedure chain.
 void AddExitAction(void (*action)());

@@ -251,6 +251,12 @@ TEST_F(LoaderTest, MissingFileOrDirectoryIsUnreadable) {
   EXPECT_EQ(LoadBlockReport("DIR.LBL", 1986, &LabelDefinition).fault, LoadFault::Unreadable);
 }
 
+// A FIFO nobody writes to reads as empty at once instead of waiting for a writer.
+TEST_F(LoaderTest, FifoWithoutWriterIsTooShortAtOnce) {
+  ASSERT_EQ(mkfifo("PIPE.LBL", 0600), 0);
+  EXPECT_EQ(LoadBlockReport("PIPE.LBL", 1986, &LabelDefinition).fault, LoadFault::TooShort);
+}
+
 TEST_F(LoaderTest, DefaultPrinterFileInAnyCaseSpelling) {
   PrinterCodesRecord codes;
   std::memset(&codes, 0, sizeof codes);
