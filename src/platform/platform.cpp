@@ -56,6 +56,8 @@ void SleepFor(unsigned ms) {
   }
 }
 
+void IgnoreFileSizeSignal() { signal(SIGXFSZ, SIG_IGN); }
+
 void AddExitAction(void (*action)()) { exitActions.push_back(action); }
 
 void ProgramExit(int code) {
