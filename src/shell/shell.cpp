@@ -16,6 +16,7 @@
 #include "settings/settings.h"
 #include "shell/mainmenu.h"
 #include "toolkit/menu.h"
+#include "toolkit/pick.h"
 #include "toolkit/screen.h"
 
 namespace {
@@ -66,6 +67,7 @@ void StartModules() {
   ScreenStartup();
   MenuStartup();
   InstallCriticalErrorHandler();
+  PickStartup();
   ResetSettings();
   OpenPrinterChannel();
   MainMenuStartup();
