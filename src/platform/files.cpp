@@ -8,7 +8,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <memory>
 
 DeviceErrorProc DeviceErrorHook = nullptr;
 
@@ -83,4 +87,101 @@ std::string FindNameAnyCase(const std::string& directory, const std::string& nam
   }
   closedir(handle);
   return found;
+}
+
+bool MaskMatches(std::string_view mask, std::string_view name) {
+  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+  size_t m = 0, n = 0;
+  // Where the last "*" was and the name position it now stands up to.
+  size_t starMask = std::string_view::npos, starName = 0;
+  while (n < name.size()) {
+    if (m < mask.size() && mask[m] == '*') {
+      starMask = m++;
+      starName = n;
+    } else if (m < mask.size() && (mask[m] == '?' || lower(mask[m]) == lower(name[n]))) {
+      ++m;
+      ++n;
+    } else if (starMask != std::string_view::npos) {
+      m = starMask + 1;
+      n = ++starName;
+    } else {
+      return false;
+    }
+  }
+  while (m < mask.size() && mask[m] == '*') ++m;
+  return m == mask.size();
+}
+
+bool ResolveDirectory(const std::string& path, std::string& full) {
+  char* resolved = realpath(path.empty() ? "." : path.c_str(), nullptr);
+  if (!resolved) return false;
+  std::string result(resolved);
+  std::free(resolved);
+  struct stat info;
+  if (stat(result.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return false;
+  full = std::move(result);
+  return true;
+}
+
+namespace {
+struct DirCloser {
+  void operator()(DIR* handle) const { closedir(handle); }
+};
+
+bool ByName(const DirEntry& a, const DirEntry& b) { return a.name < b.name; }
+}  // namespace
+
+int SearchDirectory(const std::string& directory, std::string_view mask, uint8_t attributes,
+                    size_t limit, std::vector<DirEntry>& entries) {
+  entries.clear();
+  const std::string path = directory.empty() ? "." : directory;
+  const bool wantDirectories = attributes & DosAttr::Directory;
+  const bool wantHidden = attributes & DosAttr::Hidden;
+  std::vector<DirEntry> files, directories;
+  std::unique_ptr<DIR, DirCloser> handle(opendir(path.c_str()));
+  if (!handle) {
+    int error = errno;
+    // No such directory: nothing to list, as DOS's "path not found".
+    if (error == ENOENT || error == ENOTDIR || error == ELOOP || error == ENAMETOOLONG) return 0;
+    if (error != EACCES) return error;
+  } else {
+    int fd = dirfd(handle.get());
+    errno = 0;
+    while (dirent* entry = readdir(handle.get())) {
+      std::string_view name = entry->d_name;
+      if (name == "." || name == "..") continue;
+      uint8_t hidden = name[0] == '.' ? DosAttr::Hidden : 0;
+      if (hidden && !wantHidden) continue;
+      bool isDirectory = entry->d_type == DT_DIR;
+      if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) {
+        struct stat info;
+        isDirectory = fstatat(fd, entry->d_name, &info, 0) == 0 && S_ISDIR(info.st_mode);
+      }
+      if (isDirectory) {
+        if (wantDirectories)
+          directories.push_back({std::string(name), uint8_t(DosAttr::Directory | hidden)});
+      } else if (MaskMatches(mask, name)) {
+        files.push_back({std::string(name), hidden});
+      }
+      errno = 0;
+    }
+    if (errno != 0) return errno;
+    // Only the files kept are asked whether they may be written.
+    std::sort(files.begin(), files.end(), ByName);
+    if (files.size() > limit) files.resize(limit);
+    for (DirEntry& file : files)
+      if (faccessat(fd, file.name.c_str(), W_OK, AT_EACCESS) != 0) file.attributes |= DosAttr::ReadOnly;
+  }
+  if (wantDirectories) {
+    std::string full;
+    if (!ResolveDirectory(path, full) || full != "/")
+      directories.push_back({"..", uint8_t(DosAttr::Directory | DosAttr::Hidden)});
+  }
+  std::sort(directories.begin(), directories.end(), ByName);
+  entries = std::move(files);
+  for (DirEntry& entry : directories) {
+    if (entries.size() >= limit) break;
+    entries.push_back(std::move(entry));
+  }
+  return 0;
 }

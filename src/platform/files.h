@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The device-error handler: called with the errno of a failed step on a device
@@ -33,3 +34,39 @@ int ReadFilePrefix(const std::string& path, size_t size, std::vector<uint8_t>& d
 // The name of an entry of `directory` that equals `name` ignoring ASCII case,
 // the exact spelling first; empty when there is none.
 std::string FindNameAnyCase(const std::string& directory, const std::string& name);
+
+// ---- Directory search ----
+// DOS-style attribute bits of a directory entry.
+namespace DosAttr {
+enum : uint8_t {
+  ReadOnly = 0x01,   // the user may not write the file
+  Hidden = 0x02,     // the name begins with "."
+  System = 0x04,
+  Volume = 0x08,
+  Directory = 0x10,
+  Archive = 0x20,
+};
+}
+
+struct DirEntry {
+  std::string name;  // as on disk
+  uint8_t attributes = 0;
+};
+
+// True when name matches mask, where "*" stands for any run of characters and
+// "?" for any one; letters match ignoring ASCII case.
+bool MaskMatches(std::string_view mask, std::string_view name);
+
+// Searches directory as DOS's find-first/find-next pair did with an attribute
+// set: first the files whose names match mask, then, when attributes include
+// Directory, every subdirectory ("." never; ".." except at "/"), at most limit
+// entries in all, each group in byte order of the names. Hidden entries are
+// taken only when attributes include Hidden. A directory that does not exist
+// gives no entries; one that cannot be read gives only "..". Returns 0, or the
+// errno of a search that failed otherwise. The current directory never changes.
+int SearchDirectory(const std::string& directory, std::string_view mask, uint8_t attributes,
+                    size_t limit, std::vector<DirEntry>& entries);
+
+// The full path of an existing directory, with ".", ".." and symbolic links
+// resolved ("" is the current directory); false when it cannot be resolved.
+bool ResolveDirectory(const std::string& path, std::string& full);
