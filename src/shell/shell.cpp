@@ -15,6 +15,7 @@
 #include "printing/channel.h"
 #include "settings/settings.h"
 #include "shell/mainmenu.h"
+#include "toolkit/entry.h"
 #include "toolkit/menu.h"
 #include "toolkit/pick.h"
 #include "toolkit/screen.h"
@@ -68,6 +69,7 @@ void StartModules() {
   MenuStartup();
   InstallCriticalErrorHandler();
   PickStartup();
+  EntryStartup();
   ResetSettings();
   OpenPrinterChannel();
   MainMenuStartup();
