@@ -35,9 +35,11 @@ int TakePendingIoError() {
   return error;
 }
 
-int ReadFilePrefix(const std::string& path, size_t size, std::vector<uint8_t>& data) {
+int ReadFilePrefix(const std::string& path, size_t size, std::vector<uint8_t>& data,
+                   bool acceptPipe) {
   data.clear();
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  // Non-blocking, so a FIFO without a writer cannot hold the open up.
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) {
     int error = errno;
     NoteIoError(error, false);
@@ -46,13 +48,15 @@ int ReadFilePrefix(const std::string& path, size_t size, std::vector<uint8_t>& d
   int error = 0;
   struct stat info;
   // A directory or a device is not a settings file (reading a terminal would
-  // wait for the user); a pipe is, so scripts can hand one over.
+  // wait for the user).
   if (fstat(fd, &info) != 0) {
     error = errno;
   } else if (S_ISDIR(info.st_mode)) {
     error = EISDIR;
-  } else if (!S_ISREG(info.st_mode) && !S_ISFIFO(info.st_mode)) {
+  } else if (!S_ISREG(info.st_mode) && !(acceptPipe && S_ISFIFO(info.st_mode))) {
     error = EINVAL;
+  } else if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+    error = errno;
   }
   data.resize(size);
   size_t got = 0;
@@ -68,6 +72,79 @@ int ReadFilePrefix(const std::string& path, size_t size, std::vector<uint8_t>& d
   }
   data.resize(got);
   if (close(fd) != 0 && error == 0 && errno != EINTR) error = errno;
+  NoteIoError(error, false);
+  return error;
+}
+
+namespace {
+// Writes all of data to fd, resuming after interruptions; 0 or errno.
+int WriteAll(int fd, const uint8_t* data, size_t size) {
+  while (size > 0) {
+    ssize_t n = write(fd, data, size);
+    if (n > 0) {
+      data += n;
+      size -= size_t(n);
+    } else if (n < 0 && errno != EINTR) {
+      return errno;
+    } else if (n == 0) {
+      return EIO;
+    }
+  }
+  return 0;
+}
+
+int WriteWhole(std::string path, const void* data, size_t size) {
+  struct stat info;
+  bool exists = stat(path.c_str(), &info) == 0;
+  if (exists) {
+    if (S_ISDIR(info.st_mode)) return EISDIR;
+    if (!S_ISREG(info.st_mode)) return EINVAL;
+    // A file nobody may write stays so, as DOS refused its read-only files.
+    if ((info.st_mode & 0222) == 0) return EACCES;
+    if (faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) return errno;
+    // Through a symbolic link the file it names is replaced, not the link.
+    char* real = realpath(path.c_str(), nullptr);
+    if (!real) return errno;
+    path = real;
+    std::free(real);
+  } else if (errno != ENOENT) {
+    return errno;
+  }
+  size_t slash = path.rfind('/');
+  std::string directory = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  std::string temporary = (directory == "/" ? "" : directory) + "/." + base + ".XXXXXX";
+  int fd = mkostemp(temporary.data(), O_CLOEXEC);
+  if (fd < 0) return errno;
+  mode_t mode;
+  if (exists) {
+    mode = info.st_mode & 07777;
+  } else {
+    mode_t mask = umask(0);
+    umask(mask);
+    mode = 0666 & ~mask;
+  }
+  int error = fchmod(fd, mode) != 0 ? errno : 0;
+  if (error == 0) error = WriteAll(fd, static_cast<const uint8_t*>(data), size);
+  if (error == 0 && fsync(fd) != 0) error = errno;
+  if (close(fd) != 0 && error == 0 && errno != EINTR) error = errno;
+  if (error == 0 && rename(temporary.c_str(), path.c_str()) != 0) error = errno;
+  if (error != 0) {
+    unlink(temporary.c_str());
+    return error;
+  }
+  // The rename itself reaches the disk with the directory.
+  int directoryFd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (directoryFd >= 0) {
+    fsync(directoryFd);
+    close(directoryFd);
+  }
+  return 0;
+}
+}  // namespace
+
+int WriteFileWhole(const std::string& path, const void* data, size_t size) {
+  int error = path.empty() ? ENOENT : WriteWhole(path, data, size);
   NoteIoError(error, false);
   return error;
 }

@@ -28,8 +28,20 @@ int TakePendingIoError();
 
 // Reads at most `size` bytes from the start of the file, opened read-only, into
 // data. Returns 0 or the errno of the failed step (also recorded as pending).
-// Fewer bytes than `size` is not an error here.
-int ReadFilePrefix(const std::string& path, size_t size, std::vector<uint8_t>& data);
+// Fewer bytes than `size` is not an error here. The open never waits: only a
+// regular file is read, or also a pipe when acceptPipe is set (a batch tool
+// reading its standard input); a device or a directory is refused.
+int ReadFilePrefix(const std::string& path, size_t size, std::vector<uint8_t>& data,
+                   bool acceptPipe = false);
+
+// Writes size bytes as the whole new content of the file at path, or changes
+// nothing: the bytes go to a temporary file in the same directory, which is
+// flushed and renamed over path only when every byte was written. A failure
+// leaves any old file whole and no temporary file behind. An existing target
+// that is not a regular file, or that may not be written (including a file
+// with no write permission at all, whoever the user is), is refused. Returns
+// 0 or the errno of the failed step (also recorded as pending).
+int WriteFileWhole(const std::string& path, const void* data, size_t size);
 
 // The name of an entry of `directory` that equals `name` ignoring ASCII case,
 // the exact spelling first; empty when there is none.
