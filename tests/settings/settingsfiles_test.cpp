@@ -19,6 +19,7 @@
 
 #include "printing/channel.h"
 #include "settings/settings.h"
+#include "support/scratch.h"
 #include "support/screen_text.h"
 #include "toolkit/filepick.h"
 #include "toolkit/pick.h"
@@ -35,10 +36,7 @@ std::string Contents(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-void Write(const std::string& path, const void* data, size_t size) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(static_cast<const char*>(data), std::streamsize(size));
-}
+void Write(const std::string& path, const void* data, size_t size) { WriteTestFile(path, data, size); }
 
 LabelDefinitionRecord GoodLabel(uint16_t count) {
   LabelDefinitionRecord label;
@@ -87,18 +85,10 @@ class SettingsFiles : public HeadlessScreenTest {
     savedCodes = PrinterCodes;
     savedNames[0] = LabelFileName;
     savedNames[1] = PrinterFileName;
-    char pattern[] = "/tmp/kestrova-settings-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
-    ASSERT_NE(getcwd(oldDir, sizeof oldDir), nullptr);
-    ASSERT_EQ(chdir(dir.c_str()), 0);
     CombinedIoResult();  // nothing pending from earlier tests
     ResetSettings();
   }
   void TearDown() override {
-    EXPECT_EQ(chdir(oldDir), 0);
-    std::string command = "chmod -R u+rwx '" + dir + "' && rm -rf '" + dir + "'";
-    EXPECT_EQ(std::system(command.c_str()), 0);
     LabelDefinition = savedLabel;
     PrinterCodes = savedCodes;
     LabelFileName = savedNames[0];
@@ -116,8 +106,7 @@ class SettingsFiles : public HeadlessScreenTest {
     return names;
   }
 
-  std::string dir;
-  char oldDir[PATH_MAX];
+  ScratchDirectory scratch{true};
   LabelDefinitionRecord savedLabel;
   PrinterCodesRecord savedCodes;
   std::string savedNames[2];

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "support/scratch.h"
 #include "support/screen_text.h"
 #include "toolkit/commands.h"
 #include "toolkit/scoped.h"
@@ -64,18 +65,11 @@ class FilePicker : public HeadlessScreenTest {
     HeadlessScreenTest::SetUp();
     PickStartup();
     FilePickStartup();
-    char pattern[] = "/tmp/kestrova-filepick-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    char full[PATH_MAX];
-    ASSERT_NE(realpath(pattern, full), nullptr);
-    dir = full;
     ASSERT_NE(getcwd(startDir, sizeof startDir), nullptr);
     ScreensAtWait.clear();
     SnapshotAtEachWait(DescribePicker);
   }
   void TearDown() override {
-    std::string command = "chmod -R u+rwx '" + dir + "' && rm -rf '" + dir + "'";
-    EXPECT_EQ(std::system(command.c_str()), 0);
     char now[PATH_MAX];
     ASSERT_NE(getcwd(now, sizeof now), nullptr);
     EXPECT_STREQ(now, startDir) << "the picker never changes the current directory";
@@ -103,7 +97,8 @@ class FilePicker : public HeadlessScreenTest {
     return PickFile(mask, attributes, left, top, bottom, 5, Colours, name);
   }
 
-  std::string dir;
+  ScratchDirectory scratch{false};
+  const std::string dir = scratch.path();
   char startDir[PATH_MAX];
 };
 
