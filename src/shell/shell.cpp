@@ -15,7 +15,9 @@
 #include "printing/channel.h"
 #include "settings/settings.h"
 #include "shell/mainmenu.h"
+#include "toolkit/entry.h"
 #include "toolkit/menu.h"
+#include "toolkit/pick.h"
 #include "toolkit/screen.h"
 
 namespace {
@@ -63,6 +65,8 @@ void StartModules() {
   ScreenStartup();
   MenuStartup();
   InstallCriticalErrorHandler();
+  PickStartup();
+  EntryStartup();
   ResetSettings();
   OpenPrinterChannel();
   MainMenuStartup();
