@@ -81,7 +81,8 @@ std::string FileFailureText(int failure) {
 }
 
 bool Load(const std::string& name, size_t size, void* record) {
-  LoadReport report = LoadBlockReport(name, size, record);
+  // The batch tool also reads a record from a pipe (its standard input).
+  LoadReport report = LoadBlockReport(name, size, record, true);
   if (report.fault == LoadFault::None) return true;
   std::fprintf(stderr, "kestrova-print: cannot load %s: %s\n", Shown(name).c_str(),
                LoadReportText(report).c_str());

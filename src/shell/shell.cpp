@@ -17,6 +17,7 @@
 #include "shell/mainmenu.h"
 #include "toolkit/entry.h"
 #include "toolkit/menu.h"
+#include "toolkit/pick.h"
 #include "toolkit/screen.h"
 
 namespace {
@@ -64,6 +65,7 @@ void StartModules() {
   ScreenStartup();
   MenuStartup();
   InstallCriticalErrorHandler();
+  PickStartup();
   EntryStartup();
   ResetSettings();
   OpenPrinterChannel();
