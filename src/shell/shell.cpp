@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "help/help.h"
 #include "platform/platform.h"
 #include "platform/printer.h"
 #include "printing/channel.h"
@@ -17,6 +18,10 @@
 #include "shell/mainmenu.h"
 #include "toolkit/menu.h"
 #include "toolkit/screen.h"
+#if __has_include("toolkit/entry.h")
+#include "toolkit/entry.h"
+#define KESTROVA_HAVE_ENTRY 1
+#endif
 
 namespace {
 
@@ -24,6 +29,19 @@ constexpr char Title[] = "Kestrova - Label Design and Printing System.  Version 
 static_assert(sizeof Title - 1 == 59);
 
 constexpr uint8_t UpArrow = 0x18, DownArrow = 0x19;
+
+// The help window: columns 21 to 60 (the block gives the width), rows 8 to 19.
+constexpr int HelpLeft = 21, HelpTop = 8, HelpBottom = 19, HelpIndexColumns = 2;
+constexpr HelpColours ProgramHelpColours = {0x70, 0x70, 0x70, 0x07, 0x70, 0x00, 0x00, 0x00};
+
+// Help that cannot be made (short memory, a damaged block) leaves F1 doing nothing.
+void StartHelp() {
+  HelpInit(std::span<const uint8_t>(HelpData, HelpDataSize), HelpLeft, HelpTop, HelpBottom,
+           HelpIndexColumns, ProgramHelpColours, ProgramHelp);
+#ifdef KESTROVA_HAVE_ENTRY
+  EntryHelpHook = ContextHelp;
+#endif
+}
 
 void PrintUsage(FILE* out) {
   std::fputs(
@@ -66,6 +84,7 @@ void StartModules() {
   ScreenStartup();
   MenuStartup();
   InstallCriticalErrorHandler();
+  HelpStartup();
   ResetSettings();
   OpenPrinterChannel();
   MainMenuStartup();
@@ -136,6 +155,7 @@ int ShellMain(int argc, char** argv) {
   SeekShadowBuffer = true;
   DetectVideo();
   CursorOff();
+  StartHelp();
   LoadDefaultPrinterCodes();
   bool chosen = MainLoop();
   ScreenAttr = 0x07;
