@@ -17,6 +17,7 @@
 #include "settings/settings.h"
 #include "shell/mainmenu.h"
 #include "toolkit/menu.h"
+#include "toolkit/pick.h"
 #include "toolkit/screen.h"
 #if __has_include("toolkit/entry.h")
 #include "toolkit/entry.h"
@@ -84,6 +85,7 @@ void StartModules() {
   ScreenStartup();
   MenuStartup();
   InstallCriticalErrorHandler();
+  PickStartup();
   HelpStartup();
   ResetSettings();
   OpenPrinterChannel();
