@@ -11,12 +11,8 @@
 
 #include "toolkit/commands.h"
 #include "toolkit/keys.h"
-#include "toolkit/scoped.h"
-
-#if __has_include("toolkit/pick.h")
 #include "toolkit/pick.h"
-#define KESTROVA_HAVE_PICK 1
-#endif
+#include "toolkit/scoped.h"
 
 std::unique_ptr<HelpRec> ProgramHelp;
 ReadKeyProc HelpReadKeyHook = KeyWait;
@@ -364,7 +360,6 @@ struct Viewer {
 int Viewer::Index() {
   uint16_t count = std::min(HelpIndexCount(help), HelpTopicCount(help));
   if (count == 0 || help.indexColumns == 0) return 0;
-#ifdef KESTROVA_HAVE_PICK
   int keyCount;
   KeyCode first, second;
   FindKeys(HelpKeyTable, CommandByte(HelpCommand::HelpBack), keyCount, first, second);
@@ -405,10 +400,6 @@ int Viewer::Index() {
     default:
       return 1;
   }
-#else
-  // The topic index needs the pick lists.
-  return 0;
-#endif
 }
 
 }  // namespace

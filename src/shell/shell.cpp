@@ -16,13 +16,10 @@
 #include "printing/channel.h"
 #include "settings/settings.h"
 #include "shell/mainmenu.h"
+#include "toolkit/entry.h"
 #include "toolkit/menu.h"
 #include "toolkit/pick.h"
 #include "toolkit/screen.h"
-#if __has_include("toolkit/entry.h")
-#include "toolkit/entry.h"
-#define KESTROVA_HAVE_ENTRY 1
-#endif
 
 namespace {
 
@@ -39,9 +36,7 @@ constexpr HelpColours ProgramHelpColours = {0x70, 0x70, 0x70, 0x07, 0x70, 0x00, 
 void StartHelp() {
   HelpInit(std::span<const uint8_t>(HelpData, HelpDataSize), HelpLeft, HelpTop, HelpBottom,
            HelpIndexColumns, ProgramHelpColours, ProgramHelp);
-#ifdef KESTROVA_HAVE_ENTRY
   EntryHelpHook = ContextHelp;
-#endif
 }
 
 void PrintUsage(FILE* out) {
@@ -87,6 +82,7 @@ void StartModules() {
   InstallCriticalErrorHandler();
   PickStartup();
   HelpStartup();
+  EntryStartup();
   ResetSettings();
   OpenPrinterChannel();
   MainMenuStartup();
