@@ -16,14 +16,12 @@ tt_expect_highlighted "Exit to Dos"
 tt_keys Home Down
 tt_expect_highlighted "Printer Setup"
 
-# x is no hot letter, Esc leaves the menu as it was, and F1 shows nothing yet.
+# x is no hot letter and Esc leaves the menu as it was (F1: help_test.sh).
 tmux capture-pane -p -e -t t > "$TT_DIR/before"
 tt_keys x
 tt_expect_unchanged "$TT_DIR/before"
 tt_keys Escape
 sleep 0.2
-tt_expect_unchanged "$TT_DIR/before"
-tt_keys F1
 tt_expect_unchanged "$TT_DIR/before"
 
 # A lower-case hot letter chooses at once, wherever the bar stands.
