@@ -4,7 +4,7 @@ BUILD ?= build
 ASAN_BUILD ?= build-asan
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all build run test test-plain test-asan bench clean
+.PHONY: all build run test test-plain test-asan test-tools bench clean
 
 all: build
 
@@ -22,8 +22,22 @@ run: build
 
 test: test-plain test-asan
 
-test-plain: build
+test-plain: build test-tools
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The xterm test needs xterm, Xvfb and xdotool: installed from Debian when one is
+# missing, without questions. If that fails (no network, not root) the test
+# run goes on and the xterm test reports itself skipped.
+XTERM_PACKAGES = xterm xvfb xdotool
+test-tools:
+	@if ! command -v xterm >/dev/null || ! command -v Xvfb >/dev/null || ! command -v xdotool >/dev/null; then \
+	  echo "Installing $(XTERM_PACKAGES) for the xterm test"; \
+	  sudo=; [ "$$(id -u)" = 0 ] || sudo="sudo -n"; \
+	  apt="$$sudo env DEBIAN_FRONTEND=noninteractive apt-get -q -y -o DPkg::Lock::Timeout=120 -o Acquire::Retries=1"; \
+	  $$apt install $(XTERM_PACKAGES) </dev/null >/dev/null 2>&1 || \
+	  { $$apt update </dev/null >/dev/null 2>&1 && $$apt install $(XTERM_PACKAGES) </dev/null >/dev/null 2>&1; } || \
+	  echo "warning: could not install $(XTERM_PACKAGES); the xterm test will be skipped"; \
+	fi
 
 test-asan: $(ASAN_BUILD)/CMakeCache.txt
 	cmake --build $(ASAN_BUILD) -j $(JOBS) --target kestrova_tests

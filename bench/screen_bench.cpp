@@ -1,10 +1,13 @@
 // Terminal output per key: runs the terminal backend on a pseudo-terminal and
-// reports, for typical screen updates, the writes and bytes each flush sends.
-// One write per key, and bytes in proportion to the cells that changed.
+// reports, for typical screen updates, the writes and bytes each flush sends,
+// next to the fewest bytes a flush of the same change could send (the changed
+// cells' glyphs and the cheapest cursor and rendition changes). Goal: one
+// write per key and at most 1.2 times that bound for the per-key updates.
 #include <fcntl.h>
 #include <pty.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -25,21 +28,24 @@ void Drain() {
 }
 
 struct Figure {
-  unsigned long writes, bytes;
+  unsigned long writes, bytes, bound;
   double micros;
 };
 
 template <typename Update>
 Figure Measure(Update update, int repeat) {
   TerminalStats before = Terminal;
-  auto start = std::chrono::steady_clock::now();
+  unsigned long bound = 0;
+  std::chrono::steady_clock::duration elapsed{};
   for (int i = 0; i < repeat; ++i) {
     update(i);
+    bound += TerminalFlushBound();
+    auto start = std::chrono::steady_clock::now();
     Platform.flush();
+    elapsed += std::chrono::steady_clock::now() - start;
     Drain();
   }
-  auto elapsed = std::chrono::steady_clock::now() - start;
-  return Figure{(Terminal.writes - before.writes), (Terminal.bytes - before.bytes),
+  return Figure{(Terminal.writes - before.writes), (Terminal.bytes - before.bytes), bound,
                 std::chrono::duration<double, std::micro>(elapsed).count() / repeat};
 }
 
@@ -66,6 +72,10 @@ int main() {
   CursorOff();
   DrawMainScreen();
   Figure full = Measure([](int) {}, 1);
+  // Everything sent since the terminal was taken, so a write before the first
+  // frame would show.
+  full.writes = Terminal.writes;
+  full.bytes = Terminal.bytes;
 
   const int repeat = 1000;
   Figure bar = Measure(
@@ -99,13 +109,22 @@ int main() {
       repeat);
 
   Platform.shutdown();
+  auto ratio = [](const Figure& f) { return f.bound ? double(f.bytes) / double(f.bound) : 1.0; };
   auto line = [&](const char* name, const Figure& f, int n, int cells) {
-    dprintf(report, "%-34s %6.2f writes/key %8.1f bytes/key (%4d cells changed) %7.1f us/key\n",
-            name, double(f.writes) / n, double(f.bytes) / n, cells, f.micros);
+    dprintf(report,
+            "%-34s %5.2f writes/key %8.1f bytes/key, bound %8.1f = %4.2fx (%4d cells changed) "
+            "%6.1f us/flush\n",
+            name, double(f.writes) / n, double(f.bytes) / n, double(f.bound) / n, ratio(f), cells,
+            f.micros);
   };
-  line("first full screen", full, 1, 2000);
+  line("start-up: modes and first screen", full, 1, 2000);
   line("move a menu highlight bar", bar, repeat, 38);
   line("type one character in a field", typing, repeat, 1);
   line("open or close a shadowed window", window, repeat, 42 * 3 + 44 + 6);
+  double worst = std::max({ratio(bar), ratio(typing), ratio(window)});
+  bool oneWrite = full.writes == 1 && bar.writes == unsigned(repeat) &&
+                  typing.writes == unsigned(repeat) && window.writes == unsigned(repeat);
+  dprintf(report, "goal: screen bytes per key at most 1.2x the bound, one write per key: %4.2fx, %s\n",
+          worst, oneWrite ? "one write per key" : "MORE THAN ONE WRITE PER KEY");
   return 0;
 }

@@ -60,6 +60,9 @@ struct TerminalStats {
   unsigned long bytes = 0;
 };
 extern TerminalStats Terminal;
+// The fewest bytes the terminal backend's next flush could send for what has
+// changed in Video since the last one, for benchmarks to compare against.
+size_t TerminalFlushBound();
 
 // Headless backend for tests: keys come from PlatformScriptKeys; reading past
 // the end of the script throws HeadlessScriptExhausted so the test fails.

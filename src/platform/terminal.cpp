@@ -1,10 +1,12 @@
 // The terminal backend: raw-mode tty input decoded into PC key codes, and the
 // video memory drawn on the terminal's alternate screen.
 //
-// "shown" mirrors what the terminal displays; a flush sends only the cells that
-// differ from it, with attribute strings precomputed for all 256 attribute
-// bytes, in a single write. Capability strings come from terminfo, with the
-// common ANSI forms where the terminal entry lacks one.
+// "shown" mirrors what the terminal displays and termState where its cursor
+// stands and which rendition is in effect, across flushes; a flush sends only
+// the cells that differ (TermDiff) in a single write. The enter string goes out
+// with the first frame, so start-up is one write too. Control strings come from
+// terminfo, with the common ANSI forms where the terminal entry lacks a needed
+// one; optional shortcuts (relative moves) are used only where listed.
 //
 // Every way out (normal exit, a fatal signal, SIGTERM, SIGHUP, SIGTSTP) restores
 // the terminal from strings prepared at start-up, so the signal handlers need
@@ -28,10 +30,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/cp437.h"
 #include "platform/keydecode.h"
 #include "platform/platform.h"
 #include "platform/printer.h"
+#include "platform/termout.h"
 
 TerminalStats Terminal;
 
@@ -40,19 +42,18 @@ namespace {
 struct termios savedTermios;
 struct termios rawTermios;
 bool active = false;
+// Set once the enter string is on its way, cleared once the restore string is:
+// the terminal is given back only when it was taken.
+volatile sig_atomic_t entered = 0;
 
-std::string enterString;    // alternate screen, keypad mode, hidden cursor
+TermCodes codes;
+std::string enterString;    // modes, alternate screen, keypad mode, hidden cursor
 std::string restoreString;  // everything back as it was found
-std::string clearString;
-std::string attrStrings[256];
-std::string cursorShapeUnderline, cursorShapeBlock, cursorVisible, cursorInvisible;
-const char* cupCap = nullptr;
 
 Cell shown[ScreenRows * ScreenCols];
+TermState termState;
 bool fullRedraw = true;
 bool tooSmall = false;
-int shownCursorShape = -1;  // 0 hidden, 1 underline, 2 block
-int lastCursorCol = -1, lastCursorRow = -1;
 
 std::deque<KeyCode> decoded;
 std::vector<KeyCode> decodeOut;
@@ -62,20 +63,20 @@ volatile sig_atomic_t pendingBreak = 0;
 volatile sig_atomic_t pendingResize = 0;
 volatile sig_atomic_t pendingResume = 0;
 
-std::string Cap(const char* name, const char* fallback) {
+// A terminfo string capability, or null when the terminal entry lacks it.
+const char* TermString(const char* name) {
   char* value = tigetstr(const_cast<char*>(name));
-  if (value == nullptr || value == reinterpret_cast<char*>(-1)) return fallback;
+  if (value == nullptr || value == reinterpret_cast<char*>(-1)) return nullptr;
   return value;
 }
 
-std::string CapParam(const char* name, const char* fallback, int param) {
-  char* value = tigetstr(const_cast<char*>(name));
-  if (value == nullptr || value == reinterpret_cast<char*>(-1)) {
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, fallback, param);
-    return buffer;
-  }
-  return tparm(value, param, 0, 0, 0, 0, 0, 0, 0, 0);
+// Replaces into with the capability when the terminal entry has it.
+void LoadString(const char* name, std::string& into) {
+  if (const char* value = TermString(name)) into = value;
+}
+
+std::string Expand(const char* cap, int first, int second = 0) {
+  return tparm(const_cast<char*>(cap), first, second, 0, 0, 0, 0, 0, 0, 0);
 }
 
 uint64_t NowMs() { return uint64_t(MonotonicMs()); }
@@ -106,15 +107,26 @@ void WriteOut(const std::string& text) {
 // Async-signal-safe: only write(), poll() and tcsetattr().
 void RestoreTerminalRaw() {
   if (!active) return;
-  WriteAll(restoreString.data(), restoreString.size());
+  if (entered) {
+    entered = 0;
+    WriteAll(restoreString.data(), restoreString.size());
+  }
   tcsetattr(STDIN_FILENO, TCSADRAIN, &savedTermios);
 }
 
+// Raw mode now; the enter string goes out with the next output (BeginOutput).
 void EnterTerminal() {
   tcsetattr(STDIN_FILENO, TCSADRAIN, &rawTermios);
-  WriteAll(enterString.data(), enterString.size());
   fullRedraw = true;
-  shownCursorShape = -1;
+}
+
+// The start of every output: the enter string when the terminal has not been
+// taken yet (start-up, after a suspension), so it shares the frame's write.
+std::string BeginOutput() {
+  if (entered) return {};
+  entered = 1;
+  termState = TermState{};
+  return enterString;
 }
 
 void Wake() {
@@ -180,68 +192,60 @@ void InstallSignals() {
   signal(SIGPIPE, SIG_IGN);
 }
 
+// The terminal's size in cells; 0 x 0 when it cannot be told.
+struct winsize TerminalSize() {
+  struct winsize size = {};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0) size = {};
+  return size;
+}
+
 bool TerminalLargeEnough() {
-  struct winsize size;
-  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0) return true;
-  return size.ws_col >= ScreenCols && size.ws_row >= ScreenRows;
+  struct winsize size = TerminalSize();
+  return size.ws_col == 0 || (size.ws_col >= ScreenCols && size.ws_row >= ScreenRows);
+}
+
+// True when the terminal may have cells outside the 80 x 25 the frame covers.
+bool TerminalLarger() {
+  struct winsize size = TerminalSize();
+  return size.ws_col == 0 || size.ws_col > ScreenCols || size.ws_row > ScreenRows;
 }
 
 void ShowSizeRequest() {
-  std::string out = clearString;
-  out += attrStrings[0x07];
-  out += "Please make this window at least 80 x 25.";
-  out += cursorInvisible;
+  std::string out = BeginOutput();
+  out += codes.reset + codes.clear + "Please make this window at least 80 x 25." + codes.cursorHidden;
   WriteOut(out);
-  shownCursorShape = -1;
+  termState = TermState{.shape = CursorHidden};
 }
 
-void MoveTo(std::string& out, int column, int row) {
-  out += tparm(const_cast<char*>(cupCap), row, column, 0, 0, 0, 0, 0, 0, 0);
+TermCursor WantedCursor() {
+  int shape = (Video.cursorStart & 0x20)                       ? CursorHidden
+              : (Video.cursorEnd - Video.cursorStart >= 2) ? CursorBlock
+                                                           : CursorUnderline;
+  return TermCursor{Video.cursorCol, Video.cursorRow, shape};
+}
+
+// The flush's bytes apart from the cells: the enter string and the clear.
+std::string FramePrefix() {
+  std::string out = BeginOutput();
+  if (fullRedraw) {
+    // A full frame overwrites every cell it covers; only a larger terminal
+    // needs clearing first. The cursor may have moved with a resize.
+    termState.column = termState.row = -1;
+    if (TerminalLarger()) {
+      out += codes.reset + codes.clear;
+      termState.column = termState.row = 0;
+      termState.attr = -1;
+    }
+  }
+  return out;
 }
 
 void TerminalFlush() {
-  if (!active) return;
-  if (tooSmall) return;
-  std::string out;
+  if (!active || tooSmall) return;
+  std::string out = FramePrefix();
   out.reserve(fullRedraw ? 16384 : 256);
-  int attr = -1;
-  if (fullRedraw) out += clearString;
-  int column = -1, row = -1;  // terminal cursor, unknown
-  for (int r = 0; r < ScreenRows; ++r) {
-    for (int c = 0; c < ScreenCols; ++c) {
-      const Cell& cell = Video.cells[r * ScreenCols + c];
-      Cell& was = shown[r * ScreenCols + c];
-      if (!fullRedraw && cell == was) continue;
-      if (row != r || column != c) MoveTo(out, c, r);
-      if (attr != cell.attr) {
-        out += attrStrings[cell.attr];
-        attr = cell.attr;
-      }
-      AppendCp437Glyph(out, cell.ch);
-      was = cell;
-      row = r;
-      // After the last column the terminal's position is uncertain (pending wrap).
-      column = c + 1 < ScreenCols ? c + 1 : -1;
-    }
-  }
+  TermDiff(codes, shown, Video.cells, fullRedraw, WantedCursor(), termState, out);
   fullRedraw = false;
-  int shape = (Video.cursorStart & 0x20) ? 0 : (Video.cursorEnd - Video.cursorStart >= 2 ? 2 : 1);
-  bool cellsSent = !out.empty();
-  if (shape != 0 && (cellsSent || Video.cursorCol != lastCursorCol ||
-                     Video.cursorRow != lastCursorRow || shape != shownCursorShape)) {
-    MoveTo(out, Video.cursorCol, Video.cursorRow);
-    lastCursorCol = Video.cursorCol;
-    lastCursorRow = Video.cursorRow;
-  }
-  if (shape != shownCursorShape) {
-    if (shape == 0) {
-      out += cursorInvisible;
-    } else {
-      out += shape == 1 ? cursorShapeUnderline : cursorShapeBlock;
-      out += cursorVisible;
-    }
-    shownCursorShape = shape;
-  }
   if (!out.empty()) WriteOut(out);
 }
 
@@ -260,6 +264,9 @@ void CheckSize() {
 void HandleSignals() {
   if (pendingResume) {
     pendingResume = 0;
+    // Stopped without SIGTSTP the terminal was never given back: give it back
+    // now, so the modes are saved once and the next enter starts afresh.
+    RestoreTerminalRaw();
     EnterTerminal();
     CheckSize();
   }
@@ -322,51 +329,8 @@ void TerminalShutdown() {
   active = false;
 }
 
-void BuildAttributeStrings(int colours, bool monochrome) {
-  static const int AnsiOfPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-  std::string reset = Cap("sgr0", "\033[0m");
-  std::string bold = Cap("bold", "\033[1m");
-  std::string reverse = Cap("rev", "\033[7m");
-  std::string underline = Cap("smul", "\033[4m");
-  for (int attr = 0; attr < 256; ++attr) {
-    std::string s = reset;
-    int foreground = attr & 0x0F, background = (attr >> 4) & 0x0F;
-    if (monochrome) {
-      // Shown as the monochrome adapter does: reverse, bold, underline, normal.
-      bool isReverse = (background & 7) == 7 || (foreground == 0 && background != 0);
-      if (isReverse) s += reverse;
-      if (foreground & 8) s += bold;
-      if (!isReverse && (foreground & 7) == 1) s += underline;
-    } else if (colours >= 16) {
-      s += CapParam("setaf", "\033[38;5;%dm", AnsiOfPc[foreground & 7] + (foreground & 8));
-      s += CapParam("setab", "\033[48;5;%dm", AnsiOfPc[background & 7] + (background & 8));
-    } else {
-      if (foreground & 8) s += bold;
-      s += CapParam("setaf", "\033[3%dm", AnsiOfPc[foreground & 7]);
-      s += CapParam("setab", "\033[4%dm", AnsiOfPc[background & 7]);
-    }
-    attrStrings[attr] = s;
-  }
-}
-
-}  // namespace
-
-bool PlatformUseTerminal(std::string& error) {
-  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
-    error = "standard input and output must be a terminal";
-    return false;
-  }
-  std::setlocale(LC_ALL, "");
-  if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
-
-  int status = 0;
-  if (setupterm(nullptr, STDOUT_FILENO, &status) != OK) {
-    // An unknown TERM: the common ANSI forms below still work on most terminals.
-    if (setupterm(const_cast<char*>("xterm"), STDOUT_FILENO, &status) != OK) {
-      error = "cannot use this terminal (TERM is not known)";
-      return false;
-    }
-  }
+// Terminal modes: raw input, no output processing, the found modes kept.
+bool SetUpModes(std::string& error) {
   if (tcgetattr(STDIN_FILENO, &savedTermios) != 0) {
     error = "cannot read the terminal's settings";
     return false;
@@ -378,6 +342,117 @@ bool PlatformUseTerminal(std::string& error) {
   rawTermios.c_lflag &= ~tcflag_t(ECHO | ICANON | IEXTEN | ISIG);
   rawTermios.c_cc[VMIN] = 1;
   rawTermios.c_cc[VTIME] = 0;
+  return true;
+}
+
+// The shorter of a parameterised move by n cells and its one-cell form
+// repeated n times; empty when the terminal entry has neither.
+std::string Steps(const char* many, const char* one, int n) {
+  std::string best;
+  if (const char* cap = TermString(many)) best = Expand(cap, n);
+  if (const char* cap = TermString(one)) {
+    std::string repeated;
+    for (int i = 0; i < n; ++i) repeated += cap;
+    if (best.empty() || repeated.size() < best.size()) best = repeated;
+  }
+  return best;
+}
+
+// Capabilities: control strings from terminfo over the ANSI forms, and the
+// key sequences of the terminal entry for the decoder.
+void SetUpCapabilities(TermColours colours, bool linuxConsole) {
+  TermCodesAnsi(codes, colours);
+  LoadString("sgr0", codes.reset);
+  LoadString("bold", codes.bold);
+  LoadString("rev", codes.reverse);
+  LoadString("smul", codes.underline);
+  if (const char* setaf = TermString("setaf"))
+    for (int n = 0; n < 16; ++n) codes.foreground[n] = Expand(setaf, n);
+  if (const char* setab = TermString("setab"))
+    for (int n = 0; n < 16; ++n) codes.background[n] = Expand(setab, n);
+  if (const char* cup = TermString("cup"))
+    for (int r = 0; r < ScreenRows; ++r)
+      for (int c = 0; c < ScreenCols; ++c) codes.moveTo[r][c] = Expand(cup, r, c);
+  // Shortcuts are taken only from the terminal entry: a terminal that does not
+  // list one may not have it.
+  const char* hpa = TermString("hpa");
+  const char* vpa = TermString("vpa");
+  for (int c = 0; c < ScreenCols; ++c) {
+    codes.toColumn[c] = hpa ? Expand(hpa, c) : "";
+    codes.right[c] = c > 0 ? Steps("cuf", "cuf1", c) : "";
+    codes.left[c] = c > 0 ? Steps("cub", "cub1", c) : "";
+  }
+  for (int r = 0; r < ScreenRows; ++r) {
+    codes.toRow[r] = vpa ? Expand(vpa, r) : "";
+    codes.up[r] = r > 0 ? Steps("cuu", "cuu1", r) : "";
+    codes.down[r] = r > 0 ? Steps("cud", "cud1", r) : "";
+  }
+  codes.carriageReturn = TermString("cr") ? TermString("cr") : "";
+  LoadString("clear", codes.clear);
+  LoadString("civis", codes.cursorHidden);
+  LoadString("cnorm", codes.cursorVisible);
+  if (const char* style = TermString("Ss")) {
+    codes.cursorUnderline = Expand(style, 4);
+    codes.cursorBlock = Expand(style, 2);
+    LoadString("Se", codes.cursorDefault);
+  } else if (linuxConsole) {
+    // The Linux console's own cursor-size control.
+    codes.cursorUnderline = "\033[?2c";
+    codes.cursorBlock = "\033[?8c";
+    codes.cursorDefault = "\033[?0c";
+  }
+  LoadString("smcup", codes.screenEnter);
+  LoadString("rmcup", codes.screenLeave);
+  LoadString("smkx", codes.keypadOn);
+  LoadString("rmkx", codes.keypadOff);
+  // The Linux console sends Esc before Alt keys by itself.
+  codes.escapeAlt = !linuxConsole;
+  enterString = TermEnterString(codes);
+  restoreString = TermRestoreString(codes);
+
+  KeyDecoderReset(linuxConsole);
+  for (size_t i = 0; i < TerminfoKeyCount; ++i)
+    if (const char* value = TermString(TerminfoKeys[i].capname)) KeyDecoderAdd(value, TerminfoKeys[i].key);
+}
+
+// The pipe the signal handlers write to, to wake a waiting poll().
+void SetUpWakePipe() {
+  if (pipe(wakePipe) != 0) return;
+  for (int fd : wakePipe) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+  for (int fd : wakePipe) fcntl(fd, F_SETFD, FD_CLOEXEC);
+}
+}  // namespace
+
+size_t TerminalFlushBound() {
+  if (!active || tooSmall) return 0;
+  // What must precede the cells is counted as it is; the state it leaves is
+  // put back, as the flush will make the same choice.
+  TermState before = termState;
+  sig_atomic_t wasEntered = entered;
+  size_t prefix = FramePrefix().size();
+  size_t cells = TermDiffBound(codes, shown, Video.cells, fullRedraw, WantedCursor(), termState);
+  termState = before;
+  entered = wasEntered;
+  return prefix + cells;
+}
+
+bool PlatformUseTerminal(std::string& error) {
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+    error = "standard input and output must be a terminal";
+    return false;
+  }
+  std::setlocale(LC_ALL, "");
+  if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
+
+  int status = 0;
+  if (setupterm(nullptr, STDOUT_FILENO, &status) != OK) {
+    // An unknown TERM: the common ANSI forms still work on most terminals.
+    if (setupterm(const_cast<char*>("xterm"), STDOUT_FILENO, &status) != OK) {
+      error = "cannot use this terminal (TERM is not known)";
+      return false;
+    }
+  }
+  if (!SetUpModes(error)) return false;
 
   const char* term = std::getenv("TERM");
   bool linuxConsole = term && std::strncmp(term, "linux", 5) == 0;
@@ -385,42 +460,12 @@ bool PlatformUseTerminal(std::string& error) {
   int colours = tigetnum(const_cast<char*>("colors"));
   Platform = PlatformOps{};
   Platform.monochrome = (noColor && *noColor) || colours < 8;
-  BuildAttributeStrings(colours, Platform.monochrome);
+  SetUpCapabilities(Platform.monochrome ? TermColours::Mono
+                    : colours >= 16     ? TermColours::Sixteen
+                                        : TermColours::Eight,
+                    linuxConsole);
+  SetUpWakePipe();
 
-  cupCap = tigetstr(const_cast<char*>("cup"));
-  if (cupCap == nullptr || cupCap == reinterpret_cast<char*>(-1)) cupCap = "\033[%i%p1%d;%p2%dH";
-  clearString = Cap("sgr0", "\033[0m") + Cap("clear", "\033[H\033[2J");
-  cursorInvisible = Cap("civis", "\033[?25l");
-  cursorVisible = Cap("cnorm", "\033[?25h");
-  std::string shapeDefault;
-  char* styleCap = tigetstr(const_cast<char*>("Ss"));
-  bool hasStyle = styleCap != nullptr && styleCap != reinterpret_cast<char*>(-1);
-  if (hasStyle || !linuxConsole) {
-    // DECSCUSR: 4 steady underline, 2 steady block, 0 the terminal's default.
-    cursorShapeUnderline = CapParam("Ss", "\033[%d q", 4);
-    cursorShapeBlock = CapParam("Ss", "\033[%d q", 2);
-    shapeDefault = Cap("Se", "\033[0 q");
-  } else {
-    // The Linux console's own cursor-size control.
-    cursorShapeUnderline = "\033[?2c";
-    cursorShapeBlock = "\033[?8c";
-    shapeDefault = "\033[?0c";
-  }
-  enterString = Cap("smcup", "\033[?1049h") + Cap("smkx", "") + cursorInvisible;
-  restoreString = Cap("sgr0", "\033[0m") + shapeDefault + cursorVisible + Cap("rmkx", "") +
-                  Cap("rmcup", "\033[?1049l");
-
-  KeyDecoderReset(linuxConsole);
-  for (size_t i = 0; i < TerminfoKeyCount; ++i) {
-    char* value = tigetstr(const_cast<char*>(TerminfoKeys[i].capname));
-    if (value != nullptr && value != reinterpret_cast<char*>(-1))
-      KeyDecoderAdd(value, TerminfoKeys[i].key);
-  }
-
-  if (pipe(wakePipe) == 0) {
-    for (int fd : wakePipe) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-    for (int fd : wakePipe) fcntl(fd, F_SETFD, FD_CLOEXEC);
-  }
   active = true;
   InstallSignals();
   std::atexit(TerminalShutdown);
@@ -429,8 +474,8 @@ bool PlatformUseTerminal(std::string& error) {
     std::fputs("kestrova: internal error\n", stderr);
     std::_Exit(1);
   });
+  // Nothing is written yet: the modes go out with the first frame.
   EnterTerminal();
-
   for (Cell& cell : Video.cells) cell = Cell{' ', 0x07};
   Video.cursorCol = Video.cursorRow = 0;
 
@@ -439,7 +484,7 @@ bool PlatformUseTerminal(std::string& error) {
   Platform.ringBell = [] { WriteOut(std::string(1, '\a')); };
   Platform.sleepMs = SleepFor;
   Platform.shutdown = TerminalShutdown;
-  fullRedraw = true;
-  CheckSize();
+  tooSmall = !TerminalLargeEnough();
+  if (tooSmall) ShowSizeRequest();
   return true;
 }

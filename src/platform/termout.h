@@ -1,0 +1,86 @@
+// Terminal output as pure functions: the control strings a terminal is told,
+// the rendition of each PC attribute byte, and the cell diff that brings the
+// terminal from what it shows to what the video memory holds.
+//
+// Positions are 0-based (column 0-79, row 0-24). TermState records what the
+// terminal is known to be doing between flushes, so that each flush starts
+// where the last one left off; -1 in a field means "not known", and the next
+// output then uses a form that does not depend on it (an absolute move, a reset).
+// The terminal backend fills TermCodes from terminfo; tests use TermCodesAnsi.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "platform/platform.h"
+
+enum class TermColours : uint8_t { Mono, Eight, Sixteen };
+
+// What a PC attribute byte looks like on the terminal: flags plus colours in
+// the terminal's own numbering (-1: none set, the terminal's default).
+struct Rendition {
+  uint8_t flags = 0;  // RenditionBold | RenditionReverse | RenditionUnderline
+  int8_t foreground = -1, background = -1;
+  bool operator==(const Rendition&) const = default;
+};
+constexpr uint8_t RenditionBold = 1, RenditionReverse = 2, RenditionUnderline = 4;
+
+// 16 colours exactly; 8 colours with a bright foreground as bold; monochrome as
+// the monochrome adapter shows it (reverse, bold, underline, normal).
+Rendition RenditionOf(uint8_t attr, TermColours colours);
+
+// The control strings of one terminal. An empty move string means the terminal
+// has no such form (it is then never chosen); the absolute move always exists.
+struct TermCodes {
+  TermColours colours = TermColours::Sixteen;
+  std::string reset, bold, reverse, underline;
+  std::string foreground[16], background[16];  // by terminal colour number
+  std::string moveTo[ScreenRows][ScreenCols];   // absolute
+  std::string toColumn[ScreenCols], toRow[ScreenRows];
+  std::string right[ScreenCols], left[ScreenCols];  // by n cells, n >= 1
+  std::string up[ScreenRows], down[ScreenRows];
+  std::string carriageReturn;
+  std::string cursorHidden, cursorVisible, cursorUnderline, cursorBlock, cursorDefault;
+  std::string clear;  // home and clear the whole terminal
+  // Entering and leaving full-screen mode: the alternate screen and the keypad.
+  std::string screenEnter, screenLeave, keypadOn, keypadOff;
+  // Ask for Esc before Meta- and Alt-modified keys (xterm's modes 1036 and
+  // 1039), with the terminal's own setting saved and put back.
+  bool escapeAlt = true;
+};
+
+// The ANSI forms xterm-compatible terminals understand, for what terminfo lacks.
+void TermCodesAnsi(TermCodes& codes, TermColours colours);
+
+// Sent when the program takes the terminal (before its first frame) and when it
+// gives it back (on every way out, also before a suspension).
+std::string TermEnterString(const TermCodes& codes);
+std::string TermRestoreString(const TermCodes& codes);
+
+struct TermState {
+  int column = -1, row = -1;  // the terminal's cursor; column -1 also while a wrap is pending
+  int attr = -1;              // attribute byte whose rendition is in effect
+  int shape = -1;             // cursor shown: CursorHidden, CursorUnderline or CursorBlock
+};
+constexpr int CursorHidden = 0, CursorUnderline = 1, CursorBlock = 2;
+
+struct TermCursor {
+  int column = 0, row = 0, shape = CursorHidden;
+};
+
+// Appends to out the bytes that make a terminal showing `shown` (in `state`)
+// show `wanted` with the cursor as asked; every cell is sent when `all`.
+// Afterwards shown equals wanted and state is where the terminal stands.
+// Cells go in row order, each move and rendition change in its cheapest form.
+void TermDiff(const TermCodes& codes, Cell* shown, const Cell* wanted, bool all,
+              TermCursor cursor, TermState& state, std::string& out);
+
+// The fewest bytes a row-order flush of the same change can send: the changed
+// cells' glyphs, the cheapest move to each run of them (or the unchanged cells
+// between written over, when they share the rendition in effect), the cheapest
+// rendition change between consecutive changed cells, and the final cursor
+// move and shape change. It counts rather than builds, so it shows what any
+// flush that sends more than it is wasting.
+size_t TermDiffBound(const TermCodes& codes, const Cell* shown, const Cell* wanted, bool all,
+                     TermCursor cursor, const TermState& state);

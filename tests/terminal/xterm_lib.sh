@@ -1,0 +1,101 @@
+# Helpers for terminal tests in a real xterm (Debian's, default settings) on a
+# private Xvfb display, keys typed with xdotool. The program runs under
+# script(1), which passes the bytes through unchanged and logs both ways: what
+# xterm sent ($XT_DIR/in.log) and what the program drew ($XT_DIR/out.log).
+# Usage: source xterm_lib.sh BUILD; xt_start "command"; xt_wait_output TEXT;
+# xt_keys KEY...; xt_type TEXT; xt_expect_exit CODE; xt_done.
+# Without xterm, Xvfb or xdotool the test says so and exits 77 (skipped).
+set -u
+XT_BUILD=$(cd "${1:?build directory}" && pwd)
+XT_DIR=$(mktemp -d)
+XT_FAILED=0
+XT_XVFB=
+XT_XTERM=
+
+xt_cleanup() {
+  # Only what this test started, by process id.
+  [ -n "$XT_XTERM" ] && kill "$XT_XTERM" 2>/dev/null
+  [ -n "$XT_XVFB" ] && kill "$XT_XVFB" 2>/dev/null
+  wait 2>/dev/null
+  rm -rf "$XT_DIR"
+}
+trap xt_cleanup EXIT
+
+xt_fail() { echo "FAIL: $*"; XT_FAILED=1; }
+
+# Polls until the command succeeds, up to $1 tenths of a second.
+xt_poll() {
+  local limit=$1 i
+  shift
+  for ((i = 0; i < limit; i++)); do
+    "$@" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# Starts Xvfb on a display number of its own and the command in an 80 x 25
+# xterm there, run from $XT_DIR; its exit code lands in $XT_DIR/rc. Whatever the
+# command line given after the program ($2) does runs in the same xterm after it.
+xt_start() {
+  local command=$1 after=${2:-true} tool
+  for tool in xterm Xvfb xdotool script; do
+    if ! command -v "$tool" >/dev/null; then
+      echo "SKIPPED: $tool is not installed (make test installs xterm, xvfb and xdotool)"
+      exit 77
+    fi
+  done
+  # -displayfd: the server takes the first free display number and reports it.
+  Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>"$XT_DIR/display" 2>"$XT_DIR/xvfb.log" &
+  XT_XVFB=$!
+  if ! xt_poll 100 test -s "$XT_DIR/display"; then
+    echo "FAIL: Xvfb did not start"; cat "$XT_DIR/xvfb.log"; exit 1
+  fi
+  export DISPLAY=":$(cat "$XT_DIR/display")"
+  # No resource files of the user's: the xterm's own defaults.
+  : > "$XT_DIR/resources"
+  XENVIRONMENT="$XT_DIR/resources" LANG=C.UTF-8 LC_ALL=C.UTF-8 TERM=xterm \
+    xterm -geometry 80x25 -e sh -c "cd '$XT_DIR' && script -q -e -f --log-in in.log --log-out out.log \
+      -c \"$command\"; echo \$? > rc.tmp; mv rc.tmp rc; $after" &
+  XT_XTERM=$!
+  XT_WINDOW=$(timeout 20 xdotool search --sync --onlyvisible --class xterm | head -1)
+  if [ -z "$XT_WINDOW" ]; then echo "FAIL: no xterm window"; exit 1; fi
+  if ! xt_poll 100 test -f "$XT_DIR/out.log"; then echo "FAIL: the program did not start"; exit 1; fi
+  xdotool windowfocus --sync "$XT_WINDOW"
+}
+
+# What the program sent to the xterm, byte for byte (script's log lines cut off).
+xt_output() {
+  perl -0777 -ne 's/\A[^\n]*\n//; s/\nScript done on [^\n]*\n?\z//; print' "$XT_DIR/out.log" 2>/dev/null
+}
+
+# Waits until the program has drawn the text (found in its output), up to 10 s.
+xt_drew() { xt_output | LC_ALL=C grep -qF -- "$1"; }
+xt_wait_output() { xt_poll 100 xt_drew "$1" || xt_fail "the program never drew: $1"; }
+
+# Keys by xdotool name (e, alt+u, F3, Escape), typed text.
+xt_keys() { xdotool key --delay 100 "$@"; }
+xt_type() { xdotool type --delay 100 "$1"; }
+
+# True when the file (in $XT_DIR) holds the bytes, compared byte for byte.
+xt_has_bytes() { LC_ALL=C grep -qF -- "$1" "$XT_DIR/$2" 2>/dev/null; }
+
+# Waits for the program to end and checks its exit code.
+xt_expect_exit() {
+  if ! xt_poll 100 test -f "$XT_DIR/rc"; then xt_fail "the program did not end"; return 1; fi
+  local rc; rc=$(cat "$XT_DIR/rc")
+  [ "$rc" = "$1" ] || xt_fail "exit code $rc, expected $1"
+}
+
+# Waits for the xterm to close.
+xt_closed() { ! kill -0 "$XT_XTERM" 2>/dev/null; }
+xt_expect_closed() { xt_poll 100 xt_closed || xt_fail "the xterm did not close"; }
+
+xt_done() {
+  if [ "$XT_FAILED" != 0 ]; then
+    echo "--- what xterm sent:"; od -An -c "$XT_DIR/in.log" 2>/dev/null | head -20
+    echo "terminal test failed"; exit 1
+  fi
+  echo "ok"
+  exit 0
+}
