@@ -85,6 +85,9 @@ class HelpViewer : public HeadlessScreenTest {
     PickStartup();
     HeadlessScreenTest::TearDown();
   }
+  // The topic index binds Alt-F1 in the pick keys and disables it again, which
+  // leaves a disabled entry behind: other tests expect the table as built.
+  ScopedArray<uint8_t, PickKeyTableSize> pickKeys{PickKeyTable};
   void Make(const std::vector<std::string>& sources) {
     std::vector<Topic> topics;
     for (const std::string& source : sources) topics.push_back(Parsed(source));
