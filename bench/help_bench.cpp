@@ -2,10 +2,6 @@
 // draw, and the window around it) and the terminal writes and bytes that
 // opening the help window, turning a page and closing it send, measured on
 // the terminal backend over a pseudo-terminal.
-#include <fcntl.h>
-#include <pty.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -14,18 +10,11 @@
 
 #include "help/help.h"
 #include "platform/platform.h"
+#include "pty_terminal.h"
 #include "shell/shell.h"
 #include "toolkit/screen.h"
 
 namespace {
-
-int master = -1;
-
-void Drain() {
-  char buffer[65536];
-  while (read(master, buffer, sizeof buffer) > 0) {
-  }
-}
 
 // The help window reads its keys from this script; each read first brings the
 // terminal up to date, as the real key wait does, and notes what it sent.
@@ -37,7 +26,7 @@ bool measuring = false;
 KeyCode ScriptedKey() {
   if (measuring) {
     Platform.flush();
-    Drain();
+    bench::DrainPty();
     atKey.push_back(Terminal);
   }
   return scriptAt < script.size() ? script[scriptAt++] : Key::Esc;
@@ -46,22 +35,8 @@ KeyCode ScriptedKey() {
 }  // namespace
 
 int main() {
-  int slave = -1;
-  struct winsize size = {25, 80, 0, 0};
-  if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) {
-    std::perror("openpty");
-    return 1;
-  }
-  fcntl(master, F_SETFL, O_NONBLOCK);
-  int report = dup(STDOUT_FILENO);
-  dup2(slave, STDIN_FILENO);
-  dup2(slave, STDOUT_FILENO);
-  setenv("TERM", "xterm-256color", 1);
-  std::string error;
-  if (!PlatformUseTerminal(error)) {
-    dprintf(report, "terminal: %s\n", error.c_str());
-    return 1;
-  }
+  int report = bench::UseTerminalOnPty();
+  if (report < 0) return 1;
   ScreenStartup();
   HelpStartup();
   CursorOff();
@@ -83,7 +58,7 @@ int main() {
 
   DrawMainScreen();
   Platform.flush();
-  Drain();
+  bench::DrainPty();
 
   const int repeat = 2000;
   auto start = std::chrono::steady_clock::now();
@@ -107,7 +82,7 @@ int main() {
   ContextHelp(3, nullptr, largest);
   measuring = false;
   Platform.flush();
-  Drain();
+  bench::DrainPty();
   TerminalStats after = Terminal;
   Platform.shutdown();
 
