@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "help/help.h"
 #include "platform/platform.h"
 #include "platform/printer.h"
 #include "printing/channel.h"
@@ -26,6 +27,17 @@ constexpr char Title[] = "Kestrova - Label Design and Printing System.  Version 
 static_assert(sizeof Title - 1 == 59);
 
 constexpr uint8_t UpArrow = 0x18, DownArrow = 0x19;
+
+// The help window: columns 21 to 60 (the block gives the width), rows 8 to 19.
+constexpr int HelpLeft = 21, HelpTop = 8, HelpBottom = 19, HelpIndexColumns = 2;
+constexpr HelpColours ProgramHelpColours = {0x70, 0x70, 0x70, 0x07, 0x70, 0x00, 0x00, 0x00};
+
+// Help that cannot be made (short memory, a damaged block) leaves F1 doing nothing.
+void StartHelp() {
+  HelpInit(std::span<const uint8_t>(HelpData, HelpDataSize), HelpLeft, HelpTop, HelpBottom,
+           HelpIndexColumns, ProgramHelpColours, ProgramHelp);
+  EntryHelpHook = ContextHelp;
+}
 
 void PrintUsage(FILE* out) {
   std::fputs(
@@ -66,6 +78,7 @@ void StartModules() {
   MenuStartup();
   InstallCriticalErrorHandler();
   PickStartup();
+  HelpStartup();
   EntryStartup();
   ResetSettings();
   OpenPrinterChannel();
@@ -137,6 +150,7 @@ int ShellMain(int argc, char** argv) {
   StartModules();
   DetectVideo();
   CursorOff();
+  StartHelp();
   LoadDefaultPrinterCodes();
   bool chosen = MainLoop();
   ScreenAttr = PlainAttr;
