@@ -97,7 +97,7 @@ int main() {
   AddStringField(form, "Second:", 7, 10, "", 7, 17, 40, 0, nullptr, second);
   DrawEntryScreen(form);
   Platform.flush();
-  Drain();
+  bench::DrainPty();
   // Keys come from a replaced key hook: each read drains what the last flush sent.
   static int keyIndex;
   static unsigned long formBound;
@@ -108,7 +108,7 @@ int main() {
     EntryReadKeyHook = [] {
       formBound += TerminalFlushBound();
       Platform.flush();
-      Drain();
+      bench::DrainPty();
       return script[keyIndex++];
     };
     TerminalStats before = Terminal;
