@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "printing/printersetup.h"
 #include "pty_terminal.h"
 #include "shell/shell.h"
 #include "toolkit/entry.h"
@@ -128,6 +129,39 @@ int main() {
   Figure fieldMoving = runKeys();
   DisposeEntryScreen(form);
 
+  // The Printer Setup grid run whole: the first key read sends the opening
+  // screen, which is not counted; Esc ends the screen.
+  static TerminalStats setupStart;
+  auto runSetup = [&] {
+    keyIndex = 0;
+    entryBound = 0;
+    entryElapsed = {};
+    EntryReadKeyHook = [] {
+      if (keyIndex == 0) {
+        Platform.flush();
+        bench::DrainPty();
+        setupStart = Terminal;
+        return script[keyIndex++];
+      }
+      entryBound += TerminalFlushBound();
+      auto start = std::chrono::steady_clock::now();
+      Platform.flush();
+      entryElapsed += std::chrono::steady_clock::now() - start;
+      bench::DrainPty();
+      return script[keyIndex++];
+    };
+    PrinterSetup();
+    return Figure{Terminal.writes - setupStart.writes, Terminal.bytes - setupStart.bytes,
+                  entryBound, std::chrono::duration<double, std::micro>(entryElapsed).count() / repeat};
+  };
+  // Typing over the last digit: one cell changes per key and the field is kept.
+  InsertMode = false;
+  for (int i = 0; i < repeat; ++i) script[i] = KeyCode('1' + i % 9);
+  script[repeat] = 0x011B;  // Esc
+  Figure gridTyping = runSetup();
+  for (int i = 0; i < repeat; ++i) script[i] = i % 2 == 0 ? 0x4D00 : 0x4B00;  // Right, Left
+  Figure gridMoving = runSetup();
+
   Platform.shutdown();
   auto ratio = [](const Figure& f) { return f.bound ? double(f.bytes) / double(f.bound) : 1.0; };
   auto line = [&](const char* name, const Figure& f, int n, int cells) {
@@ -143,12 +177,15 @@ int main() {
   line("open or close a shadowed window", window, repeat, 42 * 3 + 44 + 6);
   line("entry form: type one character", fieldTyping, repeat + 1, 1);
   line("entry form: move to the next field", fieldMoving, repeat + 1, 80);
+  line("setup grid: type one digit", gridTyping, repeat, 1);
+  line("setup grid: move to the next byte", gridMoving, repeat, 6);
   double worst = std::max({ratio(bar), ratio(typing), ratio(window), ratio(fieldTyping),
-                           ratio(fieldMoving)});
+                           ratio(fieldMoving), ratio(gridTyping), ratio(gridMoving)});
   bool oneWrite = full.writes == 1 && bar.writes == unsigned(repeat) &&
                   typing.writes == unsigned(repeat) && window.writes == unsigned(repeat) &&
                   fieldTyping.writes <= unsigned(repeat + 1) &&
-                  fieldMoving.writes <= unsigned(repeat + 1);
+                  fieldMoving.writes <= unsigned(repeat + 1) &&
+                  gridTyping.writes <= unsigned(repeat) && gridMoving.writes <= unsigned(repeat);
   dprintf(report, "goal: screen bytes per key at most 1.2x the bound, one write per key: %4.2fx, %s\n",
           worst, oneWrite ? "one write per key" : "MORE THAN ONE WRITE PER KEY");
   return 0;
