@@ -44,6 +44,9 @@ struct PlatformOps {
   void (*flush)() = nullptr;
   // Wait up to timeoutMs (-1: for ever) for one key; false when none came.
   bool (*waitKey)(int timeoutMs, KeyCode& key) = nullptr;
+  // Milliseconds until a key the terminal has only partly sent is decided (a
+  // lone Esc waits to see whether Alt's next byte follows); -1 when none is.
+  int (*keyUndecidedMs)() = nullptr;
   void (*ringBell)() = nullptr;
   void (*sleepMs)(unsigned ms) = nullptr;
   // Restore the terminal as it was found (idempotent).
@@ -96,6 +99,9 @@ void IgnoreBrokenPipe(bool on);
 // Runs action when SIGINT, SIGTERM or SIGHUP arrives, then lets the signal's
 // default action end the program. The action must be async-signal-safe.
 void OnTerminationSignal(void (*action)());
+// Start-up of both programs: a file size limit (ulimit -f) makes a write fail
+// with EFBIG, reported like any failed write, instead of killing the program.
+void IgnoreFileSizeSignal();
 
 // Exit actions run last-added first by ProgramExit, before the terminal is
 // restored. They stand for the runtime's exit procedure chain.

@@ -263,6 +263,21 @@ TEST_F(CommandKeys, DisabledTwoByteEntriesDoNotSwallowKeysAfter0xFF) {
   EXPECT_EQ(ReadCommand(EntryKeyTable, ScriptedKey, lastKey), TypedCharacter);
 }
 
+// Binding the typed key 0xFF must not revive a disabled entry: its 0xFF marks
+// are no keys, and taking them for keys let 0xFF and 0xFF 0xFF both be bound.
+TEST_F(CommandKeys, Binding0xFFKeysNeverRevivesADisabledEntry) {
+  ASSERT_TRUE(BindEntryKeys(0, 1, 0x0019, 0));           // Ctrl-Y: FF at 118
+  ASSERT_TRUE(BindEntryKeys(0, 2, 0x0011, 0x0019));      // Ctrl-Q Y: FF FF
+  ASSERT_TRUE(BindEntryKeys(17, 2, Nbsp, Nbsp));
+  EXPECT_FALSE(BindEntryKeys(18, 1, Nbsp, 0)) << "0xFF is a prefix of the live 0xFF 0xFF";
+  std::vector<std::vector<uint8_t>> live = LiveEntries(EntryKeyTable);
+  EXPECT_EQ(std::count(live.begin(), live.end(), std::vector<uint8_t>{0xFF, 0xFF, 17}), 1);
+  EXPECT_EQ(std::count(live.begin(), live.end(), std::vector<uint8_t>{0xFF, 18}), 0);
+  // Both disabled entries are still there, unchanged, to be reused.
+  EXPECT_EQ(std::vector<uint8_t>(EntryKeyTable + 118, EntryKeyTable + 121),
+            (std::vector<uint8_t>{2, 0xFF, 0}));
+}
+
 TEST_F(CommandKeys, NewBindingReusesFreeEntryOfItsSizeElseAppends) {
   size_t ctrlY = EntryIndex(EntryKeyTable, {0x19});
   size_t end = KeyTableUsedLength(EntryKeyTable) - 1;  // the end marker
