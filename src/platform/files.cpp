@@ -38,16 +38,13 @@ int TakePendingIoError() {
 int ReadFilePrefix(const std::string& path, size_t size, std::vector<uint8_t>& data,
                    bool acceptPipe) {
   data.clear();
-  // Non-blocking only for the open: a FIFO without a writer must not hang the
-  // load (it reads as empty); reads then wait for a writer that is there.
+  // Non-blocking, so a FIFO without a writer cannot hold the open up.
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) {
     int error = errno;
     NoteIoError(error, false);
     return error;
   }
-  int flags = fcntl(fd, F_GETFL);
-  if (flags != -1) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   int error = 0;
   struct stat info;
   // A directory or a device is not a settings file (reading a terminal would
@@ -58,6 +55,8 @@ int ReadFilePrefix(const std::string& path, size_t size, std::vector<uint8_t>& d
     error = EISDIR;
   } else if (!S_ISREG(info.st_mode) && !(acceptPipe && S_ISFIFO(info.st_mode))) {
     error = EINVAL;
+  } else if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+    error = errno;
   }
   data.resize(size);
   size_t got = 0;

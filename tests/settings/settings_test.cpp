@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "platform/ioresult.h"
-#include "printing/channel.h"
 #include "support/scratch.h"
 
 namespace {
