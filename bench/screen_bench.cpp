@@ -103,24 +103,35 @@ int main() {
   static KeyCode script[repeat + 1];
   static unsigned long entryBound;
   static std::chrono::steady_clock::duration entryElapsed;
-  auto runKeys = [&] {
+  static TerminalStats counted;    // the terminal's totals where counting starts
+  static bool countFromFirstKey;  // the first key's flush sends a whole new screen
+  EntryReadKeyHook = [] {
+    if (countFromFirstKey && keyIndex == 0) {
+      Platform.flush();
+      bench::DrainPty();
+      counted = Terminal;
+      return script[keyIndex++];
+    }
+    entryBound += TerminalFlushBound();
+    auto start = std::chrono::steady_clock::now();
+    Platform.flush();
+    entryElapsed += std::chrono::steady_clock::now() - start;
+    bench::DrainPty();
+    return script[keyIndex++];
+  };
+  // Runs the screen over the script; keys is how many key reads the figures count.
+  auto runScript = [&](auto runScreen, bool wholeScreen, int keys) {
     keyIndex = 0;
     entryBound = 0;
     entryElapsed = {};
-    EntryReadKeyHook = [] {
-      entryBound += TerminalFlushBound();
-      auto start = std::chrono::steady_clock::now();
-      Platform.flush();
-      entryElapsed += std::chrono::steady_clock::now() - start;
-      bench::DrainPty();
-      return script[keyIndex++];
-    };
-    TerminalStats before = Terminal;
-    EditEntryScreen(form, 0, false);
-    // The key that ended the screen is not counted; the others each read one key.
-    return Figure{Terminal.writes - before.writes, Terminal.bytes - before.bytes, entryBound,
-                  std::chrono::duration<double, std::micro>(entryElapsed).count() / (repeat + 1)};
+    countFromFirstKey = wholeScreen;
+    counted = Terminal;
+    runScreen();
+    return Figure{Terminal.writes - counted.writes, Terminal.bytes - counted.bytes, entryBound,
+                  std::chrono::duration<double, std::micro>(entryElapsed).count() / keys};
   };
+  // The key that ended the screen is not counted; the others each read one key.
+  auto runKeys = [&] { return runScript([&] { EditEntryScreen(form, 0, false); }, false, repeat + 1); };
   for (int i = 0; i < repeat; ++i) script[i] = KeyCode('a' + i % 26);
   script[repeat] = 0x240A;  // Ctrl-J ends the screen
   InsertMode = false;       // typing over: one cell changes per key
@@ -131,29 +142,7 @@ int main() {
 
   // The Printer Setup grid run whole: the first key read sends the opening
   // screen, which is not counted; Esc ends the screen.
-  static TerminalStats setupStart;
-  auto runSetup = [&] {
-    keyIndex = 0;
-    entryBound = 0;
-    entryElapsed = {};
-    EntryReadKeyHook = [] {
-      if (keyIndex == 0) {
-        Platform.flush();
-        bench::DrainPty();
-        setupStart = Terminal;
-        return script[keyIndex++];
-      }
-      entryBound += TerminalFlushBound();
-      auto start = std::chrono::steady_clock::now();
-      Platform.flush();
-      entryElapsed += std::chrono::steady_clock::now() - start;
-      bench::DrainPty();
-      return script[keyIndex++];
-    };
-    PrinterSetup();
-    return Figure{Terminal.writes - setupStart.writes, Terminal.bytes - setupStart.bytes,
-                  entryBound, std::chrono::duration<double, std::micro>(entryElapsed).count() / repeat};
-  };
+  auto runSetup = [&] { return runScript(PrinterSetup, true, repeat); };
   // Typing over the last digit: one cell changes per key and the field is kept.
   InsertMode = false;
   for (int i = 0; i < repeat; ++i) script[i] = KeyCode('1' + i % 9);
