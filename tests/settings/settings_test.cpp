@@ -238,9 +238,10 @@ TEST_F(LoaderTest, MissingFileOrDirectoryIsUnreadable) {
 }
 
 // A FIFO nobody writes to reads as empty at once instead of waiting for a writer.
-TEST_F(LoaderTest, FifoWithoutWriterIsTooShortAtOnce) {
+// Returning at all proves the open did not wait for a writer.
+TEST_F(LoaderTest, FifoWithoutWriterIsRefusedAtOnce) {
   ASSERT_EQ(mkfifo("PIPE.LBL", 0600), 0);
-  EXPECT_EQ(LoadBlockReport("PIPE.LBL", 1986, &LabelDefinition).fault, LoadFault::TooShort);
+  EXPECT_EQ(LoadBlockReport("PIPE.LBL", 1986, &LabelDefinition).fault, LoadFault::Unreadable);
 }
 
 TEST_F(LoaderTest, DefaultPrinterFileInAnyCaseSpelling) {
