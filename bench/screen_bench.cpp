@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "printing/printersetup.h"
 #include "pty_terminal.h"
 #include "shell/shell.h"
 #include "toolkit/entry.h"
@@ -53,7 +54,7 @@ int main() {
   full.writes = Terminal.writes;
   full.bytes = Terminal.bytes;
 
-  const int repeat = 1000;
+  constexpr int repeat = 1000;
   Figure bar = Measure(
       [](int i) {
         // Move a 19-cell highlight bar down one entry of a menu.
@@ -84,8 +85,8 @@ int main() {
       },
       repeat);
 
-  // An entry form of two text fields: each key is read by the real edit loop,
-  // which flushes once before each wait; the figures count those flushes.
+  // An entry form of two text fields driven by the real edit loop. Keys come
+  // from a replaced key hook, which flushes and drains as the key wait would.
   static std::string first, second;
   EntryScreen form;
   InitEntryScreen(form);
@@ -98,37 +99,57 @@ int main() {
   DrawEntryScreen(form);
   Platform.flush();
   bench::DrainPty();
-  // Keys come from a replaced key hook: each read drains what the last flush sent.
   static int keyIndex;
-  static unsigned long formBound;
-  static KeyCode script[2 * 1000 + 1];
-  auto runKeys = [&](int count) {
-    keyIndex = 0;
-    formBound = 0;
-    EntryReadKeyHook = [] {
-      formBound += TerminalFlushBound();
+  static KeyCode script[repeat + 1];
+  static unsigned long entryBound;
+  static std::chrono::steady_clock::duration entryElapsed;
+  static TerminalStats counted;    // the terminal's totals where counting starts
+  static bool countFromFirstKey;  // the first key's flush sends a whole new screen
+  EntryReadKeyHook = [] {
+    if (countFromFirstKey && keyIndex == 0) {
       Platform.flush();
       bench::DrainPty();
+      counted = Terminal;
       return script[keyIndex++];
-    };
-    TerminalStats before = Terminal;
+    }
+    entryBound += TerminalFlushBound();
     auto start = std::chrono::steady_clock::now();
-    EditEntryScreen(form, 0, false);
-    auto elapsed = std::chrono::steady_clock::now() - start;
-    formBound += TerminalFlushBound();
     Platform.flush();
-    return Figure{Terminal.writes - before.writes, Terminal.bytes - before.bytes, formBound,
-                  std::chrono::duration<double, std::micro>(elapsed).count() / count};
+    entryElapsed += std::chrono::steady_clock::now() - start;
+    bench::DrainPty();
+    return script[keyIndex++];
   };
-  const int keys = 1000;
-  for (int i = 0; i < keys; ++i) script[i] = KeyCode('a' + i % 26);
-  script[keys] = 0x240A;  // Ctrl-J ends the screen
-  InsertMode = false;  // typing over: one cell changes per key
-  Figure fieldTyping = runKeys(keys + 1);
-  for (int i = 0; i < keys; ++i) script[i] = i % 2 == 0 ? 0x5000 : 0x4800;  // Down, Up
-  script[keys] = 0x240A;
-  Figure fieldMoving = runKeys(keys + 1);
+  // Runs the screen over the script; keys is how many key reads the figures count.
+  auto runScript = [&](auto runScreen, bool wholeScreen, int keys) {
+    keyIndex = 0;
+    entryBound = 0;
+    entryElapsed = {};
+    countFromFirstKey = wholeScreen;
+    counted = Terminal;
+    runScreen();
+    return Figure{Terminal.writes - counted.writes, Terminal.bytes - counted.bytes, entryBound,
+                  std::chrono::duration<double, std::micro>(entryElapsed).count() / keys};
+  };
+  // The key that ended the screen is not counted; the others each read one key.
+  auto runKeys = [&] { return runScript([&] { EditEntryScreen(form, 0, false); }, false, repeat + 1); };
+  for (int i = 0; i < repeat; ++i) script[i] = KeyCode('a' + i % 26);
+  script[repeat] = 0x240A;  // Ctrl-J ends the screen
+  InsertMode = false;       // typing over: one cell changes per key
+  Figure fieldTyping = runKeys();
+  for (int i = 0; i < repeat; ++i) script[i] = i % 2 == 0 ? 0x5000 : 0x4800;  // Down, Up
+  Figure fieldMoving = runKeys();
   DisposeEntryScreen(form);
+
+  // The Printer Setup grid run whole: the first key read sends the opening
+  // screen, which is not counted; Esc ends the screen.
+  auto runSetup = [&] { return runScript(PrinterSetup, true, repeat); };
+  // Typing over the last digit: one cell changes per key and the field is kept.
+  InsertMode = false;
+  for (int i = 0; i < repeat; ++i) script[i] = KeyCode('1' + i % 9);
+  script[repeat] = 0x011B;  // Esc
+  Figure gridTyping = runSetup();
+  for (int i = 0; i < repeat; ++i) script[i] = i % 2 == 0 ? 0x4D00 : 0x4B00;  // Right, Left
+  Figure gridMoving = runSetup();
 
   Platform.shutdown();
   auto ratio = [](const Figure& f) { return f.bound ? double(f.bytes) / double(f.bound) : 1.0; };
@@ -143,11 +164,17 @@ int main() {
   line("move a menu highlight bar", bar, repeat, 38);
   line("type one character in a field", typing, repeat, 1);
   line("open or close a shadowed window", window, repeat, 42 * 3 + 44 + 6);
-  line("entry form: type one character", fieldTyping, keys + 1, 1);
-  line("entry form: move to the next field", fieldMoving, keys + 1, 80);
-  double worst = std::max({ratio(bar), ratio(typing), ratio(window)});
+  line("entry form: type one character", fieldTyping, repeat + 1, 1);
+  line("entry form: move to the next field", fieldMoving, repeat + 1, 80);
+  line("setup grid: type one digit", gridTyping, repeat, 1);
+  line("setup grid: move to the next byte", gridMoving, repeat, 6);
+  double worst = std::max({ratio(bar), ratio(typing), ratio(window), ratio(fieldTyping),
+                           ratio(fieldMoving), ratio(gridTyping), ratio(gridMoving)});
   bool oneWrite = full.writes == 1 && bar.writes == unsigned(repeat) &&
-                  typing.writes == unsigned(repeat) && window.writes == unsigned(repeat);
+                  typing.writes == unsigned(repeat) && window.writes == unsigned(repeat) &&
+                  fieldTyping.writes <= unsigned(repeat + 1) &&
+                  fieldMoving.writes <= unsigned(repeat + 1) &&
+                  gridTyping.writes <= unsigned(repeat) && gridMoving.writes <= unsigned(repeat);
   dprintf(report, "goal: screen bytes per key at most 1.2x the bound, one write per key: %4.2fx, %s\n",
           worst, oneWrite ? "one write per key" : "MORE THAN ONE WRITE PER KEY");
   return 0;
