@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "printing/printersetup.h"
 #include "pty_terminal.h"
 #include "shell/shell.h"
 #include "toolkit/entry.h"
@@ -102,24 +103,35 @@ int main() {
   static KeyCode script[repeat + 1];
   static unsigned long entryBound;
   static std::chrono::steady_clock::duration entryElapsed;
-  auto runKeys = [&] {
+  static TerminalStats counted;    // the terminal's totals where counting starts
+  static bool countFromFirstKey;  // the first key's flush sends a whole new screen
+  EntryReadKeyHook = [] {
+    if (countFromFirstKey && keyIndex == 0) {
+      Platform.flush();
+      bench::DrainPty();
+      counted = Terminal;
+      return script[keyIndex++];
+    }
+    entryBound += TerminalFlushBound();
+    auto start = std::chrono::steady_clock::now();
+    Platform.flush();
+    entryElapsed += std::chrono::steady_clock::now() - start;
+    bench::DrainPty();
+    return script[keyIndex++];
+  };
+  // Runs the screen over the script; keys is how many key reads the figures count.
+  auto runScript = [&](auto runScreen, bool wholeScreen, int keys) {
     keyIndex = 0;
     entryBound = 0;
     entryElapsed = {};
-    EntryReadKeyHook = [] {
-      entryBound += TerminalFlushBound();
-      auto start = std::chrono::steady_clock::now();
-      Platform.flush();
-      entryElapsed += std::chrono::steady_clock::now() - start;
-      bench::DrainPty();
-      return script[keyIndex++];
-    };
-    TerminalStats before = Terminal;
-    EditEntryScreen(form, 0, false);
-    // The key that ended the screen is not counted; the others each read one key.
-    return Figure{Terminal.writes - before.writes, Terminal.bytes - before.bytes, entryBound,
-                  std::chrono::duration<double, std::micro>(entryElapsed).count() / (repeat + 1)};
+    countFromFirstKey = wholeScreen;
+    counted = Terminal;
+    runScreen();
+    return Figure{Terminal.writes - counted.writes, Terminal.bytes - counted.bytes, entryBound,
+                  std::chrono::duration<double, std::micro>(entryElapsed).count() / keys};
   };
+  // The key that ended the screen is not counted; the others each read one key.
+  auto runKeys = [&] { return runScript([&] { EditEntryScreen(form, 0, false); }, false, repeat + 1); };
   for (int i = 0; i < repeat; ++i) script[i] = KeyCode('a' + i % 26);
   script[repeat] = 0x240A;  // Ctrl-J ends the screen
   InsertMode = false;       // typing over: one cell changes per key
@@ -127,6 +139,17 @@ int main() {
   for (int i = 0; i < repeat; ++i) script[i] = i % 2 == 0 ? 0x5000 : 0x4800;  // Down, Up
   Figure fieldMoving = runKeys();
   DisposeEntryScreen(form);
+
+  // The Printer Setup grid run whole: the first key read sends the opening
+  // screen, which is not counted; Esc ends the screen.
+  auto runSetup = [&] { return runScript(PrinterSetup, true, repeat); };
+  // Typing over the last digit: one cell changes per key and the field is kept.
+  InsertMode = false;
+  for (int i = 0; i < repeat; ++i) script[i] = KeyCode('1' + i % 9);
+  script[repeat] = 0x011B;  // Esc
+  Figure gridTyping = runSetup();
+  for (int i = 0; i < repeat; ++i) script[i] = i % 2 == 0 ? 0x4D00 : 0x4B00;  // Right, Left
+  Figure gridMoving = runSetup();
 
   Platform.shutdown();
   auto ratio = [](const Figure& f) { return f.bound ? double(f.bytes) / double(f.bound) : 1.0; };
@@ -143,12 +166,15 @@ int main() {
   line("open or close a shadowed window", window, repeat, 42 * 3 + 44 + 6);
   line("entry form: type one character", fieldTyping, repeat + 1, 1);
   line("entry form: move to the next field", fieldMoving, repeat + 1, 80);
+  line("setup grid: type one digit", gridTyping, repeat, 1);
+  line("setup grid: move to the next byte", gridMoving, repeat, 6);
   double worst = std::max({ratio(bar), ratio(typing), ratio(window), ratio(fieldTyping),
-                           ratio(fieldMoving)});
+                           ratio(fieldMoving), ratio(gridTyping), ratio(gridMoving)});
   bool oneWrite = full.writes == 1 && bar.writes == unsigned(repeat) &&
                   typing.writes == unsigned(repeat) && window.writes == unsigned(repeat) &&
                   fieldTyping.writes <= unsigned(repeat + 1) &&
-                  fieldMoving.writes <= unsigned(repeat + 1);
+                  fieldMoving.writes <= unsigned(repeat + 1) &&
+                  gridTyping.writes <= unsigned(repeat) && gridMoving.writes <= unsigned(repeat);
   dprintf(report, "goal: screen bytes per key at most 1.2x the bound, one write per key: %4.2fx, %s\n",
           worst, oneWrite ? "one write per key" : "MORE THAN ONE WRITE PER KEY");
   return 0;

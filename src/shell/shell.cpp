@@ -14,6 +14,7 @@
 #include "platform/platform.h"
 #include "platform/printer.h"
 #include "printing/channel.h"
+#include "printing/printersetup.h"
 #include "settings/settings.h"
 #include "shell/mainmenu.h"
 #include "toolkit/entry.h"
@@ -99,7 +100,7 @@ bool MainLoop() {
     MenuRemove(MainMenu, false);
     switch (choice) {
       case ChoiceDefineLabel: EmptyWorkArea("Define Label"); break;
-      case ChoicePrinterSetup: EmptyWorkArea("Printer Setup"); break;
+      case ChoicePrinterSetup: PrinterSetup(); break;
       case ChoiceProductInformation: ProductInformation(); break;
       case ChoiceExit: return true;
     }

@@ -16,7 +16,7 @@ tt_expect_highlighted "Exit to Dos"
 tt_keys Home Down
 tt_expect_highlighted "Printer Setup"
 
-# x is no hot letter, Esc leaves the menu as it was, (F1: help_test.sh).
+# x is no hot letter and Esc leaves the menu as it was (F1: help_test.sh).
 # The bar moved down and back after each proves the key was read.
 tmux capture-pane -p -e -t t > "$TT_DIR/before"
 for key in x Escape; do
@@ -32,7 +32,7 @@ done
 
 # A lower-case hot letter chooses at once, wherever the bar stands.
 tt_keys Up p
-tt_wait_for "Press Esc to return."
+tt_wait_for "Kestrova Printer Setup"
 tt_keys Escape
 tt_wait_for "Version 5.01."
 tt_expect_highlighted "Printer Setup"
