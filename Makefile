@@ -10,21 +10,34 @@ FUZZ_SECONDS ?= 25
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BENCHES := $(basename $(notdir $(wildcard bench/*_bench.cpp)))
 
-.PHONY: all build run test test-plain test-asan test-tools bench fuzz clean
+.PHONY: all build run test test-plain test-asan test-tools libraries bench fuzz clean
 
 all: build
 
-$(BUILD)/CMakeCache.txt:
+# Libraries the build needs, installed from Debian when one is missing, without
+# questions, before cmake looks for them (a machine that has them is left as it is).
+LIBRARY_PACKAGES = libcsv-dev
+libraries:
+	@if [ ! -f /usr/include/csv.h ]; then \
+	  echo "Installing $(LIBRARY_PACKAGES)"; \
+	  sudo=; [ "$$(id -u)" = 0 ] || sudo="sudo -n"; \
+	  apt="$$sudo env DEBIAN_FRONTEND=noninteractive apt-get -q -y -o DPkg::Lock::Timeout=120 -o Acquire::Retries=1"; \
+	  $$apt install $(LIBRARY_PACKAGES) </dev/null >/dev/null 2>&1 || \
+	  { $$apt update </dev/null >/dev/null 2>&1 && $$apt install $(LIBRARY_PACKAGES) </dev/null >/dev/null 2>&1; } || \
+	  { echo "error: could not install $(LIBRARY_PACKAGES)"; exit 1; }; \
+	fi
+
+$(BUILD)/CMakeCache.txt: | libraries
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-$(ASAN_BUILD)/CMakeCache.txt:
+$(ASAN_BUILD)/CMakeCache.txt: | libraries
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DKESTROVA_SANITIZE=ON -DKESTROVA_TERMINAL_TESTS=OFF
 
-build: $(BUILD)/CMakeCache.txt
+build: libraries $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
 
 # Only the program and what it is built from: no tests, no benchmarks.
-run: $(BUILD)/CMakeCache.txt
+run: libraries $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS) --target kestrova
 	./$(BUILD)/kestrova
 
@@ -47,19 +60,19 @@ test-tools:
 	  echo "warning: could not install $(XTERM_PACKAGES); the xterm test will be skipped"; \
 	fi
 
-test-asan: $(ASAN_BUILD)/CMakeCache.txt
+test-asan: libraries $(ASAN_BUILD)/CMakeCache.txt
 	cmake --build $(ASAN_BUILD) -j $(JOBS) --target kestrova_tests
 	cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS)
 
 # Each benchmark prints its goals as lines "goal: WHAT: RATIO (goal <= N)";
 # they are listed together at the end.
-bench: $(BUILD)/CMakeCache.txt
+bench: libraries $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS) --target kestrova-print $(BENCHES)
 	@rm -f $(BUILD)/bench.log
 	@for b in $(BENCHES); do echo "== $$b"; ./$(BUILD)/$$b | tee -a $(BUILD)/bench.log || exit 1; done
 	@echo "== goals"; grep '^goal:' $(BUILD)/bench.log | sed 's/^goal: /  /'
 
-fuzz:
+fuzz: libraries
 	@if ! command -v clang++ >/dev/null 2>&1; then \
 	  echo "make fuzz: clang++ not found; the fuzz targets need clang and libFuzzer"; exit 0; fi; \
 	[ -f $(FUZZ_BUILD)/CMakeCache.txt ] || CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) \

@@ -51,29 +51,47 @@ std::string_view CodeText(const PrinterCodesRecord& codes, PrinterCodeEntry entr
 }
 
 // Appends to a buffer sized beforehand for the largest row (see StartPrintRun).
+// When tracing, each byte also gets its PrintMark in `mark`: the printer's
+// attributes in force as it prints, or PrintMarkCode for a control code.
 struct RowWriter {
   char* at;
+  uint16_t* mark = nullptr;
+  uint16_t state = 0;
+  void Marked(size_t count, uint16_t kind) {
+    if (mark == nullptr) return;
+    std::fill(mark, mark + count, kind);
+    mark += count;
+  }
   void Put(std::string_view bytes) {
     std::memcpy(at, bytes.data(), bytes.size());
     at += bytes.size();
+    Marked(bytes.size(), state);
+  }
+  void PutCode(std::string_view bytes) {
+    std::memcpy(at, bytes.data(), bytes.size());
+    at += bytes.size();
+    Marked(bytes.size(), PrintMarkCode);
   }
   void Fill(size_t count, char byte) {
     std::memset(at, byte, count);
     at += count;
+    Marked(count, state);
   }
   void LineEnd() {
     at[0] = '\r';
     at[1] = '\n';
     at += 2;
+    Marked(2, state);
   }
 };
 
 // The codes that take the printer from the attributes `from` to `to`.
 void PutChanges(RowWriter& out, const PrinterCodesRecord& codes, uint8_t from, uint8_t to) {
   uint8_t changed = (from ^ to) & SwitchableBits;
+  out.state = to & SwitchableBits;
   if (changed == 0) return;
   for (const SwitchableAttr& attr : SwitchOrder) {
-    if (changed & attr.bit) out.Put(CodeText(codes, (to & attr.bit) ? attr.on : attr.off));
+    if (changed & attr.bit) out.PutCode(CodeText(codes, (to & attr.bit) ? attr.on : attr.off));
   }
 }
 
@@ -103,19 +121,24 @@ void PutCopyCellByCell(PrintRun& run, RowWriter& out, const LabelLineRec& line,
   for (int k = 1; k <= run.width; ++k) {
     // The marker test looks at the stored byte, also past the line's length.
     if (line.chars[k - 1] == SequenceMarker) {
-      out.at += FormatSequence(run.NextSequence, sequenceWidth, out.at);
+      size_t digits = FormatSequence(run.NextSequence, sequenceWidth, out.at);
+      out.at += digits;
+      out.Marked(digits, out.state);
       run.NextSequence = int32_t(uint32_t(run.NextSequence) + 1u);
       run.SkipCount = uint8_t(run.SkipCount + std::abs(int(sequenceWidth)));
     }
     if (k == 1) PutChanges(out, *run.codes, run.AttrState, plan.firstAttrs);
-    out.Put(ColumnCodes(plan, k));
+    out.PutCode(ColumnCodes(plan, k));
+    out.state = plan.cellAttrs[k - 1] & SwitchableBits;
     if (run.SkipCount > 0) {
       --run.SkipCount;
     } else if (k <= plan.length) {
       *out.at++ = char(line.chars[k - 1]);
+      out.Marked(1, plan.cellAttrs[k - 1]);
     }
   }
   run.AttrState = plan.lastAttrs;
+  out.state = plan.lastAttrs;
 }
 
 PrintLinePlan PlanLine(const PrintRun& run, int n) {
@@ -132,6 +155,10 @@ PrintLinePlan PlanLine(const PrintRun& run, int n) {
     int index = CellIndex(label, n, k);
     uint8_t attrs = index <= CellAttrCount ? label.CellAttrs[index - 1] : 0;
     if (k == 1) plan.firstAttrs = attrs & SwitchableBits;
+    plan.cellAttrs[k - 1] = attrs;
+    if (k <= plan.length && line.chars[k - 1] >= 1 && line.chars[k - 1] <= MergeFieldMax) {
+      plan.hasField = true;
+    }
     if (k > 1) {
       char changes[SwitchableAttrCount * PrinterCodeMax];
       RowWriter out{changes};
@@ -183,7 +210,24 @@ PrintRun StartPrintRun(const LabelDefinitionRecord& label, const PrinterCodesRec
   return run;
 }
 
+void TracePrintRun(PrintRun& run) {
+  run.tracing = true;
+  run.marks.resize(run.buffer.size());
+}
+
+void StartMergeRun(PrintRun& run) {
+  run.merging = true;
+  run.mergeLines.resize(size_t(run.perLine) * size_t(run.height));
+  for (uint32_t copy = 0; copy < run.perLine; ++copy) {
+    for (int n = 1; n <= run.height; ++n) {
+      run.mergeLines[size_t(copy) * size_t(run.height) + size_t(n - 1)] =
+          run.label->LabelLines[n - 1];
+    }
+  }
+}
+
 bool PrintRowDue(const PrintRun& run) {
+  if (run.merging) return run.mergeCopies > 0 && !run.PrintAborted;
   return run.LabelNumber <= run.label->LabelCount && !run.PrintAborted;
 }
 
@@ -203,19 +247,25 @@ std::string_view BuildLabelRow(PrintRun& run) {
   uint32_t count = label.LabelCount;
   uint32_t across =
       count - run.LabelNumber >= run.perLine ? run.perLine : count - run.LabelNumber + 1;
+  if (run.merging) across = std::min(run.mergeCopies, run.perLine);
   RowWriter out{run.buffer.data()};
+  if (run.tracing) out.mark = run.marks.data();
+  out.state = run.AttrState;
 
   for (int n = 1; n <= run.height; ++n) {
     const LabelLineRec& line = label.LabelLines[n - 1];
     const PrintLinePlan& plan = run.lines[size_t(n - 1)];
     out.Put(run.margin);
     for (uint32_t copy = 0; copy < across && run.width > 0; ++copy) {
-      if (!plan.hasMarker && run.SkipCount == 0) {
+      bool merged = run.merging && plan.hasField;
+      if (!plan.hasMarker && run.SkipCount == 0 && !merged && !run.tracing) {
         PutChanges(out, *run.codes, run.AttrState, plan.firstAttrs);
         out.Put(plan.body);
         run.AttrState = plan.lastAttrs;
       } else {
-        PutCopyCellByCell(run, out, line, plan);
+        const LabelLineRec& text =
+            merged ? run.mergeLines[size_t(copy) * size_t(run.height) + size_t(n - 1)] : line;
+        PutCopyCellByCell(run, out, text, plan);
       }
     }
     out.Fill(plan.trailing, ' ');
@@ -223,6 +273,7 @@ std::string_view BuildLabelRow(PrintRun& run) {
   }
   for (int i = 0; i < label.LabelSpacing; ++i) out.LineEnd();
   run.LabelNumber += run.perLine;
+  if (run.merging) run.mergeCopies -= across;
   run.rowSize = size_t(out.at - run.buffer.data());
   return {run.buffer.data(), run.rowSize};
 }

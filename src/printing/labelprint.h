@@ -23,6 +23,11 @@
 #include "settings/settings.h"
 
 constexpr int SwitchableAttrCount = 7;
+// Label characters 0x01 to 0x09 are merge fields 1 to 9 when printing from a list.
+constexpr uint8_t MergeFieldMax = 9;
+// A traced byte's mark: PrintMarkCode for a control code, else the PrintAttr
+// bits in force as it prints (Reset for the character of a reset cell).
+constexpr uint16_t PrintMarkCode = 0x100;
 
 // One text line of the label as every copy of it prints. A column's codes
 // are its attribute changes from the column before (none for column 1, whose
@@ -31,6 +36,8 @@ struct PrintLinePlan {
   int length = 0;             // stored length, at most 70
   uint8_t trailing = 0;       // blanks after the last copy: width - length, modulo 256
   bool hasMarker = false;     // a SequenceMarker within the printed columns
+  bool hasField = false;      // a merge field within the line's length
+  uint8_t cellAttrs[LabelLineMax] = {};
   uint8_t firstAttrs = 0;     // switchable attributes of column 1
   uint8_t lastAttrs = 0;      // and of the last column: the state a copy leaves
   std::string codes;          // every column's codes, one after the other
@@ -57,10 +64,24 @@ struct PrintRun {
   std::vector<PrintLinePlan> lines;
   std::vector<char> buffer;   // the row being built; sized once for the largest row
   size_t rowSize = 0;
+
+  // Tracing (a preview): marks[i] is the PrintMark of buffer[i].
+  bool tracing = false;
+  std::vector<uint16_t> marks;
+  // Merging: each row prints mergeCopies labels (at most perLine), copy c's
+  // line n being mergeLines[c * height + n - 1] wherever the line holds a
+  // merge field; LabelCount is not used.
+  bool merging = false;
+  uint32_t mergeCopies = 0;
+  std::vector<LabelLineRec> mergeLines;
 };
 
 // label and codes must stay unchanged and in place until the run ends.
 PrintRun StartPrintRun(const LabelDefinitionRecord& label, const PrinterCodesRecord& codes);
+// Makes every later row also fill run.marks.
+void TracePrintRun(PrintRun& run);
+// Switches the run to merging; mergeLines start as the label's own lines.
+void StartMergeRun(PrintRun& run);
 // Whether another row of labels is to be printed.
 bool PrintRowDue(const PrintRun& run);
 // Builds the next row of labels (its lines and its spacing lines) in the run's

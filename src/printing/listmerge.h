@@ -1,0 +1,53 @@
+// Printing from a list: the records of a CSV file (RFC 4180, read as a stream
+// by libcsv) filled into a label's merge fields, and the preview of a print
+// run as text.
+//
+// A merge field is a label character 0x01-0x09 (field n takes column n of a
+// record). It owns its own cell and the blank cells to its right up to the
+// next non-blank character or the end of the line's printed cells, so a value
+// is cut or padded to that room and the layout never moves.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "printing/labelprint.h"
+
+// What reading a list found. line is 0 when the file is sound.
+struct MergeListReport {
+  long line = 0;
+  std::string reason;
+  uint64_t records = 0;   // records handed on (the header line not counted)
+  uint64_t unmapped = 0;  // characters that code page 437 lacks, printed as "?"
+  bool stopped = false;   // the record hook asked to stop
+};
+
+// One record's values, already in code page 437 with control bytes blanked.
+using MergeRecord = std::vector<std::string>;
+
+// Reads file from where it stands to its end, one record at a time; each
+// record goes to onRecord (when set), which returns false to stop. With
+// header the first record is skipped. Refuses unclosed or stray quotes,
+// records of more than 9 fields and text that is not UTF-8.
+MergeListReport ReadMergeList(FILE* file, bool header,
+                              const std::function<bool(const MergeRecord&)>& onRecord);
+
+// A CSV value (UTF-8) in code page 437: bytes below 0x20 and DEL become
+// blanks, characters the code page lacks "?" (counted in unmapped).
+std::string MergeValue(std::string_view utf8, uint64_t& unmapped);
+
+// Fills out from line (of printed length `length`) with the record's values
+// in place of its merge fields.
+void FillMergeFields(const LabelLineRec& line, int length, const MergeRecord& record,
+                     LabelLineRec& out);
+
+// The preview of a traced row (bytes and their marks): the printed text with
+// the control codes left out, code page 437 as UTF-8, one '\n' per line end.
+// styled: the attributes drawn with terminal styles.
+void AppendPreview(std::string& out, std::string_view bytes, const uint16_t* marks, bool styled);
+// The lines that explain the styles of a styled preview.
+std::string PreviewLegend();
