@@ -278,7 +278,7 @@ int main(int argc, char** argv) {
     shown = std::fflush(stdout) == 0 && shown;
     if (list) std::fclose(list);
     if (report.unmapped) {
-      std::fprintf(stderr, "kestrova-print: %llu characters not in code page 437 shown as \"?\"\n",
+      std::fprintf(stderr, "kestrova-print: %llu characters not in code page 437 became \"?\"\n",
                    (unsigned long long)report.unmapped);
     }
     if (!shown) {
@@ -309,7 +309,7 @@ int main(int argc, char** argv) {
     printed = printed && !PrinterChannel.PrinterFailed;
     std::fclose(list);
     if (report.unmapped) {
-      std::fprintf(stderr, "kestrova-print: %llu characters not in code page 437 printed as \"?\"\n",
+      std::fprintf(stderr, "kestrova-print: %llu characters not in code page 437 became \"?\"\n",
                    (unsigned long long)report.unmapped);
     }
   } else {

@@ -1,6 +1,7 @@
 # kestrova-print: label files in, printer bytes out, compared byte for byte;
 # unloadable files, failed output and usage errors give their exit codes.
 set -u
+here=$(cd "$(dirname "$0")" && pwd)
 bin=$(cd "$1" && pwd)/kestrova-print
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -8,28 +9,7 @@ cd "$work" || exit 1
 failed=0
 fail() { echo "FAIL: $*"; failed=1; }
 
-# zeros N: N zero bytes.
-zeros() { head -c "$1" /dev/zero; }
-
-# label FILE HEADER12 LINE1 [LINE2]: a 1986-byte label file. HEADER12 is the
-# printf text of bytes 0-11; each line is given as its printf text and is
-# stored with its length and padded to 71 bytes.
-label() {
-  local file=$1 header=$2
-  shift 2
-  {
-    printf "$header"
-    local n=0 line size
-    for line in "$@"; do
-      size=$(printf "$line" | wc -c)
-      printf "\\$(printf '%03o' "$size")"
-      printf "$line"
-      zeros $((70 - size))
-      n=$((n + 1))
-    done
-    zeros $((71 * (14 - n) + 980))
-  } > "$file"
-}
+. "$here/label_files.sh"
 
 # Count 3, height 2, 2 across, width 10, spacing 1, margin 2, width -3, start 7.
 label lot.lbl '\003\000\002\002\012\001\002\375\007\000\000\000' 'Lot \016     '

@@ -1,0 +1,163 @@
+// Printing from a list: reading CSV, filling merge fields, and the preview
+// traced from the byte stream itself.
+#include "printing/listmerge.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/cp437.h"
+
+namespace {
+
+struct Read {
+  MergeListReport report;
+  std::vector<MergeRecord> records;
+};
+
+Read ReadText(const std::string& text, bool header = false) {
+  Read read;
+  FILE* file = fmemopen(const_cast<char*>(text.data()), text.size(), "rb");
+  read.report = ReadMergeList(file, header, [&](const MergeRecord& record) {
+    read.records.push_back(record);
+    return true;
+  });
+  std::fclose(file);
+  return read;
+}
+
+TEST(MergeList, QuotedFieldsLineEndsAndHeader) {
+  Read read = ReadText("name,street\r\n\"Ann \"\"A\"\"\",\"Main St, 5\nBack\"\r\n Bo ,\n\nCy", true);
+  EXPECT_EQ(read.report.line, 0) << read.report.reason;
+  ASSERT_EQ(read.records.size(), 3u);
+  EXPECT_EQ(read.records[0], (MergeRecord{"Ann \"A\"", "Main St, 5 Back"}));
+  EXPECT_EQ(read.records[1], (MergeRecord{" Bo ", ""}));
+  EXPECT_EQ(read.records[2], (MergeRecord{"Cy"}));
+}
+
+TEST(MergeList, FaultsWithTheirLines) {
+  struct Case {
+    const char* text;
+    long line;
+    const char* reason;
+  } cases[] = {
+      {"a,\"b\nc\nd", 1, "never closed"},
+      {"a\n\nb,\"c\nd\",\"e", 3, "never closed"},
+      {"a\nb,c\"d\n", 2, "wrong place"},
+      {"a\n\"b\"c\n", 2, "wrong place"},
+      {"1,2,3,4,5,6,7,8,9\n1,2,3,4,5,6,7,8,9,10\n", 2, "more than 9"},
+      {"ok\r\nok\r\nZo\xC3\n", 3, "not UTF-8"},
+      {"ok\n\"x\ny\xC0\xAF\"", 3, "not UTF-8"},
+  };
+  for (const Case& c : cases) {
+    Read read = ReadText(c.text);
+    EXPECT_EQ(read.report.line, c.line) << c.text;
+    EXPECT_NE(read.report.reason.find(c.reason), std::string::npos) << c.text << ": " << read.report.reason;
+  }
+}
+
+TEST(MergeList, ValuesInCodePage437) {
+  uint64_t unmapped = 0;
+  EXPECT_EQ(MergeValue("Zo\xC3\xAB \xE2\x82\xAC\x01\t\x7F!", unmapped), "Zo\x89 ?   !");
+  EXPECT_EQ(unmapped, 1u);
+}
+
+TEST(MergeList, FieldsTakeTheirRoomAndNoMore) {
+  LabelLineRec line{};
+  const char text[] = "\x01   \x02 x\x03  ";
+  std::memcpy(line.chars, text, sizeof text - 1);
+  line.length = sizeof text - 1;
+  LabelLineRec out;
+  FillMergeFields(line, line.length, MergeRecord{"Longer", "ab"}, out);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(out.chars), line.length), "Longabx   ");
+  // Only the printed length is room: a shorter length cuts the last field.
+  FillMergeFields(line, 9, MergeRecord{"A", "B", "Third"}, out);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(out.chars), 10), "A   B xTh ");
+}
+
+PrinterCodesRecord Codes() {
+  PrinterCodesRecord codes;
+  std::memset(&codes, 0, sizeof codes);
+  for (int entry = 0; entry <= ResetPrinter; ++entry) {
+    codes.entry[entry].CodeLength = 3;
+    std::memcpy(codes.entry[entry].code, "\x1B", 1);
+    codes.entry[entry].code[1] = uint8_t('a' + entry);
+    codes.entry[entry].code[2] = 'z';
+  }
+  return codes;
+}
+
+// The bytes of a row with the control codes taken out, by knowing the codes
+// (no code byte here is a label character), code page 437 as UTF-8.
+std::string WithoutCodes(std::string_view bytes) {
+  std::string text;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] == '\x1B') {
+      i += 2;
+    } else if (bytes[i] == '\n' || (bytes[i] >= 0x20 && bytes[i] < 0x7F)) {
+      text += bytes[i];
+    } else if (bytes[i] != '\r') {
+      AppendCp437Glyph(text, uint8_t(bytes[i]));
+    }
+  }
+  return text;
+}
+
+TEST(MergeList, PlainPreviewIsThePrintedTextWithoutCodes) {
+  std::mt19937 random(7);
+  PrinterCodesRecord codes = Codes();
+  for (int round = 0; round < 200; ++round) {
+    LabelDefinitionRecord label;
+    std::memset(&label, 0, sizeof label);
+    label.LabelCount = uint16_t(random() % 6);
+    label.LabelHeight = uint8_t(1 + random() % 3);
+    label.LabelsPerLine = uint8_t(random() % 4);
+    label.LabelWidth = uint8_t(1 + random() % 12);
+    label.LabelSpacing = uint8_t(random() % 2);
+    label.LeftMargin = uint8_t(random() % 3);
+    label.SequenceWidth = int8_t(int(random() % 7) - 3);
+    label.SequenceStart = int32_t(random() % 1000);
+    for (int n = 0; n < label.LabelHeight; ++n) {
+      label.LabelLines[n].length = uint8_t(random() % (label.LabelWidth + 1));
+      for (int k = 0; k < label.LabelWidth; ++k) {
+        label.LabelLines[n].chars[k] = random() % 5 == 0 ? SequenceMarker : uint8_t('A' + random() % 26);
+      }
+    }
+    for (auto& attrs : label.CellAttrs) attrs = random() % 3 == 0 ? uint8_t(random()) : 0;
+    PrintRun printed = StartPrintRun(label, codes);
+    PrintRun traced = StartPrintRun(label, codes);
+    TracePrintRun(traced);
+    std::string stream, preview;
+    while (PrintRowDue(printed)) stream += BuildLabelRow(printed);
+    while (PrintRowDue(traced)) {
+      std::string_view row = BuildLabelRow(traced);
+      AppendPreview(preview, row, traced.marks.data(), false);
+    }
+    ASSERT_EQ(preview, WithoutCodes(stream)) << "round " << round;
+  }
+}
+
+TEST(MergeList, StyledPreviewMarksAttributes) {
+  LabelDefinitionRecord label;
+  std::memset(&label, 0, sizeof label);
+  label.LabelCount = 1;
+  label.LabelHeight = 1;
+  label.LabelsPerLine = 1;
+  label.LabelWidth = 4;
+  label.LabelLines[0].length = 4;
+  std::memcpy(label.LabelLines[0].chars, "AB\x82" "D", 4);
+  label.CellAttrs[1] = PrintAttr::Underline | PrintAttr::Emphasis;
+  label.CellAttrs[3] = PrintAttr::Reset;
+  PrinterCodesRecord codes = Codes();
+  PrintRun run = StartPrintRun(label, codes);
+  TracePrintRun(run);
+  std::string preview;
+  AppendPreview(preview, BuildLabelRow(run), run.marks.data(), true);
+  EXPECT_EQ(preview, "A\x1B[0;1;4mB\x1B[0m\xC3\xA9\x1B[0;7mD\x1B[0m\n");
+}
+
+}  // namespace

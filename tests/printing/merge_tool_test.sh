@@ -1,0 +1,73 @@
+# kestrova-print --preview and --merge: outputs compared byte for byte with
+# the expected files of merge/, the preview against the printed bytes, lists
+# refused before anything is printed, and the run overrides.
+set -u
+here=$(cd "$(dirname "$0")" && pwd)
+bin=$(cd "$1" && pwd)/kestrova-print
+expected=$here/merge
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work" || exit 1
+failed=0
+fail() { echo "FAIL: $*"; failed=1; }
+. "$here/../terminal/label_files.sh"
+
+# same NAME FILE: FILE holds the bytes of merge/NAME.
+same() { cmp -s "$2" "$expected/$1" || { fail "$1 differs"; diff <(cat -A "$expected/$1") <(cat -A "$2") | head; }; }
+
+# Count 3, height 2, 2 across, width 10, spacing 1, margin 2, width -3,
+# start 7; Emphasis on "ot", Reset on the number's cell.
+label lot.lbl '\003\000\002\002\012\001\002\375\007\000\000\000' 'Lot \016     '
+printf '\001\001\000\200' | dd of=lot.lbl bs=1 seek=1007 conv=notrunc status=none
+{
+  printf '\002\033\105'; zeros 8      # EmphasisOn
+  printf '\002\033\106'; zeros 8      # EmphasisOff
+  zeros $((11 * 12))
+  printf '\002\033\100'; zeros 8      # ResetPrinter
+} > codes.prn
+
+"$bin" -o lot.prn lot.lbl codes.prn || fail "printing lot.lbl"
+same lot.prn lot.prn
+NO_COLOR= "$bin" --preview lot.lbl codes.prn > lot.txt || fail "preview of lot.lbl"
+same lot.txt lot.txt
+# The plain preview is the printed text without its codes (here ESC and one byte).
+sed 's/\x1b.//g; s/\r$//' lot.prn | cmp -s - lot.txt || fail "preview and print disagree"
+"$bin" --preview --rows 1 lot.lbl codes.prn | cmp -s - <(head -n 3 lot.txt) || fail "--rows 1"
+# --start and --count for one run.
+"$bin" --preview --start 98 --count 1 lot.lbl codes.prn > one.txt
+[ "$(cat one.txt)" = "$(printf '  Lot 098   \n            \n')" ] || { fail "--start/--count"; cat one.txt; }
+
+# Two across, width 12, number width 1: "Name:" and field 1 with 6 cells of
+# room; field 2 with 2 cells, field 3 with 4, then the number. The list has a
+# header, a quoted comma and line break, a value cut to its room, a
+# character code page 437 lacks and a record with fields missing.
+label name.lbl '\003\000\002\002\014\000\000\001\001\000\000\000' 'Name:\001      ' '\002 \003   #\016   '
+"$bin" -o name.prn --merge "$expected/list.csv" --header name.lbl codes.prn 2> err.txt || fail "merge"
+same name.prn name.prn
+grep -q '^kestrova-print: 1 characters not in code page 437' err.txt || { fail "unmapped count"; cat err.txt; }
+"$bin" --preview --merge "$expected/list.csv" --header name.lbl codes.prn > name.txt 2> /dev/null
+same name.txt name.txt
+tr -d '\r' < name.prn | iconv -f CP437 -t UTF-8 | cmp -s - name.txt || fail "merge preview and print disagree"
+
+# A bad list: exit 1, its line and reason, and nothing printed.
+printf 'a,b\n"c\nd",e\nf,"g\n' > open.csv
+printf 'a\nb\n1,2,3,4,5,6,7,8,9,10\n' > wide.csv
+printf 'a\n\xe9t\xe9\n' > latin1.csv
+for bad in "open.csv:4: a quote that is never closed" "wide.csv:3: more than 9 fields" \
+           "latin1.csv:2: text that is not UTF-8"; do
+  file=${bad%%:*} rest=${bad#*:}
+  "$bin" -o out.prn --merge "$file" name.lbl > /dev/null 2> err.txt; rc=$?
+  [ "$rc" = 1 ] || fail "$file gave exit $rc"
+  grep -q "$file: line ${rest%%:*}:${rest#*:}" err.txt || { fail "$file message"; cat err.txt; }
+  [ ! -e out.prn ] || { fail "$file: something was printed"; rm -f out.prn; }
+  "$bin" --preview --merge "$file" name.lbl > out.txt 2> /dev/null
+  [ ! -s out.txt ] || fail "$file: something was previewed"
+done
+"$bin" --rows 2 lot.lbl > /dev/null 2>&1; [ $? = 2 ] || fail "--rows without --preview"
+"$bin" --count 70000 lot.lbl > /dev/null 2>&1; [ $? = 2 ] || fail "--count out of range"
+
+help=$("$bin" --help)
+for option in --preview --rows --merge --header --start --count; do
+  printf '%s\n' "$help" | grep -q -- "^  $option" || fail "--help lacks $option"
+done
+exit $failed
