@@ -3,10 +3,6 @@
 // next to the fewest bytes a flush of the same change could send (the changed
 // cells' glyphs and the cheapest cursor and rendition changes). Goal: one
 // write per key and at most 1.2 times that bound for the per-key updates.
-#include <fcntl.h>
-#include <pty.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -14,18 +10,11 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "pty_terminal.h"
 #include "shell/shell.h"
 #include "toolkit/screen.h"
 
 namespace {
-
-int master = -1;
-
-void Drain() {
-  char buffer[65536];
-  while (read(master, buffer, sizeof buffer) > 0) {
-  }
-}
 
 struct Figure {
   unsigned long writes, bytes, bound;
@@ -43,7 +32,7 @@ Figure Measure(Update update, int repeat) {
     auto start = std::chrono::steady_clock::now();
     Platform.flush();
     elapsed += std::chrono::steady_clock::now() - start;
-    Drain();
+    bench::DrainPty();
   }
   return Figure{(Terminal.writes - before.writes), (Terminal.bytes - before.bytes), bound,
                 std::chrono::duration<double, std::micro>(elapsed).count() / repeat};
@@ -52,22 +41,8 @@ Figure Measure(Update update, int repeat) {
 }  // namespace
 
 int main() {
-  int slave = -1;
-  struct winsize size = {25, 80, 0, 0};
-  if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) {
-    std::perror("openpty");
-    return 1;
-  }
-  fcntl(master, F_SETFL, O_NONBLOCK);
-  int report = dup(STDOUT_FILENO);
-  dup2(slave, STDIN_FILENO);
-  dup2(slave, STDOUT_FILENO);
-  setenv("TERM", "xterm-256color", 1);
-  std::string error;
-  if (!PlatformUseTerminal(error)) {
-    dprintf(report, "terminal: %s\n", error.c_str());
-    return 1;
-  }
+  int report = bench::UseTerminalOnPty();
+  if (report < 0) return 1;
   ScreenStartup();
   CursorOff();
   DrawMainScreen();

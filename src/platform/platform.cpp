@@ -6,6 +6,7 @@
 #include <time.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
@@ -58,7 +59,8 @@ void SleepFor(unsigned ms) {
 
 void AddExitAction(void (*action)()) { exitActions.push_back(action); }
 
-void ProgramExit(int code) {
+namespace {
+void RunExitActionsAndRestore() {
   // Last added first, as the runtime's exit procedure chain runs them.
   while (!exitActions.empty()) {
     auto action = exitActions.back();
@@ -67,5 +69,16 @@ void ProgramExit(int code) {
   }
   if (Platform.flush) Platform.flush();
   if (Platform.shutdown) Platform.shutdown();
+}
+}  // namespace
+
+void ProgramExit(int code) {
+  RunExitActionsAndRestore();
+  std::exit(code);
+}
+
+void ProgramExitWithMessage(int code, std::string_view line) {
+  RunExitActionsAndRestore();
+  std::fprintf(stderr, "kestrova: %.*s\n", int(line.size()), line.data());
   std::exit(code);
 }

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/keycodes.h"
 
@@ -100,3 +101,6 @@ void OnTerminationSignal(void (*action)());
 // restored. They stand for the runtime's exit procedure chain.
 void AddExitAction(void (*action)());
 [[noreturn]] void ProgramExit(int code);
+// As ProgramExit, then one line "kestrova: <line>" on standard error once the
+// terminal is restored, so the reason shows on the user's own screen.
+[[noreturn]] void ProgramExitWithMessage(int code, std::string_view line);

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "help/help.h"
 #include "shell/shell.h"
 #include "toolkit/screen.h"
 
@@ -240,9 +241,7 @@ void ShowTopicPages(int topic) {
 void MainMenuStartup() {
   BuildMenu(MainMenu, 31, 11, MenuVertical, mainMenuColours, mainMenuItems, std::size(mainMenuItems));
   BuildMenu(ProductMenu, 15, 23, MenuHorizontal, topicMenuColours, topicItems, std::size(topicItems));
-  // The help viewer is connected here once there is one; until then F1 in a
-  // menu shows nothing.
-  MenuHelpHook = nullptr;
+  MenuHelpHook = ContextHelp;
 }
 
 int32_t MainMenuChoice() {

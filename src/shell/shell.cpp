@@ -10,12 +10,15 @@
 #include <cstring>
 #include <string>
 
+#include "help/help.h"
 #include "platform/platform.h"
 #include "platform/printer.h"
 #include "printing/channel.h"
 #include "settings/settings.h"
 #include "shell/mainmenu.h"
+#include "toolkit/entry.h"
 #include "toolkit/menu.h"
+#include "toolkit/pick.h"
 #include "toolkit/screen.h"
 
 namespace {
@@ -24,6 +27,17 @@ constexpr char Title[] = "Kestrova - Label Design and Printing System.  Version 
 static_assert(sizeof Title - 1 == 59);
 
 constexpr uint8_t UpArrow = 0x18, DownArrow = 0x19;
+
+// The help window: columns 21 to 60 (the block gives the width), rows 8 to 19.
+constexpr int HelpLeft = 21, HelpTop = 8, HelpBottom = 19, HelpIndexColumns = 2;
+constexpr HelpColours ProgramHelpColours = {0x70, 0x70, 0x70, 0x07, 0x70, 0x00, 0x00, 0x00};
+
+// Help that cannot be made (short memory, a damaged block) leaves F1 doing nothing.
+void StartHelp() {
+  HelpInit(std::span<const uint8_t>(HelpData, HelpDataSize), HelpLeft, HelpTop, HelpBottom,
+           HelpIndexColumns, ProgramHelpColours, ProgramHelp);
+  EntryHelpHook = ContextHelp;
+}
 
 void PrintUsage(FILE* out) {
   std::fputs(
@@ -63,6 +77,9 @@ void StartModules() {
   ScreenStartup();
   MenuStartup();
   InstallCriticalErrorHandler();
+  PickStartup();
+  HelpStartup();
+  EntryStartup();
   ResetSettings();
   OpenPrinterChannel();
   MainMenuStartup();
@@ -132,6 +149,7 @@ int ShellMain(int argc, char** argv) {
   StartModules();
   DetectVideo();
   CursorOff();
+  StartHelp();
   LoadDefaultPrinterCodes();
   bool chosen = MainLoop();
   ScreenAttr = PlainAttr;

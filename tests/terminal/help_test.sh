@@ -1,0 +1,68 @@
+# Help from the main menu: F1 shows the entry's topic in the window at columns
+# 21 to 60, rows 8 to 19; PgDn turns the page; F1 again opens the topic index,
+# Enter follows the highlighted topic, Alt-F1 goes back; Esc puts the screen
+# back exactly, and the next F1 and Alt-F1 return to the topic left with Esc.
+source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/menu_lib.sh"
+
+# Fails unless pane row $1 is exactly the text $2.
+tt_expect_row() {
+  local actual
+  actual=$(tt_screen | sed -n "$1p")
+  if [ "$actual" != "$2" ]; then
+    echo "FAIL: row $1 is '$actual', expected '$2'"; TT_FAILED=1
+  fi
+}
+
+tt_start "'$TT_BUILD/kestrova'"
+tt_wait_for "Version 5.01."
+tmux capture-pane -p -e -t t > "$TT_DIR/before"
+
+tt_keys F1
+tt_wait_for "Define Label is where you describe"
+tt_expect_row 8  "│                   ╒═══════════ Define Label  ════════════╕                   │"
+tt_expect_row 9  "│                   │ Define Label is where you describe   │                   │"
+tt_expect_row 18 "│                   │                                      │                   │"
+tt_expect_row 19 "│                   ╘══════════════════════════════ PgDn ══╛                   │"
+
+tt_keys PageDown
+tt_wait_for "Moving about the screen:"
+tt_expect_row 19 "│                   ╘═════════════════════════ PgUp/PgDn ══╛                   │"
+
+# The index lists the topics by name; the second is Condense Off.
+tt_keys F1
+tt_wait_for "═ Topics ═"
+tt_expect_row 9  "│                   │ Blank Label                          │                   │"
+tt_expect_row 10 "│                   │ Condense Off                         │                   │"
+tt_keys Down Enter
+tt_wait_for "Condense Off: the code that returns"
+tt_expect_row 8  "│                   ╒═══════════ Condense Off   ═══════════╕                   │"
+
+tmux send-keys -t t M-F1
+tt_wait_for "Moving about the screen:"
+tt_expect_row 8  "│                   ╒═══════════ Define Label  ════════════╕                   │"
+
+tt_keys Escape
+tt_wait_gone "Moving about the screen:"
+tt_expect_unchanged "$TT_DIR/before"
+
+# The topic on screen at Esc is the newest in the history.
+tt_keys F1
+tt_wait_for "Define Label is where you describe"
+tmux send-keys -t t M-F1
+tt_wait_for "Moving about the screen:"
+tt_keys Escape
+tt_wait_gone "Moving about the screen:"
+tt_expect_unchanged "$TT_DIR/before"
+
+# Another entry asks for its own topic.
+tt_keys Down F1
+tt_wait_for "Printer Setup holds the control"
+tt_expect_row 8  "│                   ╒═══════════ Printer Setup ════════════╕                   │"
+tt_keys Escape
+tt_wait_gone "Printer Setup holds the control"
+tt_expect_highlighted "Printer Setup"
+
+tt_keys Down Down Enter
+tt_expect_exit 0
+tt_done
