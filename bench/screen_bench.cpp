@@ -12,6 +12,7 @@
 #include "platform/platform.h"
 #include "pty_terminal.h"
 #include "shell/shell.h"
+#include "toolkit/entry.h"
 #include "toolkit/screen.h"
 
 namespace {
@@ -83,6 +84,52 @@ int main() {
       },
       repeat);
 
+  // An entry form of two text fields: each key is read by the real edit loop,
+  // which flushes once before each wait; the figures count those flushes.
+  static std::string first, second;
+  EntryScreen form;
+  InitEntryScreen(form);
+  SetFieldColour(0x1E);
+  SetSelectedColour(0x70);
+  SetCtrlCharColour(0x7F);
+  EntryOptions &= ~EntryAutoAdvance;  // typing stays in its field
+  AddStringField(form, "First: ", 5, 10, "", 5, 17, 40, 0, nullptr, first);
+  AddStringField(form, "Second:", 7, 10, "", 7, 17, 40, 0, nullptr, second);
+  DrawEntryScreen(form);
+  Platform.flush();
+  Drain();
+  // Keys come from a replaced key hook: each read drains what the last flush sent.
+  static int keyIndex;
+  static unsigned long formBound;
+  static KeyCode script[2 * 1000 + 1];
+  auto runKeys = [&](int count) {
+    keyIndex = 0;
+    formBound = 0;
+    EntryReadKeyHook = [] {
+      formBound += TerminalFlushBound();
+      Platform.flush();
+      Drain();
+      return script[keyIndex++];
+    };
+    TerminalStats before = Terminal;
+    auto start = std::chrono::steady_clock::now();
+    EditEntryScreen(form, 0, false);
+    auto elapsed = std::chrono::steady_clock::now() - start;
+    formBound += TerminalFlushBound();
+    Platform.flush();
+    return Figure{Terminal.writes - before.writes, Terminal.bytes - before.bytes, formBound,
+                  std::chrono::duration<double, std::micro>(elapsed).count() / count};
+  };
+  const int keys = 1000;
+  for (int i = 0; i < keys; ++i) script[i] = KeyCode('a' + i % 26);
+  script[keys] = 0x240A;  // Ctrl-J ends the screen
+  InsertMode = false;  // typing over: one cell changes per key
+  Figure fieldTyping = runKeys(keys + 1);
+  for (int i = 0; i < keys; ++i) script[i] = i % 2 == 0 ? 0x5000 : 0x4800;  // Down, Up
+  script[keys] = 0x240A;
+  Figure fieldMoving = runKeys(keys + 1);
+  DisposeEntryScreen(form);
+
   Platform.shutdown();
   auto ratio = [](const Figure& f) { return f.bound ? double(f.bytes) / double(f.bound) : 1.0; };
   auto line = [&](const char* name, const Figure& f, int n, int cells) {
@@ -96,6 +143,8 @@ int main() {
   line("move a menu highlight bar", bar, repeat, 38);
   line("type one character in a field", typing, repeat, 1);
   line("open or close a shadowed window", window, repeat, 42 * 3 + 44 + 6);
+  line("entry form: type one character", fieldTyping, keys + 1, 1);
+  line("entry form: move to the next field", fieldMoving, keys + 1, 80);
   double worst = std::max({ratio(bar), ratio(typing), ratio(window)});
   bool oneWrite = full.writes == 1 && bar.writes == unsigned(repeat) &&
                   typing.writes == unsigned(repeat) && window.writes == unsigned(repeat);

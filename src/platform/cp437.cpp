@@ -105,3 +105,36 @@ int UnicodeToCp437(char32_t c) {
   if (it != ReverseUpperHalf.end() && it->unicode == c) return it->code;
   return -1;
 }
+
+std::string Utf8ToCp437(std::string_view text, char missing) {
+  std::string out;
+  out.reserve(text.size());
+  size_t at = 0;
+  while (at < text.size()) {
+    uint8_t lead = uint8_t(text[at]);
+    if (lead < 0x80) {
+      out.push_back(char(lead));
+      ++at;
+      continue;
+    }
+    // Sequence length and the smallest code point it may carry (no overlong forms).
+    size_t length = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
+                    : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
+    static constexpr char32_t Smallest[5] = {0, 0, 0x80, 0x800, 0x10000};
+    char32_t code = length ? lead & (0x7F >> length) : 0;
+    size_t taken = 1;
+    while (length && taken < length && at + taken < text.size() &&
+           (uint8_t(text[at + taken]) & 0xC0) == 0x80)
+      code = code << 6 | (uint8_t(text[at + taken++]) & 0x3F);
+    if (!length || taken < length || code < Smallest[length] || code > 0x10FFFF ||
+        (code >= 0xD800 && code <= 0xDFFF)) {
+      out.push_back(missing);
+      ++at;
+      continue;
+    }
+    int mapped = UnicodeToCp437(code);
+    out.push_back(mapped < 0 ? missing : char(mapped));
+    at += length;
+  }
+  return out;
+}

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 // The Unicode glyph shown for each code page 437 code.
 extern const char32_t Cp437ToUnicode[256];
@@ -17,3 +18,8 @@ void AppendCp437Glyph(std::string& out, uint8_t code);
 // The code page 437 byte for a typed character, or -1 when it has none.
 // ASCII 0x20-0x7E map to themselves, anything else only to 0x80-0xFF.
 int UnicodeToCp437(char32_t c);
+
+// A UTF-8 text (a file name from disk) as code page 437 for the screen: ASCII
+// as it is, other characters as their code page 437 byte, and characters
+// without one or bytes that are not UTF-8 as `missing`, one per character or byte.
+std::string Utf8ToCp437(std::string_view text, char missing = '?');

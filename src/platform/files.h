@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The device-error handler: called with the errno of a failed step on a device
@@ -27,9 +28,57 @@ int TakePendingIoError();
 
 // Reads at most `size` bytes from the start of the file, opened read-only, into
 // data. Returns 0 or the errno of the failed step (also recorded as pending).
-// Fewer bytes than `size` is not an error here.
-int ReadFilePrefix(const std::string& path, size_t size, std::vector<uint8_t>& data);
+// Fewer bytes than `size` is not an error here. The open never waits: only a
+// regular file is read, or also a pipe when acceptPipe is set (a batch tool
+// reading its standard input); a device or a directory is refused.
+int ReadFilePrefix(const std::string& path, size_t size, std::vector<uint8_t>& data,
+                   bool acceptPipe = false);
+
+// Writes size bytes as the whole new content of the file at path, or changes
+// nothing: the bytes go to a temporary file in the same directory, which is
+// flushed and renamed over path only when every byte was written. A failure
+// leaves any old file whole and no temporary file behind. An existing target
+// that is not a regular file, or that may not be written (including a file
+// with no write permission at all, whoever the user is), is refused. Returns
+// 0 or the errno of the failed step (also recorded as pending).
+int WriteFileWhole(const std::string& path, const void* data, size_t size);
 
 // The name of an entry of `directory` that equals `name` ignoring ASCII case,
 // the exact spelling first; empty when there is none.
 std::string FindNameAnyCase(const std::string& directory, const std::string& name);
+
+// ---- Directory search ----
+// DOS-style attribute bits of a directory entry.
+namespace DosAttr {
+enum : uint8_t {
+  ReadOnly = 0x01,   // the user may not write the file
+  Hidden = 0x02,     // the name begins with "."
+  System = 0x04,
+  Volume = 0x08,
+  Directory = 0x10,
+  Archive = 0x20,
+};
+}
+
+struct DirEntry {
+  std::string name;  // as on disk
+  uint8_t attributes = 0;
+};
+
+// True when name matches mask, where "*" stands for any run of characters and
+// "?" for any one; letters match ignoring ASCII case.
+bool MaskMatches(std::string_view mask, std::string_view name);
+
+// Searches directory as DOS's find-first/find-next pair did with an attribute
+// set: first the files whose names match mask, then, when attributes include
+// Directory, every subdirectory ("." never; ".." except at "/"), at most limit
+// entries in all, each group in byte order of the names. Hidden entries are
+// taken only when attributes include Hidden. A directory that does not exist
+// gives no entries; one that cannot be read gives only "..". Returns 0, or the
+// errno of a search that failed otherwise. The current directory never changes.
+int SearchDirectory(const std::string& directory, std::string_view mask, uint8_t attributes,
+                    size_t limit, std::vector<DirEntry>& entries);
+
+// The full path of an existing directory, with ".", ".." and symbolic links
+// resolved ("" is the current directory); false when it cannot be resolved.
+bool ResolveDirectory(const std::string& path, std::string& full);

@@ -46,7 +46,8 @@ int UsageError(const char* what) {
 }
 
 bool Load(const std::string& name, size_t size, void* record) {
-  LoadReport report = LoadBlockReport(name, size, record);
+  // The batch tool also reads a record from a pipe (its standard input).
+  LoadReport report = LoadBlockReport(name, size, record, true);
   if (report.fault == LoadFault::None) return true;
   std::fprintf(stderr, "kestrova-print: cannot load %s: %s\n", name.c_str(),
                LoadReportText(report).c_str());

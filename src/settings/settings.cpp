@@ -102,9 +102,9 @@ bool ImageUsable(const std::vector<uint8_t>& data, size_t size) {
 }
 }  // namespace
 
-LoadReport LoadBlockReport(const std::string& name, size_t size, void* record) {
+LoadReport LoadBlockReport(const std::string& name, size_t size, void* record, bool acceptPipe) {
   std::vector<uint8_t> data;
-  int error = ReadFilePrefix(name, size, data);
+  int error = ReadFilePrefix(name, size, data, acceptPipe);
   // Collect and clear the step's status, as after every file step.
   if (CombinedIoResult() != 0 && error == 0) error = EIO;
   if (error != 0) return {LoadFault::Unreadable, error};

@@ -178,7 +178,9 @@ bool PrinterImageUsable(const PrinterCodesRecord& image);
 // Loads `size` bytes of the file into record. The file steps report through
 // CombinedIoResult as every file step does, so an error left pending by an
 // earlier step also fails the load.
-LoadReport LoadBlockReport(const std::string& name, size_t size, void* record);
+// Only a regular file is read, or also a pipe when acceptPipe is set.
+LoadReport LoadBlockReport(const std::string& name, size_t size, void* record,
+                           bool acceptPipe = false);
 bool LoadBlock(const std::string& name, size_t size, void* record);
 // One line saying why a load failed ("file is too short", ...).
 std::string LoadReportText(const LoadReport& report);
@@ -190,3 +192,36 @@ std::string FindDefaultPrinterFile();
 // success PrinterFileName becomes "DEFAULT"; on failure the codes are all 0 and
 // the name is unchanged. Silent either way.
 void LoadDefaultPrinterCodes();
+
+// ---- Settings files and their dialogs ----
+// Paths use "/". Remembered names (LabelFileName, PrinterFileName) are screen
+// text, code page 437, as the save dialog offers them; names on disk are UTF-8.
+
+// Writes the record as the whole file, or leaves any old file exactly as it
+// was (see WriteFileWhole). The step reports through CombinedIoResult.
+bool SaveBlock(const std::string& name, size_t size, const void* record);
+
+// What follows the last "/" of a path, up to its first ".", cut to 8
+// characters; empty when that part has no ".".
+std::string BaseName8(std::string_view path);
+
+// The name a typed save name is written under: blanks around it dropped, the
+// extension forced (replacing one the user typed), in lower case when the name
+// has no upper-case letter. Empty when nothing but blanks was typed.
+std::string SaveFileName(std::string_view typed, std::string_view extension);
+
+// F2 of the work areas: the file picker over mask ("*.LBL", "*.PRN") from the
+// current directory, then a load of the chosen file into record (size bytes).
+// False only when a chosen file failed to load; the error box said so and the
+// record and rememberedName are unchanged. Nothing to list gives the error box
+// "No matching files." and true; Esc in the picker does nothing.
+bool LoadSettingsFile(std::string_view mask, std::string_view description, size_t size,
+                      void* record, std::string& rememberedName);
+
+// F3 of the work areas: asks for a name in the " Save Configuration " window,
+// offering rememberedName, and saves record under it with extension ("LBL",
+// "PRN") forced, in the current directory unless the name says otherwise. A
+// file of that name in another case spelling is replaced rather than joined by
+// a second one. rememberedName changes only when the save succeeded.
+void SaveSettingsFile(std::string_view extension, size_t size, const void* record,
+                      std::string& rememberedName);

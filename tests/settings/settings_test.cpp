@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/ioresult.h"
+#include "support/scratch.h"
 
 namespace {
 
@@ -123,25 +124,10 @@ class LoaderTest : public SettingsTest {
  protected:
   void SetUp() override {
     SettingsTest::SetUp();
-    char pattern[] = "/tmp/kestrova-load-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
-    ASSERT_NE(getcwd(oldDir, sizeof oldDir), nullptr);
-    ASSERT_EQ(chdir(dir.c_str()), 0);
     CombinedIoResult();  // nothing pending from earlier tests
   }
-  void TearDown() override {
-    EXPECT_EQ(chdir(oldDir), 0);
-    std::string command = "rm -rf '" + dir + "'";
-    EXPECT_EQ(std::system(command.c_str()), 0);
-    SettingsTest::TearDown();
-  }
-  void Write(const std::string& name, const void* data, size_t size) {
-    std::ofstream out(name, std::ios::binary);
-    out.write(static_cast<const char*>(data), std::streamsize(size));
-  }
-  std::string dir;
-  char oldDir[4096];
+  void Write(const std::string& name, const void* data, size_t size) { WriteTestFile(name, data, size); }
+  ScratchDirectory scratch{true};
 };
 
 LabelDefinitionRecord GoodLabel() {
