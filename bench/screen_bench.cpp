@@ -53,7 +53,7 @@ int main() {
   full.writes = Terminal.writes;
   full.bytes = Terminal.bytes;
 
-  const int repeat = 1000;
+  constexpr int repeat = 1000;
   Figure bar = Measure(
       [](int i) {
         // Move a 19-cell highlight bar down one entry of a menu.
@@ -84,8 +84,8 @@ int main() {
       },
       repeat);
 
-  // An entry form of two text fields: each key is read by the real edit loop,
-  // which flushes once before each wait; the figures count those flushes.
+  // An entry form of two text fields driven by the real edit loop. Keys come
+  // from a replaced key hook, which flushes and drains as the key wait would.
   static std::string first, second;
   EntryScreen form;
   InitEntryScreen(form);
@@ -98,36 +98,34 @@ int main() {
   DrawEntryScreen(form);
   Platform.flush();
   Drain();
-  // Keys come from a replaced key hook: each read drains what the last flush sent.
   static int keyIndex;
-  static unsigned long formBound;
-  static KeyCode script[2 * 1000 + 1];
-  auto runKeys = [&](int count) {
+  static KeyCode script[repeat + 1];
+  static unsigned long entryBound;
+  static std::chrono::steady_clock::duration entryElapsed;
+  auto runKeys = [&] {
     keyIndex = 0;
-    formBound = 0;
+    entryBound = 0;
+    entryElapsed = {};
     EntryReadKeyHook = [] {
-      formBound += TerminalFlushBound();
+      entryBound += TerminalFlushBound();
+      auto start = std::chrono::steady_clock::now();
       Platform.flush();
+      entryElapsed += std::chrono::steady_clock::now() - start;
       Drain();
       return script[keyIndex++];
     };
     TerminalStats before = Terminal;
-    auto start = std::chrono::steady_clock::now();
     EditEntryScreen(form, 0, false);
-    auto elapsed = std::chrono::steady_clock::now() - start;
-    formBound += TerminalFlushBound();
-    Platform.flush();
-    return Figure{Terminal.writes - before.writes, Terminal.bytes - before.bytes, formBound,
-                  std::chrono::duration<double, std::micro>(elapsed).count() / count};
+    // The key that ended the screen is not counted; the others each read one key.
+    return Figure{Terminal.writes - before.writes, Terminal.bytes - before.bytes, entryBound,
+                  std::chrono::duration<double, std::micro>(entryElapsed).count() / (repeat + 1)};
   };
-  const int keys = 1000;
-  for (int i = 0; i < keys; ++i) script[i] = KeyCode('a' + i % 26);
-  script[keys] = 0x240A;  // Ctrl-J ends the screen
-  InsertMode = false;  // typing over: one cell changes per key
-  Figure fieldTyping = runKeys(keys + 1);
-  for (int i = 0; i < keys; ++i) script[i] = i % 2 == 0 ? 0x5000 : 0x4800;  // Down, Up
-  script[keys] = 0x240A;
-  Figure fieldMoving = runKeys(keys + 1);
+  for (int i = 0; i < repeat; ++i) script[i] = KeyCode('a' + i % 26);
+  script[repeat] = 0x240A;  // Ctrl-J ends the screen
+  InsertMode = false;       // typing over: one cell changes per key
+  Figure fieldTyping = runKeys();
+  for (int i = 0; i < repeat; ++i) script[i] = i % 2 == 0 ? 0x5000 : 0x4800;  // Down, Up
+  Figure fieldMoving = runKeys();
   DisposeEntryScreen(form);
 
   Platform.shutdown();
@@ -143,11 +141,14 @@ int main() {
   line("move a menu highlight bar", bar, repeat, 38);
   line("type one character in a field", typing, repeat, 1);
   line("open or close a shadowed window", window, repeat, 42 * 3 + 44 + 6);
-  line("entry form: type one character", fieldTyping, keys + 1, 1);
-  line("entry form: move to the next field", fieldMoving, keys + 1, 80);
-  double worst = std::max({ratio(bar), ratio(typing), ratio(window)});
+  line("entry form: type one character", fieldTyping, repeat + 1, 1);
+  line("entry form: move to the next field", fieldMoving, repeat + 1, 80);
+  double worst = std::max({ratio(bar), ratio(typing), ratio(window), ratio(fieldTyping),
+                           ratio(fieldMoving)});
   bool oneWrite = full.writes == 1 && bar.writes == unsigned(repeat) &&
-                  typing.writes == unsigned(repeat) && window.writes == unsigned(repeat);
+                  typing.writes == unsigned(repeat) && window.writes == unsigned(repeat) &&
+                  fieldTyping.writes <= unsigned(repeat + 1) &&
+                  fieldMoving.writes <= unsigned(repeat + 1);
   dprintf(report, "goal: screen bytes per key at most 1.2x the bound, one write per key: %4.2fx, %s\n",
           worst, oneWrite ? "one write per key" : "MORE THAN ONE WRITE PER KEY");
   return 0;

@@ -57,6 +57,11 @@ std::string ScreenDump() {
 }
 
 std::vector<std::string> ScreensAtWait;
+std::vector<HelpCall> HelpCalls;
+
+void RecordHelpCall(uint8_t moduleCode, void* pointer, uint16_t topic) {
+  HelpCalls.push_back({moduleCode, pointer, topic});
+}
 
 namespace {
 std::string (*waitSnapshot)() = nullptr;
@@ -79,6 +84,7 @@ void SnapshotAtEachWait(std::string (*snapshot)()) {
 void HeadlessScreenTest::SetUp() {
   PlatformUseHeadless();
   ScreensAtWait.clear();
+  HelpCalls.clear();
   Video = VideoState{};
   ScreenStartup();
 }

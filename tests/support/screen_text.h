@@ -36,6 +36,16 @@ std::string KeysText(const std::vector<KeyCode>& keys);
 extern std::vector<std::string> ScreensAtWait;
 void SnapshotAtEachWait(std::string (*snapshot)());
 
+// Help hook calls recorded by RecordHelpCall, which fits both the menu and the
+// entry help hooks. HeadlessScreenTest clears them before each test.
+struct HelpCall {
+  uint8_t moduleCode;
+  void* pointer;
+  uint16_t topic;
+};
+extern std::vector<HelpCall> HelpCalls;
+void RecordHelpCall(uint8_t moduleCode, void* pointer, uint16_t topic);
+
 // Fixture: headless backend, blank light-grey-on-black screen, screen layer started.
 class HeadlessScreenTest : public ::testing::Test {
  protected:

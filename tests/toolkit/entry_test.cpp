@@ -23,16 +23,6 @@ KeyCode Ctrl(char letter) { return Key::Ctrl(letter); }
 std::vector<uint16_t> postEditFields;
 void RecordPostEdit(EntryScreen& screen) { postEditFields.push_back(screen.currentFieldNumber); }
 
-struct HelpCall {
-  uint8_t moduleCode;
-  void* pointer;
-  uint16_t helpNumber;
-};
-std::vector<HelpCall> helpCalls;
-void RecordHelp(uint8_t moduleCode, void* pointer, uint16_t helpNumber) {
-  helpCalls.push_back({moduleCode, pointer, helpNumber});
-}
-
 class Entry : public HeadlessScreenTest {
  protected:
   void SetUp() override {
@@ -40,7 +30,6 @@ class Entry : public HeadlessScreenTest {
     EntryStartup();
     InitEntryScreen(screen);
     postEditFields.clear();
-    helpCalls.clear();
   }
   void TearDown() override {
     DisposeEntryScreen(screen);
@@ -518,7 +507,7 @@ TEST_F(Entry, PostEditHookSeesTheFieldLeftAfterEveryWayOut) {
   AddStringField(screen, "", 1, 1, "XXX", 5, 10, 0, 11, nullptr, a);
   AddStringField(screen, "", 1, 1, "XXX", 6, 10, 0, 12, nullptr, b);
   SetPostEditHook(screen, RecordPostEdit);
-  EntryHelpHook = RecordHelp;
+  EntryHelpHook = RecordHelpCall;
   ScopedArray<uint8_t, EntryKeyTableSize> bindings(EntryKeyTable);
   BindEntryKeys(C(Cmd::UserExit1), 1, Key::F(2), 0);
   EXPECT_EQ(Run({'q', Key::Enter, Key::F(1), 'r', Key::F(2)}), C(Cmd::UserExit1));
@@ -526,10 +515,10 @@ TEST_F(Entry, PostEditHookSeesTheFieldLeftAfterEveryWayOut) {
   EXPECT_EQ(b, "r") << "a user exit stores the variable";
   EXPECT_EQ(Run({Key::Esc}, 1), C(Cmd::QuitScreen));
   EXPECT_EQ(postEditFields, (std::vector<uint16_t>{0, 1, 1}));
-  ASSERT_EQ(helpCalls.size(), 1u);
-  EXPECT_EQ(helpCalls[0].moduleCode, 4);
-  EXPECT_EQ(helpCalls[0].pointer, nullptr);
-  EXPECT_EQ(helpCalls[0].helpNumber, 12);
+  ASSERT_EQ(HelpCalls.size(), 1u);
+  EXPECT_EQ(HelpCalls[0].moduleCode, 4);
+  EXPECT_EQ(HelpCalls[0].pointer, nullptr);
+  EXPECT_EQ(HelpCalls[0].topic, 12);
 }
 
 KeyCode scriptedLabelKey() { return KeyWait() == 'z' ? KeyCode('Z') : KeyCode(Key::CtrlEnter); }

@@ -25,16 +25,6 @@ bool SameCells(const VideoState& a, const VideoState& b) {
   return true;
 }
 
-struct HelpCall {
-  uint8_t moduleCode;
-  void* menu;
-  uint16_t topic;
-};
-std::vector<HelpCall> helpCalls;
-void RecordHelp(uint8_t moduleCode, void* menu, uint16_t topic) {
-  helpCalls.push_back({moduleCode, menu, topic});
-}
-
 constexpr MenuColours Colours = {0x70, 0x74, 0x1F, 0x71, 0x1E, 0x30, 0x18, 0x00};
 constexpr MenuFrameChars SingleFrame = {0xDA, 0xC0, 0xBF, 0xD9, 0xC4, 0xB3};
 
@@ -43,7 +33,6 @@ class Menus : public HeadlessScreenTest {
   void SetUp() override {
     HeadlessScreenTest::SetUp();
     MenuStartup();
-    helpCalls.clear();
   }
   void TearDown() override {
     for (MenuRec*& menu : built) MenuDispose(menu);
@@ -185,12 +174,12 @@ TEST_F(Menus, F1CallsTheHelpHookAndTheMenuStays) {
   MenuRec* menu = BuildVertical();
   uint8_t lastKey;
   Run(menu, {F1, Enter}, lastKey);  // no hook: nothing happens
-  MenuHelpHook = RecordHelp;
+  MenuHelpHook = RecordHelpCall;
   EXPECT_EQ(Run(menu, {End, F1, Enter}, lastKey), 0x10004);
-  ASSERT_EQ(helpCalls.size(), 1u);
-  EXPECT_EQ(helpCalls[0].moduleCode, 3);
-  EXPECT_EQ(helpCalls[0].menu, menu);
-  EXPECT_EQ(helpCalls[0].topic, 4);  // low 16 bits of the key
+  ASSERT_EQ(HelpCalls.size(), 1u);
+  EXPECT_EQ(HelpCalls[0].moduleCode, 3);
+  EXPECT_EQ(HelpCalls[0].pointer, menu);
+  EXPECT_EQ(HelpCalls[0].topic, 4);  // low 16 bits of the key
   EXPECT_EQ(ScreenCell(31, 17).attr, 0x71);
 }
 
