@@ -1,30 +1,45 @@
 // Benchmark: the largest print job the Define Label form allows (9999 labels,
 // 13 lines of 70 characters, 8 across, every attribute switching at every
-// cell) through the printer channel to /dev/null, against the same bytes
-// built in memory and written in one go. Prints figures; asserts nothing.
+// cell, a sequence number on every label). Prints figures; asserts nothing.
 //
-//   print_bench [DESTINATION]   (default /dev/null)
+// 1. As whole processes, side by side in turns: `kestrova-print -o FILE` of the
+//    job's label and printer files, against `cat` of the finished bytes into
+//    a file. The goal line gives the median of the pairs' wall-time ratios.
+// 2. In this process: the whole print run through the printer channel into a
+//    file, against one write() of the same bytes built beforehand (their
+//    building not timed) into a file.
+//
+//   print_bench [DIRECTORY]   (default: a new directory under /tmp, removed after)
 #include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/printer.h"
 #include "printing/channel.h"
 #include "printing/labelprint.h"
 #include "settings/settings.h"
 
+extern char** environ;
+
 namespace {
 
-std::string memory;
-void ToMemory(std::string_view text) { memory.append(text); }
-void LineToMemory(std::string_view text) { memory.append(text).append("\r\n"); }
+constexpr int Pairs = 7;
+constexpr double Goal = 1.5;
 
-double Seconds(std::chrono::steady_clock::time_point since) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+using Clock = std::chrono::steady_clock;
+double Seconds(Clock::time_point since) {
+  return std::chrono::duration<double>(Clock::now() - since).count();
 }
 
 void BuildLargestJob(LabelDefinitionRecord& label, PrinterCodesRecord& codes) {
@@ -52,57 +67,163 @@ void BuildLargestJob(LabelDefinitionRecord& label, PrinterCodesRecord& codes) {
   }
 }
 
+bool WriteFile(const std::string& path, const void* data, size_t size) {
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  const char* at = static_cast<const char*>(data);
+  while (size > 0) {
+    ssize_t n = write(fd, at, size);
+    if (n <= 0) break;
+    at += n;
+    size -= size_t(n);
+  }
+  return close(fd) == 0 && size == 0;
+}
+
+struct ProcessTime {
+  double wall = -1, cpu = -1;  // seconds; -1 when it failed
+};
+
+// Runs argv with standard output to `output` (when given), into a file that
+// does not exist yet, so no run waits for an earlier one's file to be dropped.
+ProcessTime TimeProcess(std::vector<std::string> args, const std::string& output,
+                        const std::string& target) {
+  unlink(target.c_str());
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (!output.empty()) {
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  }
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  pid_t pid;
+  auto start = Clock::now();
+  int error = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (error != 0) return {};
+  int status = 0;
+  rusage usage{};
+  while (wait4(pid, &status, 0, &usage) < 0) {
+  }
+  ProcessTime time;
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return time;
+  time.wall = Seconds(start);
+  time.cpu = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+             double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+  return time;
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  const char* target = argc > 1 ? argv[1] : "/dev/null";
-  LabelDefinitionRecord label;
-  PrinterCodesRecord codes;
+  std::string dir;
+  bool ownDir = argc < 2;
+  if (ownDir) {
+    char pattern[] = "/tmp/kestrova-print-bench-XXXXXX";
+    if (!mkdtemp(pattern)) {
+      std::perror("print_bench: mkdtemp");
+      return 1;
+    }
+    dir = pattern;
+  } else {
+    dir = argv[1];
+  }
+  std::string self = argv[0];
+  std::string tool = self.substr(0, self.rfind('/') + 1) + "kestrova-print";
+
+  static LabelDefinitionRecord label;
+  static PrinterCodesRecord codes;
   BuildLargestJob(label, codes);
   InstallCriticalErrorHandler();
 
-  // The program's way: through the channel, as PrintLabels sends it.
-  PrinterUsePath(target, PrinterPathMode::Replace);
-  OpenPrinterChannel();
-  auto start = std::chrono::steady_clock::now();
-  bool printed = PrintAllLabels(label, codes);
-  double viaChannel = Seconds(start);
-  if (!printed) {
-    std::fprintf(stderr, "print_bench: %s: %s\n", target, PrinterFailureText().c_str());
+  // The bytes, built beforehand.
+  std::string bytes;
+  PrintRun run = StartPrintRun(label, codes);
+  while (PrintRowDue(run)) bytes.append(BuildLabelRow(run));
+
+  // 1. The tool against cat, as whole processes, in turns (each goes first in
+  // every other pair).
+  std::string labelFile = dir + "/largest.lbl", printerFile = dir + "/largest.prn";
+  std::string bytesFile = dir + "/largest.bytes";
+  std::string toolOut = dir + "/tool.prn", catOut = dir + "/cat.prn";
+  if (!WriteFile(labelFile, &label, sizeof label) || !WriteFile(printerFile, &codes, sizeof codes) ||
+      !WriteFile(bytesFile, bytes.data(), bytes.size())) {
+    std::perror("print_bench: job files");
     return 1;
   }
-
-  // The same stream built in memory only.
-  PrintWriteHook = ToMemory;
-  PrintWriteLineHook = LineToMemory;
-  start = std::chrono::steady_clock::now();
-  PrintRun run = StartPrintRun(label);
-  while (PrintRowDue(run, label)) PrintLabelRow(run, label, codes);
-  double inMemory = Seconds(start);
-  PrintWriteHook = PrinterWrite;
-  PrintWriteLineHook = PrinterWriteLine;
-
-  // And those bytes written in one go.
-  int fd = open(target, O_WRONLY | O_CLOEXEC);
-  if (fd < 0) {
-    std::perror(target);
-    return 1;
+  auto runTool = [&] { return TimeProcess({tool, "-o", toolOut, labelFile, printerFile}, "", toolOut); };
+  auto runCat = [&] { return TimeProcess({"/bin/cat", bytesFile}, catOut, catOut); };
+  runTool();  // warm-up
+  runCat();
+  std::vector<double> ratios, cpuRatios, tools, cats;
+  for (int i = 0; i < Pairs; ++i) {
+    ProcessTime toolTime, catTime;
+    if (i % 2 == 0) {
+      toolTime = runTool();
+      catTime = runCat();
+    } else {
+      catTime = runCat();
+      toolTime = runTool();
+    }
+    if (toolTime.wall < 0 || catTime.wall < 0) {
+      std::fprintf(stderr, "print_bench: %s or cat failed\n", tool.c_str());
+      return 1;
+    }
+    tools.push_back(toolTime.wall);
+    cats.push_back(catTime.wall);
+    ratios.push_back(toolTime.wall / catTime.wall);
+    cpuRatios.push_back(catTime.cpu > 0 ? toolTime.cpu / catTime.cpu : 0);
   }
-  start = std::chrono::steady_clock::now();
-  size_t done = 0;
-  while (done < memory.size()) {
-    ssize_t n = write(fd, memory.data() + done, memory.size() - done);
-    if (n <= 0) break;
-    done += size_t(n);
+
+  // 2. Whole print run through the channel, against one write of those bytes.
+  std::string channelOut = dir + "/channel.prn", writeOut = dir + "/write.prn";
+  std::vector<double> runs, writes;
+  for (int i = 0; i < Pairs; ++i) {
+    unlink(channelOut.c_str());
+    PrinterUsePath(channelOut, PrinterPathMode::Replace);
+    OpenPrinterChannel();
+    auto start = Clock::now();
+    if (!PrintAllLabels(label, codes)) {
+      std::fprintf(stderr, "print_bench: %s: %s\n", channelOut.c_str(), PrinterFailureText().c_str());
+      return 1;
+    }
+    PrinterClose();
+    runs.push_back(Seconds(start));
+    unlink(writeOut.c_str());
+    start = Clock::now();
+    if (!WriteFile(writeOut, bytes.data(), bytes.size())) {
+      std::perror("print_bench: write");
+      return 1;
+    }
+    writes.push_back(Seconds(start));
   }
-  double oneWrite = Seconds(start);
-  close(fd);
+
+  struct stat info;
+  bool same = stat(toolOut.c_str(), &info) == 0 && size_t(info.st_size) == bytes.size();
+
+  if (ownDir) {
+    std::string command = "rm -rf '" + dir + "'";
+    if (std::system(command.c_str()) != 0) std::fprintf(stderr, "print_bench: cannot remove %s\n", dir.c_str());
+  }
 
   std::printf("job: 9999 labels, 13 x 70, 8 across, attributes switching at every cell\n");
-  std::printf("stream: %.1f MB to %s\n", double(memory.size()) / 1e6, target);
-  std::printf("through the channel:           %8.3f s\n", viaChannel);
-  std::printf("built in memory:               %8.3f s\n", inMemory);
-  std::printf("written in one go:             %8.3f s\n", oneWrite);
-  std::printf("channel / (memory + one write): %7.2f\n", viaChannel / (inMemory + oneWrite));
+  std::printf("stream: %.1f MB into files in %s; medians of %d\n", double(bytes.size()) / 1e6,
+              ownDir ? "/tmp" : dir.c_str(), Pairs);
+  std::printf("kestrova-print -o FILE (whole process):  %8.3f s\n", Median(tools));
+  std::printf("cat of the same bytes > FILE:            %8.3f s\n", Median(cats));
+  std::printf("  ratio of cpu times, tool / cat:        %8.2f\n", Median(cpuRatios));
+  std::printf("whole print run through the channel:     %8.3f s\n", Median(runs));
+  std::printf("one write() of the bytes built before:   %8.3f s\n", Median(writes));
+  std::printf("  ratio run / write:                     %8.2f\n", Median(runs) / Median(writes));
+  if (!same) std::printf("WARNING: kestrova-print wrote a different number of bytes\n");
+  std::printf("goal: kestrova-print -o FILE of the largest job / cat of its bytes: %.2f (goal <= %.1f)\n",
+              Median(ratios), Goal);
   return 0;
 }

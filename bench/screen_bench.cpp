@@ -97,7 +97,7 @@ int main() {
   AddStringField(form, "Second:", 7, 10, "", 7, 17, 40, 0, nullptr, second);
   DrawEntryScreen(form);
   Platform.flush();
-  Drain();
+  bench::DrainPty();
   static int keyIndex;
   static KeyCode script[repeat + 1];
   static unsigned long entryBound;
@@ -111,7 +111,7 @@ int main() {
       auto start = std::chrono::steady_clock::now();
       Platform.flush();
       entryElapsed += std::chrono::steady_clock::now() - start;
-      Drain();
+      bench::DrainPty();
       return script[keyIndex++];
     };
     TerminalStats before = Terminal;

@@ -44,6 +44,9 @@ struct PlatformOps {
   void (*flush)() = nullptr;
   // Wait up to timeoutMs (-1: for ever) for one key; false when none came.
   bool (*waitKey)(int timeoutMs, KeyCode& key) = nullptr;
+  // Milliseconds until a key the terminal has only partly sent is decided (a
+  // lone Esc waits to see whether Alt's next byte follows); -1 when none is.
+  int (*keyUndecidedMs)() = nullptr;
   void (*ringBell)() = nullptr;
   void (*sleepMs)(unsigned ms) = nullptr;
   // Restore the terminal as it was found (idempotent).

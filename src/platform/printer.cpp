@@ -2,8 +2,8 @@
 // Descriptors the layer opens itself are non-blocking, so a write waits in
 // poll() and a printer that takes nothing is given up on after the time-out; an
 // inherited descriptor is shared with other processes and keeps its mode, so
-// it is written in pieces no larger than the pipe atomicity size after poll()
-// has said it can take them.
+// unless it is a regular file it is written in pieces no larger than the pipe
+// atomicity size after poll() has said it can take them.
 #include "platform/printer.h"
 
 #include <fcntl.h>
@@ -14,11 +14,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -28,6 +31,7 @@
 extern char** environ;
 
 unsigned PrinterTimeoutMs = 10000;
+std::string PrinterDeviceDir = "/dev";
 bool PrinterJobKeepsOutput = false;
 
 namespace {
@@ -44,6 +48,7 @@ struct PrinterDestination {
   PrinterPathMode mode = PrinterPathMode::Device;
   int fd = -1;
   bool ownsFd = false;
+  bool piecemeal = false;  // an inherited pipe or terminal: written in pieces
   int openError = 0;   // why fd is -1 for a path destination
   bool broken = false;  // a step failed: open it again at the next run
   pid_t job = -1;       // the running job command
@@ -74,7 +79,20 @@ void OpenPath() {
   if (dest.fd >= 0 && dest.mode == PrinterPathMode::Replace) dest.mode = PrinterPathMode::Append;
 }
 
+// Jobs that had all their bytes but were still running when the run was
+// reported; their status is collected later, never waited for.
+std::vector<pid_t> detachedJobs;
+
+void ReapDetachedJobs() {
+  std::erase_if(detachedJobs, [](pid_t pid) {
+    int status;
+    pid_t done = waitpid(pid, &status, WNOHANG);
+    return done == pid || (done < 0 && errno == ECHILD);
+  });
+}
+
 int StartJob() {
+  ReapDetachedJobs();
   int ends[2];
   if (pipe2(ends, O_CLOEXEC) != 0) return errno;
   posix_spawn_file_actions_t actions;
@@ -113,6 +131,7 @@ int StartJob() {
   fcntl(ends[1], F_SETFL, fcntl(ends[1], F_GETFL) | O_NONBLOCK);
   dest.fd = ends[1];
   dest.ownsFd = true;
+  dest.broken = false;
   dest.job = pid;
   runningJob = pid;
   return 0;
@@ -122,8 +141,14 @@ int StartJob() {
 // process group of its own, so one signal reaches them all.
 void KillJob(pid_t pid) { kill(-pid, SIGKILL); }
 
-// Waits for the job to end, at most the time-out; a job still running then is
-// killed so that the program never hangs on it.
+int JobStatus(int status) {
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : PrinterCommandFailed;
+}
+
+// Ends the job's input and collects its exit status. A job whose writes
+// failed is given up on and killed at once. One that took every byte is
+// given the time-out to report a failure; still running then, it is left to
+// finish in its own process group and the run counts as sent.
 int FinishJob() {
   if (dest.fd >= 0) close(dest.fd);
   dest.fd = -1;
@@ -134,21 +159,24 @@ int FinishJob() {
   struct JobEnd {
     ~JobEnd() { runningJob = -1; }
   } jobEnd;
-  long long deadline = MonotonicMs() + PrinterTimeoutMs;
   int status = 0;
+  if (dest.broken) {
+    KillJob(pid);
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return JobStatus(status);
+  }
+  long long deadline = MonotonicMs() + PrinterTimeoutMs;
   for (;;) {
     pid_t done = waitpid(pid, &status, WNOHANG);
-    if (done == pid) break;
+    if (done == pid) return JobStatus(status);
     if (done < 0 && errno != EINTR) return ECHILD;
     if (MonotonicMs() >= deadline) {
-      KillJob(pid);
-      while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-      }
-      return PrinterCommandFailed;
+      detachedJobs.push_back(pid);
+      return 0;
     }
     SleepFor(5);
   }
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : PrinterCommandFailed;
 }
 
 // Waits until fd can take bytes. Returns 0, ETIMEDOUT when the deadline
@@ -205,13 +233,27 @@ void PrinterKillJob() {
   if (job > 0) kill(-job, SIGKILL);
 }
 
+bool PrinterIsDevicePath(const std::string& path) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  fs::path where = fs::absolute(path, error).lexically_normal();
+  if (error) return false;
+  fs::path devices = fs::path(PrinterDeviceDir).lexically_normal();
+  auto [deviceEnd, whereAt] = std::mismatch(devices.begin(), devices.end(), where.begin(), where.end());
+  // Inside the directory, not the directory itself. A trailing "/" of the
+  // directory leaves an empty last element.
+  bool inside = deviceEnd == devices.end() || (std::next(deviceEnd) == devices.end() && deviceEnd->empty());
+  return inside && whereAt != where.end() && !whereAt->empty();
+}
+
 void PrinterChooseDestination() {
   PrinterClose();
   const char* setting = getenv("KESTROVA_PRINTER");
   if (setting && *setting == '|') {
     PrinterUseCommand(setting + 1);
   } else if (setting && *setting) {
-    PrinterUsePath(setting, PrinterPathMode::Append);
+    PrinterUsePath(setting, PrinterIsDevicePath(setting) ? PrinterPathMode::Device
+                                                          : PrinterPathMode::Append);
   } else {
     struct stat info;
     PrinterUsePath(stat("/dev/usb/lp0", &info) == 0 ? "/dev/usb/lp0" : "/dev/lp0",
@@ -241,6 +283,9 @@ void PrinterUseCommand(const std::string& command) { UseDestination(TargetKind::
 void PrinterUseDescriptor(int fd, const std::string& name) {
   UseDestination(TargetKind::Descriptor, name);
   dest.fd = fd;
+  // A write to a regular file cannot stall, so it needs no pieces.
+  struct stat info;
+  dest.piecemeal = fstat(fd, &info) != 0 || !S_ISREG(info.st_mode);
 }
 
 std::string PrinterDestinationName() {
@@ -268,7 +313,7 @@ int PrinterSend(const uint8_t* data, size_t size) {
   }
   if (dest.fd < 0) return Fail(dest.openError ? dest.openError : EBADF);
   if (size == 0) return 0;
-  if (int error = WriteAll(dest.fd, data, size, !dest.ownsFd)) return Fail(error);
+  if (int error = WriteAll(dest.fd, data, size, dest.piecemeal)) return Fail(error);
   return 0;
 }
 
@@ -281,6 +326,7 @@ int PrinterEndRun() {
 void PrinterClose() {
   if (dest.kind == TargetKind::Command) {
     FinishJob();
+    ReapDetachedJobs();
   } else if (dest.ownsFd && dest.fd >= 0) {
     close(dest.fd);
   }

@@ -1,10 +1,16 @@
 // The printer destination: what stands for the PC's first parallel printer.
 //
 // Chosen once (at start-up, or on first use): KESTROVA_PRINTER when set and not
-// empty, either a path (a device or a file, opened for appending) or "|" and a
-// shell command that receives each print run as one job on its standard input;
-// otherwise /dev/usb/lp0 if it exists, else /dev/lp0. The batch tool may point
-// it at a file or at standard output instead.
+// empty, either a path or "|" and a shell command that receives each print run
+// as one job on its standard input; otherwise /dev/usb/lp0 if it exists, else
+// /dev/lp0. A path under /dev is a device and is never created (a missing one
+// is no such printer); any other path is a file, created when missing and
+// appended to. The batch tool may point it at a file or at standard output.
+//
+// A job command that has taken every byte of its run is given the time-out to
+// report a failure through its exit status; one still running then is left
+// running and the run counts as sent. Its status is collected at the next
+// print or at the end, without waiting and without killing it.
 //
 // Bytes pass unaltered. Every failed step returns an errno value (or one of
 // the codes below) and is recorded through NoteIoError (files.h) as a device
@@ -16,8 +22,7 @@
 #include <cstdint>
 #include <string>
 
-// Not an errno: the job command ended with a non-zero status, by a signal, or
-// did not end within the time-out after its input was closed.
+// Not an errno: the job command ended with a non-zero status or by a signal.
 constexpr int PrinterCommandFailed = 0x10000;
 // Not an errno: a destination that is no device (a file) ran out of space.
 // ENOSPC is kept for a printer device, where it means out of paper.
@@ -25,6 +30,10 @@ constexpr int PrinterDiskFull = 0x10001;
 
 // Milliseconds a write may go without progress before it fails.
 extern unsigned PrinterTimeoutMs;
+// The directory whose paths are devices: /dev (tests point it elsewhere).
+extern std::string PrinterDeviceDir;
+// Whether a path names something inside PrinterDeviceDir, by the path alone.
+bool PrinterIsDevicePath(const std::string& path);
 // Whether a job command keeps the program's standard output and error. Off for
 // the full-screen program, whose screen a command's messages would spoil.
 extern bool PrinterJobKeepsOutput;
@@ -50,12 +59,14 @@ void PrinterOpen();
 void PrinterStartRun();
 // Hands all bytes to the destination. Returns 0 or the error.
 int PrinterSend(const uint8_t* data, size_t size);
-// End of a print run: a command's job gets end of input and is waited for.
-// Returns 0 or the error (PrinterCommandFailed for a failed job).
+// End of a print run: a command's job gets end of input and is waited for, at
+// most the time-out (see above). Returns 0 or the error (PrinterCommandFailed
+// for a failed job).
 int PrinterEndRun();
 // Kills the job command of the run in progress, if any, with everything it
 // started. Async-signal-safe: for handlers that end the program mid-run, so a
 // half-sent job is not printed.
 void PrinterKillJob();
-// Closes the destination (end of program, or before choosing another).
+// Closes the destination (end of program, or before choosing another) and
+// collects the status of finished jobs left running earlier.
 void PrinterClose();

@@ -481,6 +481,7 @@ bool PlatformUseTerminal(std::string& error) {
 
   Platform.flush = TerminalFlush;
   Platform.waitKey = TerminalWaitKey;
+  Platform.keyUndecidedMs = [] { return KeyDecoderWaitMs(NowMs()); };
   Platform.ringBell = [] { WriteOut(std::string(1, '\a')); };
   Platform.sleepMs = SleepFor;
   Platform.shutdown = TerminalShutdown;

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/platform.h"
 #include "platform/printer.h"
 
 PrinterChannelRec PrinterChannel;
@@ -21,6 +22,9 @@ void Fail(int error) {
 void OpenPrinterChannel() {
   PrinterChannel = PrinterChannelRec{};
   PrinterOpen();
+  static bool closeAtExit = false;
+  if (!closeAtExit) AddExitAction(PrinterClose);
+  closeAtExit = true;
 }
 
 void ResetPrinterFailure() {
@@ -30,21 +34,28 @@ void ResetPrinterFailure() {
   PrinterStartRun();
 }
 
-void PrinterFlush() {
-  if (PrinterChannel.PrinterFailed || PrinterChannel.gathered.empty()) return;
-  const std::string& bytes = PrinterChannel.gathered;
+namespace {
+// Hands bytes to the device; an error left pending by an earlier step also
+// fails this one.
+void Send(std::string_view bytes) {
   int sendError = PrinterSend(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
   int error = 0;
-  if (TakeIoStatus(error) != 0 || sendError != 0) {
-    // An error left pending by an earlier step also fails this one.
-    Fail(sendError ? sendError : error);
-    return;
-  }
+  if (TakeIoStatus(error) != 0 || sendError != 0) Fail(sendError ? sendError : error);
+}
+}  // namespace
+
+void PrinterFlush() {
+  if (PrinterChannel.PrinterFailed || PrinterChannel.gathered.empty()) return;
+  Send(PrinterChannel.gathered);
   PrinterChannel.gathered.clear();
 }
 
 void PrinterWrite(std::string_view text) {
   if (PrinterChannel.PrinterFailed) return;
+  if (PrinterChannel.gathered.empty() && text.size() >= PrinterGatherLimit) {
+    Send(text);  // large enough on its own: no copy
+    return;
+  }
   PrinterChannel.gathered.append(text);
   if (PrinterChannel.gathered.size() >= PrinterGatherLimit) PrinterFlush();
 }

@@ -2,8 +2,8 @@
 //
 // PrinterChannel is the one output stream to the printer destination
 // (platform/printer.h). Its writes gather bytes and hand them to the device
-// when a buffer fills, at PrinterFlush (label printing calls it at the end of
-// every row of labels) and at EndPrinterRun; the first failure sets
+// in large writes when a buffer fills, at PrinterFlush (the interactive run
+// calls it at the end of every row of labels) and at EndPrinterRun; the first failure sets
 // PrinterFailed, drops what was gathered, and every later write of the run
 // does nothing until ResetPrinterFailure starts the next run.
 //
@@ -23,8 +23,9 @@ struct PrinterChannelRec {
 };
 extern PrinterChannelRec PrinterChannel;
 
-// Bytes gathered before the channel hands them on without waiting for a flush.
-constexpr size_t PrinterGatherLimit = 8192;
+// Bytes gathered before the channel hands them on without waiting for a flush;
+// a write at least this large goes to the device as it is.
+constexpr size_t PrinterGatherLimit = 1 << 16;
 
 // Start-up, once: chooses and opens the destination. A failure shows later.
 void OpenPrinterChannel();

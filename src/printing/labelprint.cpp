@@ -1,19 +1,24 @@
 // Label printing (see labelprint.h). Lines and columns are 1-based; the cell
 // step follows the fixed order: sequence number, attribute changes in test
 // order, reset code, character.
+//
+// After a cell's attribute changes the printer's state is exactly that cell's
+// switchable bits, so the changes at column k of a copy depend only on column
+// k - 1 of the same copy, except at column 1. That is what lets a line's
+// columns 2 onward be built once per run.
 #include "printing/labelprint.h"
 
 #include <algorithm>
-#include <cstdlib>
+#include <charconv>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
+#include "platform/keycodes.h"
 #include "printing/channel.h"
 #include "toolkit/errorbox.h"
 #include "toolkit/scoped.h"
 #include "toolkit/screen.h"
-
-PrintWriteProc PrintWriteHook = PrinterWrite;
-PrintWriteProc PrintWriteLineHook = PrinterWriteLine;
 
 namespace {
 
@@ -33,6 +38,8 @@ constexpr SwitchableAttr SwitchOrder[SwitchableAttrCount] = {
     {PrintAttr::UserA, UserAOn, UserAOff},
     {PrintAttr::UserB, UserBOn, UserBOff},
 };
+constexpr uint8_t SwitchableBits = 0x7F;
+constexpr size_t SequenceMax = 10;
 
 // The progress window: black on light grey.
 constexpr uint8_t ProgressAttr = 0x70;
@@ -43,51 +50,146 @@ std::string_view CodeText(const PrinterCodesRecord& codes, PrinterCodeEntry entr
           std::min<size_t>(code.CodeLength, PrinterCodeMax)};
 }
 
-void CellStep(PrintRun& run, const LabelDefinitionRecord& label, const PrinterCodesRecord& codes,
-              const LabelLineRec& line, int length, int lineNumber, int column) {
-  // The marker test looks at the stored byte, also past the line's length.
-  if (line.chars[column - 1] == SequenceMarker) {
-    PrintWriteHook(SequenceText(run.NextSequence, label.SequenceWidth));
-    run.NextSequence = int32_t(uint32_t(run.NextSequence) + 1u);
-    run.SkipCount = uint8_t(run.SkipCount + std::abs(int(label.SequenceWidth)));
+// Appends to a buffer sized beforehand for the largest row (see StartPrintRun).
+struct RowWriter {
+  char* at;
+  void Put(std::string_view bytes) {
+    std::memcpy(at, bytes.data(), bytes.size());
+    at += bytes.size();
   }
-  // A width above 70 (only a hand-made file holds one) would stride past the
-  // attribute array; such cells print without attributes.
-  int index = CellIndex(label, lineNumber, column);
-  uint8_t attrs = index <= CellAttrCount ? label.CellAttrs[index - 1] : 0;
-  for (int i = 0; i < SwitchableAttrCount; ++i) {
-    bool on = (attrs & SwitchOrder[i].bit) != 0;
-    if (on != run.AttrState[i]) {
-      run.AttrState[i] = on;
-      PrintWriteHook(CodeText(codes, on ? SwitchOrder[i].on : SwitchOrder[i].off));
+  void Fill(size_t count, char byte) {
+    std::memset(at, byte, count);
+    at += count;
+  }
+  void LineEnd() {
+    at[0] = '\r';
+    at[1] = '\n';
+    at += 2;
+  }
+};
+
+// The codes that take the printer from the attributes `from` to `to`.
+void PutChanges(RowWriter& out, const PrinterCodesRecord& codes, uint8_t from, uint8_t to) {
+  uint8_t changed = (from ^ to) & SwitchableBits;
+  if (changed == 0) return;
+  for (const SwitchableAttr& attr : SwitchOrder) {
+    if (changed & attr.bit) out.Put(CodeText(codes, (to & attr.bit) ? attr.on : attr.off));
+  }
+}
+
+// The sequence number text into out (at least SequenceMax bytes); returns its length.
+size_t FormatSequence(int32_t value, int8_t width, char* out) {
+  char digits[16];
+  size_t length = size_t(std::to_chars(digits, digits + sizeof digits, value).ptr - digits);
+  size_t wanted = size_t(std::abs(int(width)));
+  size_t pad = wanted > length ? wanted - length : 0;
+  size_t total = std::min(pad + length, SequenceMax);
+  size_t padded = std::min(pad, total);
+  std::memset(out, width < 0 ? '0' : ' ', padded);
+  std::memcpy(out + padded, digits, total - padded);
+  return total;
+}
+
+std::string_view ColumnCodes(const PrintLinePlan& plan, int k) {
+  size_t start = k > 1 ? plan.codesEnd[k - 2] : 0;
+  return std::string_view(plan.codes).substr(start, plan.codesEnd[k - 1] - start);
+}
+
+// One copy of a line that holds a number or starts with characters to skip,
+// cell by cell.
+void PutCopyCellByCell(PrintRun& run, RowWriter& out, const LabelLineRec& line,
+                       const PrintLinePlan& plan) {
+  int8_t sequenceWidth = run.label->SequenceWidth;
+  for (int k = 1; k <= run.width; ++k) {
+    // The marker test looks at the stored byte, also past the line's length.
+    if (line.chars[k - 1] == SequenceMarker) {
+      out.at += FormatSequence(run.NextSequence, sequenceWidth, out.at);
+      run.NextSequence = int32_t(uint32_t(run.NextSequence) + 1u);
+      run.SkipCount = uint8_t(run.SkipCount + std::abs(int(sequenceWidth)));
+    }
+    if (k == 1) PutChanges(out, *run.codes, run.AttrState, plan.firstAttrs);
+    out.Put(ColumnCodes(plan, k));
+    if (run.SkipCount > 0) {
+      --run.SkipCount;
+    } else if (k <= plan.length) {
+      *out.at++ = char(line.chars[k - 1]);
     }
   }
-  if (attrs & PrintAttr::Reset) PrintWriteHook(CodeText(codes, ResetPrinter));
-  if (run.SkipCount > 0) {
-    --run.SkipCount;
-  } else if (column <= length) {
-    PrintWriteHook(std::string_view(reinterpret_cast<const char*>(&line.chars[column - 1]), 1));
+  run.AttrState = plan.lastAttrs;
+}
+
+PrintLinePlan PlanLine(const PrintRun& run, int n) {
+  const LabelDefinitionRecord& label = *run.label;
+  const LabelLineRec& line = label.LabelLines[n - 1];
+  PrintLinePlan plan;
+  plan.length = std::min<int>(line.length, LabelLineMax);
+  plan.trailing = uint8_t(label.LabelWidth - plan.length);
+  std::string_view reset = CodeText(*run.codes, ResetPrinter);
+  uint8_t before = 0;
+  for (int k = 1; k <= run.width; ++k) {
+    // A width above 70 (only a hand-made file holds one) would stride past
+    // the attribute array; such cells print without attributes.
+    int index = CellIndex(label, n, k);
+    uint8_t attrs = index <= CellAttrCount ? label.CellAttrs[index - 1] : 0;
+    if (k == 1) plan.firstAttrs = attrs & SwitchableBits;
+    if (k > 1) {
+      char changes[SwitchableAttrCount * PrinterCodeMax];
+      RowWriter out{changes};
+      PutChanges(out, *run.codes, before, attrs);
+      plan.codes.append(changes, size_t(out.at - changes));
+    }
+    if (attrs & PrintAttr::Reset) plan.codes.append(reset);
+    plan.codesEnd[k - 1] = uint16_t(plan.codes.size());
+    before = attrs & SwitchableBits;
+    plan.hasMarker = plan.hasMarker || line.chars[k - 1] == SequenceMarker;
   }
+  plan.lastAttrs = before;
+  if (!plan.hasMarker) {
+    for (int k = 1; k <= run.width; ++k) {
+      plan.body.append(ColumnCodes(plan, k));
+      if (k <= plan.length) plan.body.push_back(char(line.chars[k - 1]));
+    }
+  }
+  return plan;
 }
 
 }  // namespace
 
-PrintRun StartPrintRun(const LabelDefinitionRecord& label) {
+PrintRun StartPrintRun(const LabelDefinitionRecord& label, const PrinterCodesRecord& codes) {
   PrintRun run;
+  run.label = &label;
+  run.codes = &codes;
   run.NextSequence = label.SequenceStart;
+  // Guards against loaded values outside the form's ranges (see labelprint.h).
+  run.height = std::min<int>(label.LabelHeight, LabelLineCount);
+  run.width = std::min<int>(label.LabelWidth, LabelLineMax);
+  run.perLine = std::max<uint32_t>(label.LabelsPerLine, 1);
+  run.margin.assign(label.LeftMargin, ' ');
+
+  bool anyMarker = false;
+  for (int n = 1; n <= run.height; ++n) {
+    run.lines.push_back(PlanLine(run, n));
+    anyMarker = anyMarker || run.lines.back().hasMarker;
+  }
+
+  // The largest row: every cell sends a number, the longer code of every
+  // attribute, the reset code and its character.
+  size_t cellMost = (anyMarker ? SequenceMax : 0) + CodeText(codes, ResetPrinter).size() + 1;
+  for (const SwitchableAttr& attr : SwitchOrder) {
+    cellMost += std::max(CodeText(codes, attr.on).size(), CodeText(codes, attr.off).size());
+  }
+  size_t lineMost = run.margin.size() + size_t(run.perLine) * size_t(run.width) * cellMost + 255 + 2;
+  run.buffer.resize(size_t(run.height) * lineMost + size_t(label.LabelSpacing) * 2);
   return run;
 }
 
-bool PrintRowDue(const PrintRun& run, const LabelDefinitionRecord& label) {
-  return run.LabelNumber <= label.LabelCount && !run.PrintAborted;
+bool PrintRowDue(const PrintRun& run) {
+  return run.LabelNumber <= run.label->LabelCount && !run.PrintAborted;
 }
 
 std::string SequenceText(int32_t value, int8_t width) {
-  std::string text = std::to_string(value);
-  size_t wanted = size_t(std::abs(int(width)));
-  if (text.size() < wanted) text.insert(0, wanted - text.size(), width < 0 ? '0' : ' ');
-  if (text.size() > 10) text.resize(10);
-  return text;
+  char text[SequenceMax];
+  return std::string(text, FormatSequence(value, width, text));
 }
 
 std::string ProgressText(uint32_t labelNumber) {
@@ -96,58 +198,62 @@ std::string ProgressText(uint32_t labelNumber) {
   return std::string("Printing label #") + number + ". Hit ESC to abort.";
 }
 
-void PrintLabelRow(PrintRun& run, const LabelDefinitionRecord& label,
-                   const PrinterCodesRecord& codes) {
-  // Guards against loaded values outside the form's ranges (see labelprint.h).
-  int height = std::min<int>(label.LabelHeight, LabelLineCount);
-  int width = std::min<int>(label.LabelWidth, LabelLineMax);
-  uint32_t perLine = std::max<uint32_t>(label.LabelsPerLine, 1);
+std::string_view BuildLabelRow(PrintRun& run) {
+  const LabelDefinitionRecord& label = *run.label;
   uint32_t count = label.LabelCount;
-  uint32_t across = count - run.LabelNumber >= perLine ? perLine : count - run.LabelNumber + 1;
-  std::string margin(label.LeftMargin, ' ');
+  uint32_t across =
+      count - run.LabelNumber >= run.perLine ? run.perLine : count - run.LabelNumber + 1;
+  RowWriter out{run.buffer.data()};
 
-  for (int n = 1; n <= height; ++n) {
+  for (int n = 1; n <= run.height; ++n) {
     const LabelLineRec& line = label.LabelLines[n - 1];
-    int length = std::min<int>(line.length, LabelLineMax);
-    uint8_t trailing = uint8_t(label.LabelWidth - length);
-    if (!margin.empty()) PrintWriteHook(margin);
-    for (uint32_t copy = 0; copy < across; ++copy) {
-      for (int k = 1; k <= width; ++k) CellStep(run, label, codes, line, length, n, k);
+    const PrintLinePlan& plan = run.lines[size_t(n - 1)];
+    out.Put(run.margin);
+    for (uint32_t copy = 0; copy < across && run.width > 0; ++copy) {
+      if (!plan.hasMarker && run.SkipCount == 0) {
+        PutChanges(out, *run.codes, run.AttrState, plan.firstAttrs);
+        out.Put(plan.body);
+        run.AttrState = plan.lastAttrs;
+      } else {
+        PutCopyCellByCell(run, out, line, plan);
+      }
     }
-    PrintWriteLineHook(std::string(trailing, ' '));
+    out.Fill(plan.trailing, ' ');
+    out.LineEnd();
   }
-  for (int i = 0; i < label.LabelSpacing; ++i) PrintWriteLineHook({});
-  run.LabelNumber += perLine;
+  for (int i = 0; i < label.LabelSpacing; ++i) out.LineEnd();
+  run.LabelNumber += run.perLine;
+  run.rowSize = size_t(out.at - run.buffer.data());
+  return {run.buffer.data(), run.rowSize};
 }
 
 bool PrintAllLabels(const LabelDefinitionRecord& label, const PrinterCodesRecord& codes) {
   ResetPrinterFailure();
-  PrintRun run = StartPrintRun(label);
-  while (PrintRowDue(run, label) && !PrinterChannel.PrinterFailed) {
-    PrintLabelRow(run, label, codes);
-    PrinterFlush();
-  }
+  PrintRun run = StartPrintRun(label, codes);
+  // The channel gathers small rows into large writes.
+  while (PrintRowDue(run) && !PrinterChannel.PrinterFailed) PrinterWrite(BuildLabelRow(run));
   EndPrinterRun();
   return !PrinterChannel.PrinterFailed;
 }
 
 void PrintLabels() {
   ResetPrinterFailure();
-  PrintRun run = StartPrintRun(LabelDefinition);
+  PrintRun run = StartPrintRun(LabelDefinition, PrinterCodes);
   bool printed = false;
   {
     Scoped shadows(WindowShadows, true);
     WindowRec* window = nullptr;
-    if (WindowOpen(window, 19, 11, 60, 13, true, true, false, ProgressAttr, ProgressAttr,
-                   ProgressAttr, "")) {
+    if (WindowOpen(window, 19, 11, 60, 13, true, true, false, ProgressAttr, ProgressAttr, ProgressAttr, "")) {
       if (WindowShow(window)) {
         printed = true;
-        while (PrintRowDue(run, LabelDefinition)) {
+        while (PrintRowDue(run)) {
           PutStringInWindow(ProgressText(run.LabelNumber), 1, 1, ProgressAttr);
-          PrintLabelRow(run, LabelDefinition, PrinterCodes);
+          // The row may take long to go out: the user sees which it is meanwhile.
+          ScreenUpdate();
+          PrinterWrite(BuildLabelRow(run));
+          PrinterFlush();
           // A failure is found by the end of the row; nothing after it would
           // reach the printer, so the run stops there rather than count on.
-          PrinterFlush();
           if (PrinterChannel.PrinterFailed) break;
           if (KeyReady()) run.PrintAborted = KeyWait() == Key::Esc;
         }

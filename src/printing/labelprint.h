@@ -1,12 +1,14 @@
 // Label printing: the byte stream that prints a label definition, and the
 // interactive run with its progress window.
 //
-// The stream is built a row of labels at a time by PrintLabelRow, which needs
-// no screen, so the full-screen program and the batch tool share it. Every
-// piece (a run of margin blanks, one code string, one sequence number, one
-// label character, a line end with its trailing blanks) is one call of
-// PrintWriteHook or PrintWriteLineHook, which are the channel's writes unless a
-// test or a tool puts others in.
+// The stream is built a row of labels at a time by BuildLabelRow into one
+// buffer that the run keeps and reuses, so a row costs no allocation and goes
+// to the printer in one write. It needs no screen, so the full-screen program
+// and the batch tool share it. The pieces that do not change during a run (the
+// margin, the code strings, each line's cells after the first with their
+// attribute changes) are worked out once by StartPrintRun; a copy of a line
+// that holds no sequence number and starts with nothing to skip is then its
+// first cell's changes and one copy of those bytes.
 //
 // Values a loaded record may hold outside the form's ranges never make printing
 // read past the record: lines beyond 14, columns beyond 70 and line lengths
@@ -16,32 +18,55 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "settings/settings.h"
 
-using PrintWriteProc = void (*)(std::string_view text);
-extern PrintWriteProc PrintWriteHook;      // default PrinterWrite
-extern PrintWriteProc PrintWriteLineHook;  // default PrinterWriteLine
-
 constexpr int SwitchableAttrCount = 7;
+
+// One text line of the label as every copy of it prints. A column's codes
+// are its attribute changes from the column before (none for column 1, whose
+// changes depend on what the copy before left) and its reset code.
+struct PrintLinePlan {
+  int length = 0;             // stored length, at most 70
+  uint8_t trailing = 0;       // blanks after the last copy: width - length, modulo 256
+  bool hasMarker = false;     // a SequenceMarker within the printed columns
+  uint8_t firstAttrs = 0;     // switchable attributes of column 1
+  uint8_t lastAttrs = 0;      // and of the last column: the state a copy leaves
+  std::string codes;          // every column's codes, one after the other
+  uint16_t codesEnd[LabelLineMax] = {};  // where column k's codes end in `codes`
+  std::string body;           // the copy's bytes after column 1's attribute changes,
+                              // when nothing is skipped and no number is sent
+};
 
 // The state of one print run.
 struct PrintRun {
+  const LabelDefinitionRecord* label = nullptr;
+  const PrinterCodesRecord* codes = nullptr;
   // 32 bits rather than 16 so that a count near 65535 ends instead of wrapping.
   uint32_t LabelNumber = 1;  // first label of the row being printed
   int32_t NextSequence = 0;  // what the next SequenceMarker becomes
   uint8_t SkipCount = 0;     // label characters still left out for a number
-  bool AttrState[SwitchableAttrCount] = {};  // in the cells' test order
+  uint8_t AttrState = 0;     // PrintAttr bits of the switchable attributes now on
   bool PrintAborted = false;
+
+  // Worked out by StartPrintRun.
+  int height = 0, width = 0;  // within the record's 14 lines of 70 columns
+  uint32_t perLine = 1;
+  std::string margin;
+  std::vector<PrintLinePlan> lines;
+  std::vector<char> buffer;   // the row being built; sized once for the largest row
+  size_t rowSize = 0;
 };
 
-PrintRun StartPrintRun(const LabelDefinitionRecord& label);
+// label and codes must stay unchanged and in place until the run ends.
+PrintRun StartPrintRun(const LabelDefinitionRecord& label, const PrinterCodesRecord& codes);
 // Whether another row of labels is to be printed.
-bool PrintRowDue(const PrintRun& run, const LabelDefinitionRecord& label);
-// Sends one row of labels (its lines and its spacing lines) and moves
-// LabelNumber on to the next row.
-void PrintLabelRow(PrintRun& run, const LabelDefinitionRecord& label,
-                   const PrinterCodesRecord& codes);
+bool PrintRowDue(const PrintRun& run);
+// Builds the next row of labels (its lines and its spacing lines) in the run's
+// buffer, replacing the row before, and moves LabelNumber on to the next row.
+// The bytes stay valid until the next call.
+std::string_view BuildLabelRow(PrintRun& run);
 // The sequence number text for a value and SequenceWidth, at most 10 characters.
 std::string SequenceText(int32_t value, int8_t width);
 // "Printing label #" + the number in 4 columns + ". Hit ESC to abort."
@@ -52,6 +77,7 @@ std::string ProgressText(uint32_t labelNumber);
 bool PrintAllLabels(const LabelDefinitionRecord& label, const PrinterCodesRecord& codes);
 
 // F4 of Define Label: prints LabelDefinition with PrinterCodes, showing the
-// progress window; Esc, looked for once per row, stops after that row. A run
-// whose output failed stops and is reported in the error box.
+// progress window on the screen while each row goes out; Esc, looked for once
+// per row, stops after that row and is used up. A run whose output failed
+// stops and is reported in the error box.
 void PrintLabels();

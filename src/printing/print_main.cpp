@@ -9,6 +9,8 @@
 // standard error), 2 usage error.
 #include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -43,6 +45,15 @@ int UsageError(const char* what) {
   std::fprintf(stderr, "kestrova-print: %s\n", what);
   std::fputs("Usage: kestrova-print [-o FILE] LABEL.LBL [PRINTER.PRN]\n", stderr);
   return 2;
+}
+
+// An output file's failure in the system's words: a file is no printer.
+std::string FileFailureText(int failure) {
+  if (failure == PrinterDiskFull) failure = ENOSPC;
+  if (failure == ETIMEDOUT) {
+    return "nothing was taken for " + std::to_string(PrinterTimeoutMs / 1000) + " seconds";
+  }
+  return std::strerror(failure);
 }
 
 bool Load(const std::string& name, size_t size, void* record) {
@@ -105,6 +116,11 @@ int main(int argc, char** argv) {
   std::string destination = PrinterDestinationName();
   PrinterClose();
   RestoreCriticalErrorHandler();
+  if (!printed && haveOutput) {
+    std::fprintf(stderr, "kestrova-print: cannot write %s: %s\n", destination.c_str(),
+                 FileFailureText(PrinterChannel.failure).c_str());
+    return 1;
+  }
   if (!printed) {
     std::fprintf(stderr, "kestrova-print: printing to %s failed: %s\n", destination.c_str(),
                  PrinterFailureText().c_str());

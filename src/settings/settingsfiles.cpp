@@ -6,9 +6,9 @@
 
 #include "platform/cp437.h"
 #include "platform/files.h"
-#include "printing/channel.h"
-#include "settings/messages.h"
+#include "platform/ioresult.h"
 #include "settings/settings.h"
+#include "toolkit/errorbox.h"
 #include "toolkit/entry.h"
 #include "toolkit/filepick.h"
 #include "toolkit/scoped.h"

@@ -370,8 +370,15 @@ uint8_t KeyReadChar() {
 bool KeyReady() {
   if (pendingScan != 0 || !RingEmpty()) return true;
   Flush();
-  return FetchKey(0);
+  if (FetchKey(0)) return true;
+  // A key the terminal has only begun (an Esc that Alt's next byte may yet
+  // follow) is waited for until it is decided, so this check sees it and no
+  // later reader is left with it.
+  int undecided = Platform.keyUndecidedMs ? Platform.keyUndecidedMs() : -1;
+  return undecided >= 0 && FetchKey(undecided + 1);
 }
+
+void ScreenUpdate() { Flush(); }
 
 void KeyPush(KeyCode key) { RingPush(key); }
 

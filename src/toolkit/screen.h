@@ -107,9 +107,13 @@ void CursorRestore(uint16_t position, uint16_t lines);
 using ReadKeyProc = KeyCode (*)();
 KeyCode KeyWait();
 uint8_t KeyReadChar();
+// Whether a key is waiting; a key the terminal has only partly sent is first
+// waited for (at most the Esc-versus-Alt delay) until it is decided.
 bool KeyReady();
 void KeyPush(KeyCode key);
 void PauseMs(uint16_t ms);
+// Brings the terminal up to date now, before a long step that reads no key.
+void ScreenUpdate();
 void ToneOn(uint16_t hertz);
 void ToneOff();
 // Empties the keyboard queue and any pending scan code.

@@ -6,9 +6,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <string>
 #include <thread>
+
+#include "platform/files.h"
 
 namespace {
 
@@ -64,6 +67,52 @@ TEST_F(PrinterDestinationTest, MissingDefaultDeviceIsNotCreated) {
   PrinterOpen();
   PrinterClose();
   EXPECT_EQ(stat(device.c_str(), &info) == 0, existed);
+}
+
+TEST(PrinterDevicePath, DevicesAreTheDeviceDirectorysPaths) {
+  struct Case {
+    const char* path;
+    bool device;
+  } cases[] = {
+      {"/dev/lp9", true},       {"/dev/usb/lp0", true},     {"/dev//usb/./lp0", true},
+      {"/dev", false},          {"/dev/", false},           {"/devices/lp0", false},
+      {"/dev/../tmp/x", false}, {"/tmp/dev/lp0", false},    {"labels.prn", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(PrinterIsDevicePath(c.path), c.device) << c.path;
+}
+
+// A missing printer named in KESTROVA_PRINTER is no such printer and is never
+// created; a path outside the device directory is a file that is. A scratch
+// directory stands for /dev, which a test run as root could write to.
+TEST_F(PrinterDestinationTest, MissingDeviceIsNotCreatedButAFileIs) {
+  char pattern[] = "/tmp/kestrova-devices-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  std::string devices = pattern;
+  std::string savedDir = PrinterDeviceDir;
+  PrinterDeviceDir = devices;
+  struct Case {
+    std::string path;
+    int error;  // of the first send
+    bool created;
+  } cases[] = {
+      {devices + "/lp9", ENOENT, false},
+      {devices + "/usb/lp0", ENOENT, false},
+      {devices + ".prn", 0, true},
+  };
+  for (const Case& c : cases) {
+    setenv("KESTROVA_PRINTER", c.path.c_str(), 1);
+    PrinterChooseDestination();
+    PrinterOpen();
+    PrinterStartRun();
+    EXPECT_EQ(PrinterSend(reinterpret_cast<const uint8_t*>("x"), 1), c.error) << c.path;
+    TakePendingIoError();
+    PrinterClose();
+    struct stat info;
+    EXPECT_EQ(stat(c.path.c_str(), &info) == 0, c.created) << c.path;
+  }
+  PrinterDeviceDir = savedDir;
+  unlink((devices + ".prn").c_str());
+  rmdir(devices.c_str());
 }
 
 TEST_F(PrinterDestinationTest, InheritedDescriptorIsWrittenWholeToASlowReader) {

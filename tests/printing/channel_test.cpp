@@ -181,32 +181,67 @@ TEST_F(ChannelTest, PrinterThatTakesNothingTimesOut) {
   EXPECT_LT(seconds, 4.0);
 }
 
+// Whether a process is gone or a zombie, looking again for a while: a killed
+// process may take a moment to be scheduled and die.
+bool EndsSoon(const std::string& pid) {
+  for (int attempt = 0; attempt < 200; ++attempt) {
+    std::string stat = ReadAll("/proc/" + pid + "/stat");
+    size_t close = stat.rfind(')');
+    if (close == std::string::npos || stat.substr(close + 2, 1) == "Z") return true;
+    usleep(5000);
+  }
+  return false;
+}
+
+// The first line of a file the job writes, waiting for it to appear.
+std::string JobLine(const std::string& path) {
+  for (int attempt = 0; attempt < 400; ++attempt) {
+    std::string text = ReadAll(path);
+    if (!text.empty() && text.back() == '\n') return text.substr(0, text.size() - 1);
+    usleep(5000);
+  }
+  return {};
+}
+
 // The job's shell runs its commands as children of its own; a job given up on
-// must not leave them running.
+// because it took nothing must not leave them running.
 TEST_F(ChannelTest, JobGivenUpOnLeavesNoCommandRunning) {
   std::string pidFile = dir + "/pid";
   PrinterUseCommand("sleep 30 & echo $! > '" + pidFile + "'; wait");
   OpenPrinterChannel();
-  Run("label");
+  Run(std::string(1 << 20, 'x'));
   EXPECT_TRUE(PrinterChannel.PrinterFailed);
-  EXPECT_EQ(PrinterFailureText(), "Print command failed.");
-  std::string pid = ReadAll(pidFile);
+  EXPECT_EQ(PrinterFailureText(), "Printer not ready.");
+  std::string pid = JobLine(pidFile);
   ASSERT_FALSE(pid.empty());
-  pid.pop_back();  // the line end
-  // Gone, or a zombie waiting for whoever adopted it. A killed process may
-  // take a moment to be scheduled and die, so look again for a while.
-  std::string stat;
-  size_t close = std::string::npos;
-  for (int attempt = 0; attempt < 200; ++attempt) {
-    stat = ReadAll("/proc/" + pid + "/stat");
-    close = stat.rfind(')');
-    if (close == std::string::npos || stat.substr(close + 2, 1) == "Z") break;
-    usleep(5000);
-  }
-  if (close != std::string::npos) {
-    EXPECT_EQ(stat.substr(close + 2, 1), "Z") << "sleep " << pid << " still runs: " << stat;
+  if (!EndsSoon(pid)) {
+    ADD_FAILURE() << "sleep " << pid << " still runs";
     kill(std::stoi(pid), SIGKILL);
   }
+}
+
+// A job that took every byte but takes longer than the time-out to finish is
+// healthy: the run counts as sent, the job is left to finish, and its status
+// is collected at the next print without waiting for it.
+TEST_F(ChannelTest, SlowJobIsLeftToFinishAndCollectedLater) {
+  std::string out = dir + "/slow.prn", pidFile = dir + "/pid";
+  PrinterUseCommand("echo $$ > '" + pidFile + "'; sleep 1; cat > '" + out + "'");
+  OpenPrinterChannel();
+  auto start = std::chrono::steady_clock::now();
+  Run("label");
+  auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_FALSE(PrinterChannel.PrinterFailed) << PrinterFailureText();
+  EXPECT_LT(seconds, 0.9) << "waited for the job beyond the time-out";
+  std::string pid = JobLine(pidFile);
+  ASSERT_FALSE(pid.empty());
+  for (int attempt = 0; attempt < 400 && ReadAll(out) != "label\r\n"; ++attempt) usleep(10000);
+  EXPECT_EQ(ReadAll(out), "label\r\n") << "the job was not left to finish";
+
+  // Finished, it waits as a zombie until the next print collects it.
+  EXPECT_TRUE(EndsSoon(pid));
+  Run("next");
+  EXPECT_FALSE(PrinterChannel.PrinterFailed);
+  EXPECT_EQ(ReadAll("/proc/" + pid + "/stat"), "") << "job " << pid << " was not collected";
 }
 
 TEST_F(ChannelTest, SlowReaderGetsEveryByte) {

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -13,18 +16,6 @@
 #include "support/screen_text.h"
 
 namespace {
-
-std::string stream;               // everything the hooks received
-std::vector<std::string> pieces;  // one entry per hook call
-
-void CaptureWrite(std::string_view text) {
-  stream.append(text);
-  pieces.emplace_back(text);
-}
-void CaptureWriteLine(std::string_view text) {
-  stream.append(text).append("\r\n");
-  pieces.push_back(std::string(text) + "\r\n");
-}
 
 LabelDefinitionRecord Blank() {
   LabelDefinitionRecord label;
@@ -55,32 +46,22 @@ void SetCode(PrinterCodesRecord& codes, PrinterCodeEntry entry, std::string_view
   std::memcpy(codes.entry[entry].code, bytes.data(), bytes.size());
 }
 
-// Captures the hooks for one test and puts the channel's writes back after it.
+// Builds every row of a run into `stream`.
 class LabelStream : public ::testing::Test {
  protected:
-  void SetUp() override {
-    stream.clear();
-    pieces.clear();
-    PrintWriteHook = CaptureWrite;
-    PrintWriteLineHook = CaptureWriteLine;
-  }
-  void TearDown() override {
-    PrintWriteHook = PrinterWrite;
-    PrintWriteLineHook = PrinterWriteLine;
-  }
-
   // Prints every row; returns the first label number of each row.
   std::vector<uint32_t> PrintAll(const LabelDefinitionRecord& label,
                                  const PrinterCodesRecord& codes = NoCodes()) {
     std::vector<uint32_t> rows;
-    PrintRun run = StartPrintRun(label);
-    while (PrintRowDue(run, label)) {
+    PrintRun run = StartPrintRun(label, codes);
+    while (PrintRowDue(run)) {
       rows.push_back(run.LabelNumber);
-      PrintLabelRow(run, label, codes);
+      stream.append(BuildLabelRow(run));
       if (rows.size() > 100000) break;  // a loop that never ends fails below
     }
     return rows;
   }
+  std::string stream;
 };
 
 TEST_F(LabelStream, LayoutAndNumberingExample) {
@@ -118,9 +99,6 @@ TEST_F(LabelStream, AttributeCodesExample) {
   SetCode(codes, ResetPrinter, "\x1B\x40");
   PrintAll(label, codes);
   EXPECT_EQ(stream, "A\x1B\x45" "BC\x1B\x46" "D\x1B\x40" "E\r\n");
-  // Each code string and each character is a piece of its own.
-  EXPECT_EQ(pieces, (std::vector<std::string>{"A", "\x1B\x45", "B", "C", "\x1B\x46", "D",
-                                              "\x1B\x40", "E", "\r\n"}));
 }
 
 TEST_F(LabelStream, AttributesSwitchInTestOrder) {
@@ -268,8 +246,6 @@ TEST_F(LabelStream, ShortLineCopiesFollowEachOtherWithTrailingBlanksOnce) {
   SetLine(label, 1, "AB");
   PrintAll(label);
   EXPECT_EQ(stream, " ABAB  \r\n");
-  EXPECT_EQ(pieces.front(), " ");
-  EXPECT_EQ(pieces.back(), "  \r\n");
 }
 
 // Values only a hand-made file can hold: printing stays inside the record.
@@ -291,7 +267,6 @@ TEST_F(LabelStream, OutOfRangeValuesStayInsideTheRecord) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     stream.clear();
-    pieces.clear();
     LabelDefinitionRecord label = Blank();
     label.LabelHeight = c.height;
     label.LabelWidth = c.width;
@@ -326,6 +301,100 @@ TEST(ProgressText, NumberInFourColumns) {
   EXPECT_EQ(ProgressText(1), "Printing label #   1. Hit ESC to abort.");
   EXPECT_EQ(ProgressText(9999), "Printing label #9999. Hit ESC to abort.");
   EXPECT_EQ(ProgressText(65529), "Printing label #65529. Hit ESC to abort.");
+}
+
+
+// The stream as the cell step describes it, one cell at a time with nothing
+// worked out beforehand: what the row builder's shortcuts must reproduce.
+std::string ReferenceStream(const LabelDefinitionRecord& label, const PrinterCodesRecord& codes) {
+  static const struct {
+    uint8_t bit;
+    PrinterCodeEntry on, off;
+  } order[] = {{PrintAttr::Condense, CondenseOn, CondenseOff},
+               {PrintAttr::Emphasis, EmphasisOn, EmphasisOff},
+               {PrintAttr::DoubleWide, DoubleWideOn, DoubleWideOff},
+               {PrintAttr::Underline, UnderlineOn, UnderlineOff},
+               {PrintAttr::Italics, ItalicsOn, ItalicsOff},
+               {PrintAttr::UserA, UserAOn, UserAOff},
+               {PrintAttr::UserB, UserBOn, UserBOff}};
+  auto code = [&](PrinterCodeEntry entry) {
+    return std::string(reinterpret_cast<const char*>(codes.entry[entry].code), codes.entry[entry].CodeLength);
+  };
+  std::string out;
+  bool state[7] = {};
+  uint8_t skip = 0;
+  int32_t next = label.SequenceStart;
+  for (uint32_t number = 1; number <= label.LabelCount; number += label.LabelsPerLine) {
+    for (int n = 1; n <= label.LabelHeight; ++n) {
+      const LabelLineRec& line = label.LabelLines[n - 1];
+      out.append(label.LeftMargin, ' ');
+      uint32_t across = std::min<uint32_t>(label.LabelsPerLine, label.LabelCount - number + 1);
+      for (uint32_t copy = 0; copy < across; ++copy) {
+        for (int k = 1; k <= label.LabelWidth; ++k) {
+          if (line.chars[k - 1] == SequenceMarker) {
+            out += SequenceText(next, label.SequenceWidth);
+            next = int32_t(uint32_t(next) + 1);
+            skip = uint8_t(skip + std::abs(int(label.SequenceWidth)));
+          }
+          uint8_t a = label.CellAttrs[CellIndex(label, n, k) - 1];
+          for (int i = 0; i < 7; ++i) {
+            bool on = (a & order[i].bit) != 0;
+            if (on != state[i]) out += code(on ? order[i].on : order[i].off);
+            state[i] = on;
+          }
+          if (a & PrintAttr::Reset) out += code(ResetPrinter);
+          if (skip > 0) {
+            --skip;
+          } else if (k <= line.length) {
+            out += char(line.chars[k - 1]);
+          }
+        }
+      }
+      out.append(uint8_t(label.LabelWidth - line.length), ' ');
+      out += "\r\n";
+    }
+    for (int i = 0; i < label.LabelSpacing; ++i) out += "\r\n";
+  }
+  return out;
+}
+
+// Random labels within the form's ranges, small enough to read when one fails:
+// markers anywhere (also several in a line and past the length), any
+// attributes, codes of every length including none.
+TEST_F(LabelStream, MatchesTheCellStepOnRandomLabels) {
+  std::mt19937 random(20240613);
+  auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+  for (int round = 0; round < 400; ++round) {
+    LabelDefinitionRecord label = Blank();
+    label.LabelCount = uint16_t(pick(0, 9));
+    label.LabelHeight = uint8_t(pick(1, 4));
+    label.LabelsPerLine = uint8_t(pick(1, 4));
+    label.LabelWidth = uint8_t(pick(1, 12));
+    label.LabelSpacing = uint8_t(pick(0, 2));
+    label.LeftMargin = uint8_t(pick(0, 3));
+    label.SequenceWidth = int8_t(pick(-6, 6));
+    label.SequenceStart = pick(0, 3) == 0 ? INT32_MAX - 2 : pick(-20, 200);
+    for (int n = 1; n <= label.LabelHeight; ++n) {
+      LabelLineRec& line = label.LabelLines[n - 1];
+      line.length = uint8_t(pick(0, label.LabelWidth));
+      for (int k = 1; k <= label.LabelWidth; ++k) {
+        line.chars[k - 1] = pick(0, 9) == 0 ? SequenceMarker : uint8_t('a' + pick(0, 25));
+        int roll = pick(0, 9);
+        label.CellAttrs[CellIndex(label, n, k) - 1] =
+            roll < 4 ? 0 : roll < 8 ? uint8_t(1 << pick(0, 7)) : uint8_t(pick(0, 255));
+      }
+    }
+    PrinterCodesRecord codes = NoCodes();
+    for (int e = 0; e < PrinterCodeCount; ++e) {
+      int length = pick(0, 3) == 0 ? 0 : pick(1, PrinterCodeMax);
+      std::string bytes;
+      for (int i = 0; i < length; ++i) bytes += char(i == 0 ? '<' : 'A' + e);
+      SetCode(codes, PrinterCodeEntry(e), bytes);
+    }
+    stream.clear();
+    PrintAll(label, codes);
+    ASSERT_EQ(stream, ReferenceStream(label, codes)) << "round " << round;
+  }
 }
 
 }  // namespace

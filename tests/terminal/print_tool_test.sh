@@ -81,7 +81,10 @@ expect_error 1 "cannot load missing.lbl" "$bin" -o x.prn missing.lbl
 expect_error 1 "cannot load tall.lbl" "$bin" -o x.prn tall.lbl
 expect_error 1 "cannot load short.lbl: file is too short" "$bin" -o x.prn short.lbl
 expect_error 1 "cannot load long.prn" "$bin" -o x.prn lot.lbl long.prn
-expect_error 1 "out of paper" "$bin" -o /dev/full lot.lbl
+# An output file is named with the system's reason; a printer keeps its causes.
+expect_error 1 "cannot write /dev/full: No space left on device" "$bin" -o /dev/full lot.lbl
+expect_error 1 "cannot write /nonexistent/dir/x: No such file or directory" "$bin" -o /nonexistent/dir/x lot.lbl
+expect_error 1 "Printer out of paper." env KESTROVA_PRINTER=/dev/full "$bin" lot.lbl
 expect_error 1 "Print command failed" env KESTROVA_PRINTER="|exit 1" "$bin" lot.lbl
 expect_error 2 "no label file" "$bin"
 expect_error 2 "unknown option" "$bin" -x lot.lbl
@@ -99,7 +102,7 @@ label big.lbl '\017\047\015\010\106\000\000\000\000\000\000\000' \
 "$bin" -o - big.lbl 2> pipe.err | head -c 10 > /dev/null
 rc=${PIPESTATUS[0]}
 [ "$rc" = 1 ] || fail "closed pipe gave exit $rc"
-grep -q "closed early" pipe.err || { fail "closed pipe message"; cat pipe.err; }
+grep -q "cannot write standard output: Broken pipe" pipe.err || { fail "closed pipe message"; cat pipe.err; }
 
 # Interrupted while its job command still runs: the command goes too, rather
 # than print half a job.
@@ -115,6 +118,15 @@ for _ in $(seq 1 100); do
   sleep 0.02
 done
 [ -z "$state" ] || [ "$state" = Z ] || { fail "the job command still runs after the tool was interrupted"; kill "$job"; }
+
+# A job command still working 10 s after it has taken the whole job is left to
+# finish: the print counts as sent and the job's output comes out whole.
+start=$(date +%s)
+KESTROVA_PRINTER="|sleep 12; cat > slow.prn" "$bin" lot.lbl; rc=$?
+[ "$rc" = 0 ] || fail "slow job command gave exit $rc"
+[ $(($(date +%s) - start)) -lt 12 ] || fail "the tool waited for the slow job to end"
+for _ in $(seq 1 100); do cmp -s slow.prn lot.expected && break; sleep 0.1; done
+cmp -s slow.prn lot.expected || fail "the slow job's output is not whole"
 
 # A file on a full disk is no printer out of paper. Needs a private mount
 # namespace for a tiny tmpfs, so it runs only where that is allowed.

@@ -2,6 +2,8 @@
 // queue and the window stack.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "support/screen_text.h"
 #include "toolkit/scoped.h"
 
@@ -140,6 +142,32 @@ TEST_F(ScreenOps, KeyWaitFlushesBeforeWaiting) {
   KeyPush(Key::Esc);
   KeyWait();
   EXPECT_EQ(Headless.flushes, before + 1) << "a queued key needs no wait";
+}
+
+// A backend holding a lone Esc that may still become Alt: the key appears
+// only to a wait that lasts out the delay.
+int undecidedMs = -1;
+std::vector<int> waits;
+bool WaitOutTheDelay(int timeoutMs, KeyCode& key) {
+  waits.push_back(timeoutMs);
+  if (undecidedMs < 0 || timeoutMs < undecidedMs) return false;
+  undecidedMs = -1;
+  key = Key::Esc;
+  return true;
+}
+
+TEST_F(ScreenOps, KeyReadyWaitsForAPartlySentKeyToBeDecided) {
+  Scoped<PlatformOps> platform(Platform);
+  Platform.waitKey = WaitOutTheDelay;
+  Platform.keyUndecidedMs = [] { return undecidedMs; };
+  waits.clear();
+  undecidedMs = 30;
+  EXPECT_TRUE(KeyReady());
+  EXPECT_EQ(KeyWait(), Key::Esc);
+  EXPECT_EQ(waits, (std::vector<int>{0, 31}));
+  waits.clear();
+  EXPECT_FALSE(KeyReady());
+  EXPECT_EQ(waits, (std::vector<int>{0})) << "nothing pending: no wait";
 }
 
 TEST_F(ScreenOps, CtrlBreakEndsKeyReadCharWithExitCode255) {
