@@ -11,6 +11,7 @@
 #include <string>
 
 #include "help/help.h"
+#include "label/label.h"
 #include "platform/platform.h"
 #include "platform/printer.h"
 #include "printing/channel.h"
@@ -98,7 +99,7 @@ bool MainLoop() {
     // Not rewound: the entry last chosen stays highlighted next time.
     MenuRemove(MainMenu, false);
     switch (choice) {
-      case ChoiceDefineLabel: EmptyWorkArea("Define Label"); break;
+      case ChoiceDefineLabel: DefineLabelScreen(); break;
       case ChoicePrinterSetup: EmptyWorkArea("Printer Setup"); break;
       case ChoiceProductInformation: ProductInformation(); break;
       case ChoiceExit: return true;
