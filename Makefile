@@ -1,12 +1,16 @@
 # `make run` builds Kestrova alone and starts it; `make test` builds and runs
 # every test, once in a plain build and once (unit and screen tests) under ASan
 # and UBSan; `make bench` builds and runs the benchmarks and lists their goals.
+# `make fuzz` builds the libFuzzer targets of fuzz/ with clang, ASan and UBSan
+# and runs each for FUZZ_SECONDS; without clang it says so and does nothing.
 BUILD ?= build
 ASAN_BUILD ?= build-asan
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 25
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BENCHES := $(basename $(notdir $(wildcard bench/*_bench.cpp)))
 
-.PHONY: all build run test test-plain test-asan test-tools bench clean
+.PHONY: all build run test test-plain test-asan test-tools bench fuzz clean
 
 all: build
 
@@ -55,5 +59,13 @@ bench: $(BUILD)/CMakeCache.txt
 	@for b in $(BENCHES); do echo "== $$b"; ./$(BUILD)/$$b | tee -a $(BUILD)/bench.log || exit 1; done
 	@echo "== goals"; grep '^goal:' $(BUILD)/bench.log | sed 's/^goal: /  /'
 
+fuzz:
+	@if ! command -v clang++ >/dev/null 2>&1; then \
+	  echo "make fuzz: clang++ not found; the fuzz targets need clang and libFuzzer"; exit 0; fi; \
+	[ -f $(FUZZ_BUILD)/CMakeCache.txt ] || CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) \
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTROVA_FUZZ=ON -DKESTROVA_TERMINAL_TESTS=OFF || exit 1; \
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_targets || exit 1; \
+	bash fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

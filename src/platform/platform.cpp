@@ -57,6 +57,8 @@ void SleepFor(unsigned ms) {
   }
 }
 
+void IgnoreFileSizeSignal() { signal(SIGXFSZ, SIG_IGN); }
+
 void AddExitAction(void (*action)()) { exitActions.push_back(action); }
 
 namespace {

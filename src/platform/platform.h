@@ -99,6 +99,9 @@ void IgnoreBrokenPipe(bool on);
 // Runs action when SIGINT, SIGTERM or SIGHUP arrives, then lets the signal's
 // default action end the program. The action must be async-signal-safe.
 void OnTerminationSignal(void (*action)());
+// Start-up of both programs: a file size limit (ulimit -f) makes a write fail
+// with EFBIG, reported like any failed write, instead of killing the program.
+void IgnoreFileSizeSignal();
 
 // Exit actions run last-added first by ProgramExit, before the terminal is
 // restored. They stand for the runtime's exit procedure chain.

@@ -243,7 +243,8 @@ void PrintLabels() {
   {
     Scoped shadows(WindowShadows, true);
     WindowRec* window = nullptr;
-    if (WindowOpen(window, 19, 11, 60, 13, true, true, false, ProgressAttr, ProgressAttr, ProgressAttr, "")) {
+    if (WindowOpen(window, 19, 11, 60, 13, true, true, false, ProgressAttr, ProgressAttr,
+                   ProgressAttr, "")) {
       if (WindowShow(window)) {
         printed = true;
         while (PrintRowDue(run)) {

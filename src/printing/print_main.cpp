@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -41,6 +40,31 @@ void PrintUsage(FILE* out) {
       out);
 }
 
+// A name as it can stand in a one-line message: control bytes and bytes that
+// are not UTF-8 are shown as \xNN, so no name can break or garble the line.
+std::string Shown(const std::string& name) {
+  std::string shown;
+  size_t i = 0;
+  while (i < name.size()) {
+    uint8_t lead = uint8_t(name[i]);
+    size_t count = lead < 0x80 ? 1 : lead >= 0xC2 && lead <= 0xDF ? 2
+                 : lead >= 0xE0 && lead <= 0xEF ? 3 : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
+    bool valid = count > 0 && i + count <= name.size();
+    for (size_t k = 1; valid && k < count; ++k) valid = (uint8_t(name[i + k]) & 0xC0) == 0x80;
+    if (valid && count == 1 && (lead < 0x20 || lead == 0x7F)) valid = false;
+    if (!valid) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", lead);
+      shown += escaped;
+      ++i;
+    } else {
+      shown.append(name, i, count);
+      i += count;
+    }
+  }
+  return shown;
+}
+
 int UsageError(const char* what) {
   std::fprintf(stderr, "kestrova-print: %s\n", what);
   std::fputs("Usage: kestrova-print [-o FILE] LABEL.LBL [PRINTER.PRN]\n", stderr);
@@ -60,7 +84,7 @@ bool Load(const std::string& name, size_t size, void* record) {
   // The batch tool also reads a record from a pipe (its standard input).
   LoadReport report = LoadBlockReport(name, size, record, true);
   if (report.fault == LoadFault::None) return true;
-  std::fprintf(stderr, "kestrova-print: cannot load %s: %s\n", name.c_str(),
+  std::fprintf(stderr, "kestrova-print: cannot load %s: %s\n", Shown(name).c_str(),
                LoadReportText(report).c_str());
   return false;
 }
@@ -86,7 +110,7 @@ int main(int argc, char** argv) {
       output = argv[++i];
       haveOutput = true;
     } else if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
-      return UsageError(("unknown option " + arg).c_str());
+      return UsageError(("unknown option " + Shown(arg)).c_str());
     } else {
       files.push_back(arg);
     }
@@ -94,6 +118,7 @@ int main(int argc, char** argv) {
   if (files.empty()) return UsageError("no label file given");
   if (files.size() > 2) return UsageError("too many arguments");
 
+  IgnoreFileSizeSignal();
   InstallCriticalErrorHandler();
   ResetSettings();
   if (!Load(files[0], sizeof LabelDefinition, &LabelDefinition)) return 1;
@@ -113,7 +138,7 @@ int main(int argc, char** argv) {
   OnTerminationSignal(PrinterKillJob);
   OpenPrinterChannel();
   bool printed = PrintAllLabels(LabelDefinition, PrinterCodes);
-  std::string destination = PrinterDestinationName();
+  std::string destination = Shown(PrinterDestinationName());
   PrinterClose();
   RestoreCriticalErrorHandler();
   if (!printed && haveOutput) {

@@ -4,6 +4,7 @@
 #include "settings/settings.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -76,6 +77,11 @@ bool LabelImageUsable(const LabelDefinitionRecord& image) {
   for (const LabelLineRec& line : image.LabelLines) {
     if (line.length > LabelLineMax) return false;
   }
+  // Counts the Define Label form could never have stored: only a hand-made
+  // file holds them, and they multiply into print jobs of gigabytes.
+  if (image.LabelCount > LabelCountMax || image.LabelsPerLine > LabelsPerLineMax) return false;
+  if (image.LabelSpacing > LabelSpacingMax || image.LeftMargin > LeftMarginMax) return false;
+  if (std::abs(int(image.SequenceWidth)) > SequenceWidthMax) return false;
   return true;
 }
 

@@ -49,6 +49,12 @@ constexpr int LabelLineCount = 14;
 constexpr int LabelLineMax = 70;
 constexpr int CellAttrCount = 980;
 constexpr uint8_t SequenceMarker = 0x0E;
+// The largest values the Define Label form stores (SequenceWidth both ways).
+constexpr int LabelCountMax = 9999;
+constexpr int LabelsPerLineMax = 8;
+constexpr int LabelSpacingMax = 99;
+constexpr int LeftMarginMax = 99;
+constexpr int SequenceWidthMax = 10;
 
 // One label line: a length byte and 70 character bytes, of which the first
 // `length` count. The bytes past the length are kept as they are.
@@ -163,8 +169,10 @@ int CellIndex(const LabelDefinitionRecord& label, int line, int column);
 // read into a buffer, and the record changes only when all of them arrived and
 // the image is one that can be shown and printed safely. A longer file loads
 // its first `size` bytes. Refused images: a label with a height of 0 or above
-// 14, a width of 0 or above 70, or a line length above 70; a printer record
-// with a CodeLength above 10.
+// 14, a width of 0 or above 70, a line length above 70, or a count the form
+// could never store (LabelCount above 9999, LabelsPerLine above 8, LabelSpacing
+// or LeftMargin above 99, SequenceWidth outside -10..10); a printer record with
+// a CodeLength above 10. Every file the program writes loads.
 enum class LoadFault { None, Unreadable, TooShort, Refused };
 struct LoadReport {
   LoadFault fault = LoadFault::None;

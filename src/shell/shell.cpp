@@ -142,6 +142,7 @@ int ShellMain(int argc, char** argv) {
     PrintUsage(stderr);
     return 2;
   }
+  IgnoreFileSizeSignal();
   std::string error;
   if (!PlatformUseTerminal(error)) {
     std::fprintf(stderr, "kestrova: %s\n", error.c_str());

@@ -258,8 +258,12 @@ size_t KeyTableUsedLength(const uint8_t* table) {
   return index + 1;
 }
 
-int MatchKeys(const uint8_t* table, const uint8_t* keyBytes, size_t count, uint8_t& command,
-              size_t& entryIndex) {
+namespace {
+
+// MatchKeys, and for BindKeys the same walk that passes over disabled entries
+// altogether: their 0xFF bytes are no keys a binding could clash with.
+int Match(const uint8_t* table, const uint8_t* keyBytes, size_t count, uint8_t& command,
+          size_t& entryIndex, bool skipDisabled) {
   command = 0;
   for (size_t index = 0; table[index] != 0; index += table[index] + 1) {
     size_t entryKeys = table[index] - 1;
@@ -269,7 +273,7 @@ int MatchKeys(const uint8_t* table, const uint8_t* keyBytes, size_t count, uint8
     if (!agrees) continue;
     // A disabled entry's 0xFF bytes must not make a typed 0xFF look like the
     // start of a longer sequence: that would swallow the keys that follow.
-    if (entryKeys != count && IsDisabledEntry(table, index)) continue;
+    if ((skipDisabled || entryKeys != count) && IsDisabledEntry(table, index)) continue;
     entryIndex = index;
     if (entryKeys == count) {
       command = table[index + table[index]];
@@ -278,6 +282,13 @@ int MatchKeys(const uint8_t* table, const uint8_t* keyBytes, size_t count, uint8
     return 1;
   }
   return 0;
+}
+
+}  // namespace
+
+int MatchKeys(const uint8_t* table, const uint8_t* keyBytes, size_t count, uint8_t& command,
+              size_t& entryIndex) {
+  return Match(table, keyBytes, count, command, entryIndex, false);
 }
 
 uint8_t ReadCommand(const uint8_t* table, ReadKeyProc readKey, KeyCode& lastKey) {
@@ -314,7 +325,9 @@ bool BindKeys(uint8_t* table, size_t limit, uint8_t command, int keyCount, KeyCo
 
   uint8_t oldCommand = 0;
   size_t entryIndex = 0;
-  switch (MatchKeys(table, keyBytes, count, oldCommand, entryIndex)) {
+  // Keys of 0xFF given here are typed keys, never the marks of a disabled
+  // entry: re-enabling such an entry could break the prefix rule.
+  switch (Match(table, keyBytes, count, oldCommand, entryIndex, true)) {
     case 2:
       if (command == 0)
         for (size_t i = 1; i <= count; ++i) table[entryIndex + i] = 0xFF;

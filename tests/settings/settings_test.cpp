@@ -175,6 +175,18 @@ TEST_F(LoaderTest, FailedLoadsLeaveTheRecordAlone) {
       {"width 71", [](LabelDefinitionRecord& l) { l.LabelWidth = 71; }, 1986, LoadFault::Refused},
       {"line 14 length 71", [](LabelDefinitionRecord& l) { l.LabelLines[13].length = 71; }, 1986,
        LoadFault::Refused},
+      // Values the form could never have stored: such a file is hand-made and
+      // could start a print job of gigabytes.
+      {"count 10000", [](LabelDefinitionRecord& l) { l.LabelCount = 10000; }, 1986,
+       LoadFault::Refused},
+      {"9 across", [](LabelDefinitionRecord& l) { l.LabelsPerLine = 9; }, 1986, LoadFault::Refused},
+      {"spacing 100", [](LabelDefinitionRecord& l) { l.LabelSpacing = 100; }, 1986,
+       LoadFault::Refused},
+      {"margin 100", [](LabelDefinitionRecord& l) { l.LeftMargin = 100; }, 1986, LoadFault::Refused},
+      {"sequence width 11", [](LabelDefinitionRecord& l) { l.SequenceWidth = 11; }, 1986,
+       LoadFault::Refused},
+      {"sequence width -11", [](LabelDefinitionRecord& l) { l.SequenceWidth = -11; }, 1986,
+       LoadFault::Refused},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -188,13 +200,20 @@ TEST_F(LoaderTest, FailedLoadsLeaveTheRecordAlone) {
     EXPECT_FALSE(LoadBlock("BAD.LBL", sizeof LabelDefinition, &LabelDefinition));
     EXPECT_EQ(Bytes(&LabelDefinition, sizeof LabelDefinition), Bytes(&before, sizeof before));
   }
-  // The limits themselves load.
-  LabelDefinitionRecord edge = GoodLabel();
-  edge.LabelHeight = 14;
-  edge.LabelWidth = 70;
-  edge.LabelLines[0].length = 70;
-  Write("EDGE.LBL", &edge, sizeof edge);
-  EXPECT_TRUE(LoadBlock("EDGE.LBL", sizeof LabelDefinition, &LabelDefinition));
+  // The limits themselves load, at either end of every range the form has.
+  for (int8_t sequenceWidth : {-10, 10}) {
+    LabelDefinitionRecord edge = GoodLabel();
+    edge.LabelCount = 9999;
+    edge.LabelHeight = 14;
+    edge.LabelWidth = 70;
+    edge.LabelsPerLine = 8;
+    edge.LabelSpacing = 99;
+    edge.LeftMargin = 99;
+    edge.SequenceWidth = sequenceWidth;
+    edge.LabelLines[0].length = 70;
+    Write("EDGE.LBL", &edge, sizeof edge);
+    EXPECT_TRUE(LoadBlock("EDGE.LBL", sizeof LabelDefinition, &LabelDefinition));
+  }
 }
 
 TEST_F(LoaderTest, PrinterRecordWithALongCodeIsRefused) {
@@ -216,6 +235,12 @@ TEST_F(LoaderTest, MissingFileOrDirectoryIsUnreadable) {
   EXPECT_EQ(CombinedIoResult(), 0) << "the load collects its own error";
   ASSERT_EQ(mkdir("DIR.LBL", 0755), 0);
   EXPECT_EQ(LoadBlockReport("DIR.LBL", 1986, &LabelDefinition).fault, LoadFault::Unreadable);
+}
+
+// A FIFO nobody writes to reads as empty at once instead of waiting for a writer.
+TEST_F(LoaderTest, FifoWithoutWriterIsTooShortAtOnce) {
+  ASSERT_EQ(mkfifo("PIPE.LBL", 0600), 0);
+  EXPECT_EQ(LoadBlockReport("PIPE.LBL", 1986, &LabelDefinition).fault, LoadFault::TooShort);
 }
 
 TEST_F(LoaderTest, DefaultPrinterFileInAnyCaseSpelling) {

@@ -71,6 +71,20 @@ const uint8_t* TableNamed(const std::string& name) {
   return MenuKeyTable;
 }
 
+// (length byte excluded) key bytes and command of every live entry, sorted, so
+// two tables can be compared regardless of where entries were placed.
+std::vector<std::vector<uint8_t>> LiveEntries(const uint8_t* table) {
+  std::vector<std::vector<uint8_t>> entries;
+  for (size_t i = 0; table[i] != 0; i += table[i] + 1) {
+    std::vector<uint8_t> entry(table + i + 1, table + i + table[i] + 1);
+    bool disabled = entry.back() == 0 &&
+                    std::all_of(entry.begin(), entry.end() - 1, [](uint8_t b) { return b == 0xFF; });
+    if (!disabled) entries.push_back(entry);
+  }
+  std::sort(entries.begin(), entries.end());
+  return entries;
+}
+
 }  // namespace
 
 TEST_F(CommandKeys, ReadCommandTurnsKeysIntoCommands) {
@@ -261,6 +275,22 @@ TEST_F(CommandKeys, DisabledTwoByteEntriesDoNotSwallowKeysAfter0xFF) {
   ASSERT_TRUE(BindEntryKeys(CommandByte(E::QuitScreen), 1, CtrlBreak, 0));
   scriptedKeys = {Nbsp};
   EXPECT_EQ(ReadCommand(EntryKeyTable, ScriptedKey, lastKey), TypedCharacter);
+}
+
+// Binding the typed key 0xFF must not revive a disabled entry: its 0xFF marks
+// are no keys, and taking them for keys let 0xFF and 0xFF 0xFF both be bound.
+TEST_F(CommandKeys, Binding0xFFKeysNeverRevivesADisabledEntry) {
+  size_t ctrlY = EntryIndex(EntryKeyTable, {0x19});
+  ASSERT_TRUE(BindEntryKeys(0, 1, 0x0019, 0));           // Ctrl-Y: its byte becomes FF
+  ASSERT_TRUE(BindEntryKeys(0, 2, 0x0011, 0x0019));      // Ctrl-Q Y: FF FF
+  ASSERT_TRUE(BindEntryKeys(17, 2, Nbsp, Nbsp));
+  EXPECT_FALSE(BindEntryKeys(18, 1, Nbsp, 0)) << "0xFF is a prefix of the live 0xFF 0xFF";
+  std::vector<std::vector<uint8_t>> live = LiveEntries(EntryKeyTable);
+  EXPECT_EQ(std::count(live.begin(), live.end(), std::vector<uint8_t>{0xFF, 0xFF, 17}), 1);
+  EXPECT_EQ(std::count(live.begin(), live.end(), std::vector<uint8_t>{0xFF, 18}), 0);
+  // Both disabled entries are still there, unchanged, to be reused.
+  EXPECT_EQ(std::vector<uint8_t>(EntryKeyTable + ctrlY, EntryKeyTable + ctrlY + 3),
+            (std::vector<uint8_t>{2, 0xFF, 0}));
 }
 
 TEST_F(CommandKeys, NewBindingReusesFreeEntryOfItsSizeElseAppends) {
