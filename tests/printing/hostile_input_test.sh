@@ -85,7 +85,7 @@ run big.lbl; rc=$?
 # A file size limit makes the print fail with its one line, not kill the tool.
 ( ulimit -f 1; timeout 10 "$bin" -o limited.prn form.lbl ) 2> "$err"; rc=$?
 [ "$rc" = 1 ] || fail "file size limit: exit code $rc"
-[ "$(wc -l < "$err")" = 1 ] && grep -aq "printing to limited.prn failed" "$err" ||
+[ "$(wc -l < "$err")" = 1 ] && grep -aq "cannot write limited.prn: File too large" "$err" ||
   { fail "file size limit: message"; cat "$err"; }
 
 exit $failed
