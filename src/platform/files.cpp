@@ -38,8 +38,7 @@ int TakePendingIoError() {
 int ReadFilePrefix(const std::string& path, size_t size, std::vector<uint8_t>& data,
                    bool acceptPipe) {
   data.clear();
-  // Non-blocking only for the open: a FIFO without a writer must not hang the
-  // load (it reads as empty); reads then wait for a writer that is there.
+  // Non-blocking, so a FIFO without a writer cannot hold the open up.
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) {
     int error = errno;

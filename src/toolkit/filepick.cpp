@@ -12,6 +12,7 @@
 
 #include "platform/cp437.h"
 #include "platform/files.h"
+#include "platform/ioresult.h"
 #include "toolkit/commands.h"
 #include "toolkit/scoped.h"
 
@@ -51,9 +52,9 @@ void SplitSearch(std::string_view search, std::string& directory, std::string& n
   namePart = search.substr(slash + 1);
 }
 
-// A failed search as a DOS-style code: never 0 nor one of the picker's own codes.
+// A failed search as its DOS-style code; never 0 nor one of the picker's own codes.
 uint16_t SearchFailureCode(int error) {
-  uint16_t code = uint16_t(error & 0xFF);
+  uint16_t code = ClassifyIoError(error).fileCode;
   return code == 0 || code == FilePickNothingToList || code == FilePickNoMemory ||
                  code == FilePickNoRoom
              ? 0x1F

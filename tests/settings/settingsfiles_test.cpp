@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "printing/channel.h"
+#include "platform/ioresult.h"
 #include "settings/settings.h"
 #include "support/scratch.h"
 #include "support/screen_text.h"
@@ -118,7 +118,8 @@ TEST_F(SettingsFiles, SaveWritesTheWholeRecordNewOrOver) {
   LabelDefinitionRecord label = GoodLabel(7);
   ASSERT_TRUE(SaveBlock("NEW.LBL", sizeof label, &label));
   EXPECT_EQ(Contents("NEW.LBL"), std::string(reinterpret_cast<char*>(&label), sizeof label));
-  Write("OLD.LBL", "a much longer old file than any label record could ever be", 60);
+  std::string old(3000, 'o');
+  Write("OLD.LBL", old.data(), old.size());
   ASSERT_EQ(chmod("OLD.LBL", 0640), 0);
   ASSERT_TRUE(SaveBlock("OLD.LBL", sizeof label, &label));
   EXPECT_EQ(Contents("OLD.LBL").size(), sizeof label) << "the old file's tail is gone";
