@@ -12,6 +12,7 @@
 
 #include "label/label.h"
 #include "platform/platform.h"
+#include "printing/printersetup.h"
 #include "pty_terminal.h"
 #include "settings/settings.h"
 #include "shell/shell.h"
@@ -146,24 +147,35 @@ int main() {
   static KeyCode script[repeat + 1];
   static unsigned long entryBound;
   static std::chrono::steady_clock::duration entryElapsed;
-  auto runKeys = [&] {
+  static TerminalStats counted;    // the terminal's totals where counting starts
+  static bool countFromFirstKey;  // the first key's flush sends a whole new screen
+  EntryReadKeyHook = [] {
+    if (countFromFirstKey && keyIndex == 0) {
+      Platform.flush();
+      bench::DrainPty();
+      counted = Terminal;
+      return script[keyIndex++];
+    }
+    entryBound += TerminalFlushBound();
+    auto start = std::chrono::steady_clock::now();
+    Platform.flush();
+    entryElapsed += std::chrono::steady_clock::now() - start;
+    bench::DrainPty();
+    return script[keyIndex++];
+  };
+  // Runs the screen over the script; keys is how many key reads the figures count.
+  auto runScript = [&](auto runScreen, bool wholeScreen, int keys) {
     keyIndex = 0;
     entryBound = 0;
     entryElapsed = {};
-    EntryReadKeyHook = [] {
-      entryBound += TerminalFlushBound();
-      auto start = std::chrono::steady_clock::now();
-      Platform.flush();
-      entryElapsed += std::chrono::steady_clock::now() - start;
-      bench::DrainPty();
-      return script[keyIndex++];
-    };
-    TerminalStats before = Terminal;
-    EditEntryScreen(form, 0, false);
-    // The key that ended the screen is not counted; the others each read one key.
-    return Figure{Terminal.writes - before.writes, Terminal.bytes - before.bytes, entryBound,
-                  std::chrono::duration<double, std::micro>(entryElapsed).count() / (repeat + 1)};
+    countFromFirstKey = wholeScreen;
+    counted = Terminal;
+    runScreen();
+    return Figure{Terminal.writes - counted.writes, Terminal.bytes - counted.bytes, entryBound,
+                  std::chrono::duration<double, std::micro>(entryElapsed).count() / keys};
   };
+  // The key that ended the screen is not counted; the others each read one key.
+  auto runKeys = [&] { return runScript([&] { EditEntryScreen(form, 0, false); }, false, repeat + 1); };
   for (int i = 0; i < repeat; ++i) script[i] = KeyCode('a' + i % 26);
   script[repeat] = 0x240A;  // Ctrl-J ends the screen
   InsertMode = false;       // typing over: one cell changes per key
@@ -171,6 +183,17 @@ int main() {
   for (int i = 0; i < repeat; ++i) script[i] = i % 2 == 0 ? 0x5000 : 0x4800;  // Down, Up
   Figure fieldMoving = runKeys();
   DisposeEntryScreen(form);
+
+  // The Printer Setup grid run whole: the first key read sends the opening
+  // screen, which is not counted; Esc ends the screen.
+  auto runSetup = [&] { return runScript(PrinterSetup, true, repeat); };
+  // Typing over the last digit: one cell changes per key and the field is kept.
+  InsertMode = false;
+  for (int i = 0; i < repeat; ++i) script[i] = KeyCode('1' + i % 9);
+  script[repeat] = 0x011B;  // Esc
+  Figure gridTyping = runSetup();
+  for (int i = 0; i < repeat; ++i) script[i] = i % 2 == 0 ? 0x4D00 : 0x4B00;  // Right, Left
+  Figure gridMoving = runSetup();
 
   // Define Label: typing over a label line (34 letters, then Home), toggling
   // underline on one cell, and switching between the form and the text.
@@ -207,16 +230,19 @@ int main() {
   line("open or close a shadowed window", window, repeat, 42 * 3 + 44 + 6);
   line("entry form: type one character", fieldTyping, repeat + 1, 1);
   line("entry form: move to the next field", fieldMoving, repeat + 1, 80);
+  line("setup grid: type one digit", gridTyping, repeat, 1);
+  line("setup grid: move to the next byte", gridMoving, repeat, 6);
   line("define label: type in a label line", labelType, repeat, 1);
   line("define label: toggle an attribute", labelToggle, repeat, 9);
   line("define label: switch form and text", labelSwitch, repeat, 2);
   double worst = std::max({ratio(bar), ratio(typing), ratio(window), ratio(fieldTyping),
-                           ratio(fieldMoving), ratio(labelType), ratio(labelToggle),
-                           ratio(labelSwitch)});
+                           ratio(fieldMoving), ratio(gridTyping), ratio(gridMoving),
+                           ratio(labelType), ratio(labelToggle), ratio(labelSwitch)});
   bool oneWrite = full.writes == 1 && bar.writes == unsigned(repeat) &&
                   typing.writes == unsigned(repeat) && window.writes == unsigned(repeat) &&
                   fieldTyping.writes <= unsigned(repeat + 1) &&
                   fieldMoving.writes <= unsigned(repeat + 1) &&
+                  gridTyping.writes <= unsigned(repeat) && gridMoving.writes <= unsigned(repeat) &&
                   labelType.writes <= unsigned(repeat) && labelToggle.writes <= unsigned(repeat) &&
                   labelSwitch.writes <= unsigned(repeat);
   dprintf(report, "goal: screen bytes per key at most 1.2x the bound, one write per key: %4.2fx, %s\n",

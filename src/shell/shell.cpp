@@ -15,6 +15,7 @@
 #include "platform/platform.h"
 #include "platform/printer.h"
 #include "printing/channel.h"
+#include "printing/printersetup.h"
 #include "settings/settings.h"
 #include "shell/mainmenu.h"
 #include "toolkit/entry.h"
@@ -63,17 +64,6 @@ void DrawSeparator(int row) {
   PutString("\xB5", row, 80, PageAttr);
 }
 
-// A work area not yet built: a blank screen that returns on Esc.
-void EmptyWorkArea(const char* name) {
-  SetTextWindow(1, 1, ScreenCols, ScreenRows);
-  ScreenAttr = PageAttr;
-  ClearTextWindow();
-  PutStringCentred(name, 12, TitleAttr);
-  PutStringCentred("Press Esc to return.", 14, PageAttr);
-  while (KeyWait() != Key::Esc) {
-  }
-}
-
 void StartModules() {
   ScreenStartup();
   MenuStartup();
@@ -100,7 +90,7 @@ bool MainLoop() {
     MenuRemove(MainMenu, false);
     switch (choice) {
       case ChoiceDefineLabel: DefineLabelScreen(); break;
-      case ChoicePrinterSetup: EmptyWorkArea("Printer Setup"); break;
+      case ChoicePrinterSetup: PrinterSetup(); break;
       case ChoiceProductInformation: ProductInformation(); break;
       case ChoiceExit: return true;
     }

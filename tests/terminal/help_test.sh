@@ -5,15 +5,6 @@
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/menu_lib.sh"
 
-# Fails unless pane row $1 is exactly the text $2.
-tt_expect_row() {
-  local actual
-  actual=$(tt_screen | sed -n "$1p")
-  if [ "$actual" != "$2" ]; then
-    echo "FAIL: row $1 is '$actual', expected '$2'"; TT_FAILED=1
-  fi
-}
-
 tt_start "'$TT_BUILD/kestrova'"
 tt_wait_for "Version 5.01."
 tmux capture-pane -p -e -t t > "$TT_DIR/before"

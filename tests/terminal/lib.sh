@@ -96,6 +96,16 @@ tt_expect_terminal_restored() {
 
 tt_screen_is() { [ "$(tt_screen)" == "$1" ]; }
 
+tt_row_is() { [ "$(tt_screen | sed -n "$1p")" == "$2" ]; }
+
+# Waits until pane row $1 is exactly the text $2.
+tt_expect_row() {
+  tt_poll tt_row_is "$1" "$2" && return 0
+  echo "FAIL: row $1 is '$(tt_screen | sed -n "$1p")', expected '$2'"
+  TT_FAILED=1
+  return 1
+}
+
 # Compares the pane row by row with the expected text given on standard input,
 # once the expected last row has appeared (the screen is drawn top down).
 tt_expect_screen() {

@@ -32,7 +32,7 @@ done
 
 # A lower-case hot letter chooses at once, wherever the bar stands.
 tt_keys Up p
-tt_wait_for "Press Esc to return."
+tt_wait_for "Kestrova Printer Setup"
 tt_keys Escape
 tt_wait_for "Version 5.01."
 tt_expect_highlighted "Printer Setup"
