@@ -49,16 +49,19 @@ KeyCode PickKey(FuzzedDataProvider& input) {
   }
 }
 
-// A picture with at least one edit position; number fields get digit positions.
+// A picture of one kind of edit position with literals between, as every
+// field of the program has; number fields get digit positions.
 std::string PickPicture(FuzzedDataProvider& input, bool number) {
-  static const char textChars[] = "XXXX99##-./: ";
-  static const char numberChars[] = "9999####.,-";
-  const char* chars = number ? numberChars : textChars;
-  size_t count = std::strlen(chars);
+  static const char textEdits[] = "X9#";
+  static const char numberEdits[] = "9#";
+  static const char literals[] = "-./:, ";
+  char edit = number ? numberEdits[input.ConsumeIntegralInRange(0, 1)]
+                     : textEdits[input.ConsumeIntegralInRange(0, 2)];
   size_t length = input.ConsumeIntegralInRange<size_t>(1, number ? 11 : 30);
   std::string picture;
-  for (size_t i = 0; i < length; ++i) picture += chars[input.ConsumeIntegralInRange<size_t>(0, count - 1)];
-  picture[input.ConsumeIntegralInRange<size_t>(0, length - 1)] = number ? '9' : 'X';
+  for (size_t i = 0; i < length; ++i)
+    picture += input.ConsumeIntegralInRange(0, 3) == 0 ? literals[input.ConsumeIntegralInRange(0, 5)] : edit;
+  picture[input.ConsumeIntegralInRange<size_t>(0, length - 1)] = edit;
   return picture;
 }
 

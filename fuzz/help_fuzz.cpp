@@ -55,6 +55,9 @@ void CheckLayout(const HelpRec& help) {
   Check(layout.selected <= layout.referenceCount, "selected reference");
   for (int r = 0; r < layout.referenceCount; ++r) {
     const HelpReference& reference = layout.references[r];
+    if (reference.page < 1 || reference.page > layout.pageCount)
+      fprintf(stderr, "reference %d of %d on page %d of %d, at %d of %zu\n", r + 1, layout.referenceCount,
+              reference.page, layout.pageCount, reference.position, help.textLength);
     Check(reference.page >= 1 && reference.page <= layout.pageCount, "reference on a page");
     Check(reference.position < help.textLength, "reference within the text");
   }
