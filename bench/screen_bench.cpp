@@ -8,10 +8,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
+#include "label/label.h"
 #include "platform/platform.h"
 #include "printing/printersetup.h"
 #include "pty_terminal.h"
+#include "settings/settings.h"
 #include "shell/shell.h"
 #include "toolkit/entry.h"
 #include "toolkit/screen.h"
@@ -38,6 +41,47 @@ Figure Measure(Update update, int repeat) {
   }
   return Figure{(Terminal.writes - before.writes), (Terminal.bytes - before.bytes), bound,
                 std::chrono::duration<double, std::micro>(elapsed).count() / repeat};
+}
+
+// The Define Label screen run on a key script through the real key wait: the
+// backend's key source and flush are wrapped, and each key wait notes what
+// has been sent so far.
+struct Sent {
+  unsigned long writes, bytes, bound;
+};
+std::vector<KeyCode> labelScript;
+size_t labelNext;
+std::vector<Sent> sentAtWait;
+unsigned long labelBound;
+void (*realFlush)();
+
+void CountingFlush() {
+  labelBound += TerminalFlushBound();
+  realFlush();
+  bench::DrainPty();
+}
+
+bool ScriptedKey(int, KeyCode& key) {
+  sentAtWait.push_back({Terminal.writes, Terminal.bytes, labelBound});
+  key = labelNext < labelScript.size() ? labelScript[labelNext++] : KeyCode(Key::Esc);
+  return true;
+}
+
+// Opens the screen, reads the setup keys, then measures the keys, then Esc.
+Figure MeasureDefineLabel(const std::vector<KeyCode>& setup, const std::vector<KeyCode>& keys) {
+  labelScript = setup;
+  labelScript.insert(labelScript.end(), keys.begin(), keys.end());
+  labelScript.push_back(Key::Esc);
+  labelNext = 0;
+  sentAtWait.clear();
+  auto start = std::chrono::steady_clock::now();
+  DefineLabelScreen();
+  auto elapsed = std::chrono::steady_clock::now() - start;
+  const Sent& from = sentAtWait.at(setup.size());
+  const Sent& to = sentAtWait.at(setup.size() + keys.size());
+  return Figure{to.writes - from.writes, to.bytes - from.bytes, to.bound - from.bound,
+                std::chrono::duration<double, std::micro>(elapsed).count() /
+                    double(labelScript.size())};
 }
 
 }  // namespace
@@ -151,6 +195,26 @@ int main() {
   for (int i = 0; i < repeat; ++i) script[i] = i % 2 == 0 ? 0x4D00 : 0x4B00;  // Right, Left
   Figure gridMoving = runSetup();
 
+  // Define Label: typing over a label line (34 letters, then Home), toggling
+  // underline on one cell, and switching between the form and the text.
+  EntryStartup();
+  ResetSettings();
+  SelectedFrameSet = 1;
+  realFlush = Platform.flush;
+  Platform.flush = CountingFlush;
+  Platform.waitKey = ScriptedKey;
+  std::vector<KeyCode> labelTyping, labelToggling, labelSwitching;
+  for (int i = 0; i < repeat; ++i) {
+    labelTyping.push_back(i % 35 == 34 ? Key::Home : KeyCode('a' + i % 26));
+    labelToggling.push_back(Key::AltU);
+    labelSwitching.push_back(i % 2 == 0 ? Key::PgDn : Key::PgUp);
+  }
+  InsertMode = false;
+  Figure labelType = MeasureDefineLabel({Key::PgUp}, labelTyping);
+  Figure labelToggle = MeasureDefineLabel({Key::PgUp}, labelToggling);
+  Figure labelSwitch = MeasureDefineLabel({Key::PgUp}, labelSwitching);
+  Platform.flush = realFlush;
+
   Platform.shutdown();
   auto ratio = [](const Figure& f) { return f.bound ? double(f.bytes) / double(f.bound) : 1.0; };
   auto line = [&](const char* name, const Figure& f, int n, int cells) {
@@ -168,13 +232,19 @@ int main() {
   line("entry form: move to the next field", fieldMoving, repeat + 1, 80);
   line("setup grid: type one digit", gridTyping, repeat, 1);
   line("setup grid: move to the next byte", gridMoving, repeat, 6);
+  line("define label: type in a label line", labelType, repeat, 1);
+  line("define label: toggle an attribute", labelToggle, repeat, 9);
+  line("define label: switch form and text", labelSwitch, repeat, 2);
   double worst = std::max({ratio(bar), ratio(typing), ratio(window), ratio(fieldTyping),
-                           ratio(fieldMoving), ratio(gridTyping), ratio(gridMoving)});
+                           ratio(fieldMoving), ratio(gridTyping), ratio(gridMoving),
+                           ratio(labelType), ratio(labelToggle), ratio(labelSwitch)});
   bool oneWrite = full.writes == 1 && bar.writes == unsigned(repeat) &&
                   typing.writes == unsigned(repeat) && window.writes == unsigned(repeat) &&
                   fieldTyping.writes <= unsigned(repeat + 1) &&
                   fieldMoving.writes <= unsigned(repeat + 1) &&
-                  gridTyping.writes <= unsigned(repeat) && gridMoving.writes <= unsigned(repeat);
+                  gridTyping.writes <= unsigned(repeat) && gridMoving.writes <= unsigned(repeat) &&
+                  labelType.writes <= unsigned(repeat) && labelToggle.writes <= unsigned(repeat) &&
+                  labelSwitch.writes <= unsigned(repeat);
   dprintf(report, "goal: screen bytes per key at most 1.2x the bound, one write per key: %4.2fx, %s\n",
           worst, oneWrite ? "one write per key" : "MORE THAN ONE WRITE PER KEY");
   return 0;

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "help/help.h"
+#include "label/label.h"
 #include "platform/platform.h"
 #include "platform/printer.h"
 #include "printing/channel.h"
@@ -63,17 +64,6 @@ void DrawSeparator(int row) {
   PutString("\xB5", row, 80, PageAttr);
 }
 
-// A work area not yet built: a blank screen that returns on Esc.
-void EmptyWorkArea(const char* name) {
-  SetTextWindow(1, 1, ScreenCols, ScreenRows);
-  ScreenAttr = PageAttr;
-  ClearTextWindow();
-  PutStringCentred(name, 12, TitleAttr);
-  PutStringCentred("Press Esc to return.", 14, PageAttr);
-  while (KeyWait() != Key::Esc) {
-  }
-}
-
 void StartModules() {
   ScreenStartup();
   MenuStartup();
@@ -99,7 +89,7 @@ bool MainLoop() {
     // Not rewound: the entry last chosen stays highlighted next time.
     MenuRemove(MainMenu, false);
     switch (choice) {
-      case ChoiceDefineLabel: EmptyWorkArea("Define Label"); break;
+      case ChoiceDefineLabel: DefineLabelScreen(); break;
       case ChoicePrinterSetup: PrinterSetup(); break;
       case ChoiceProductInformation: ProductInformation(); break;
       case ChoiceExit: return true;

@@ -38,7 +38,7 @@ tt_wait_for "Version 5.01."
 tt_expect_highlighted "Printer Setup"
 
 tt_keys d
-tt_wait_for "Press Esc to return."
+tt_wait_for "Define Labels"
 tt_keys Escape
 tt_wait_for "Version 5.01."
 tt_expect_highlighted "Define Label"

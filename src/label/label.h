@@ -1,0 +1,55 @@
+// The Define Label screen: the parameter form at the bottom, the label text
+// above it in an area whose size and place follow the label's height and
+// width, and the key routine that adds print attributes, frame characters and
+// the sequence marker while the text is edited.
+//
+// Screen positions are 1-based absolute columns and rows. Label lines and
+// columns are 1-based; TextLeft + column is the screen column of a label
+// column and TextTop + line the screen row of a label line. CellAttrs elements
+// are numbered 1..980 as CellIndex gives them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "toolkit/entry.h"
+
+enum class LabelEditArea : uint8_t { Form, Text };
+
+// ---- The screen's state, kept for the whole run ----
+extern EntryScreen LabelForm;        // fields 0-7: the eight label parameters
+extern EntryScreen LabelTextScreen;  // field n - 1 edits label line n
+extern LabelEditArea EditArea;
+extern uint8_t LayoutHeight, LayoutWidth;  // what the text area was last laid out for
+extern uint8_t TextLeft, TextTop;
+
+// Runs the screen until the user leaves it with Esc, Ctrl-K D or Ctrl-K Q.
+void DefineLabelScreen();
+
+void BuildLabelForm();
+// Lays out one field per label line; without keepText a narrower label than
+// the last layout empties every line first.
+void BuildLabelText(bool keepText);
+// Lays the text area out again after the height or width changed on the form
+// (attributes cleared) or after a load (nothing cleared).
+void RelayoutLabelText(bool afterLoad);
+// The form's post-edit hook: a re-layout after leaving the height or width.
+void LabelFormHook(EntryScreen& screen);
+// Rows 23 and 24: the function keys, with the selected frame set's characters.
+void DrawFKeyLegend();
+
+// ---- The label text editor ----
+// The entry key reader while the label text is edited: shows the attributes of
+// the cell under the cursor on row 17, toggles attributes on the Alt keys,
+// types frame characters on F5-F10 and the sequence marker on Alt-N, and keeps
+// CellAttrs in step with Backspace, Del and typing in insert mode.
+KeyCode LabelKeyRoutine();
+// Row 17: the separator with the word of each attribute set in element k
+// (k 0: no cell, the bare separator).
+void ShowAttrStatus(int k);
+// XORs bit into element k only (single), or into k and every element after it.
+void ToggleAttr(uint8_t bit, int k, bool single);
+// The Select Frame list; leaves the set under the bar in SelectedFrameSet.
+void SelectFrame();
+// A frame set's six characters, each after two blanks, and two blanks after them.
+std::string FrameItemText(uint16_t item);

@@ -1,0 +1,154 @@
+// The label text editor's key routine, the attribute status line and the
+// Select Frame list.
+//
+// The picture editor edits the text; this routine sees every key first and
+// moves CellAttrs the way the editor is about to move the characters, so each
+// attribute stays with its character. The cell under the cursor is found from
+// the cursor position the editor left: label column c = column - TextLeft,
+// label line n = row - TextTop, element k = CellIndex(n, c).
+#include "label/label.h"
+#include "settings/settings.h"
+#include "toolkit/errorbox.h"
+#include "toolkit/keys.h"
+#include "toolkit/pick.h"
+#include "toolkit/scoped.h"
+#include "toolkit/screen.h"
+
+namespace {
+
+constexpr int StatusRow = 17;
+constexpr uint8_t StatusLineAttr = 0x17, StatusWordAttr = 0x1F;
+// The column of each attribute's word on the status line, in PrintAttrTable order.
+constexpr int StatusColumns[8] = {5, 15, 25, 37, 48, 57, 64, 71};
+
+struct AttrKey {
+  KeyCode key;
+  uint8_t bit;
+  bool single;  // this cell only, else from this cell to the end
+};
+constexpr AttrKey AttrKeys[] = {
+    {.key = Key::AltE, .bit = PrintAttr::Emphasis, .single = false},
+    {.key = Key::AltR, .bit = PrintAttr::Reset, .single = true},
+    {.key = Key::AltU, .bit = PrintAttr::Underline, .single = false},
+    {.key = Key::AltI, .bit = PrintAttr::Italics, .single = false},
+    {.key = Key::AltA, .bit = PrintAttr::UserA, .single = false},
+    {.key = Key::AltD, .bit = PrintAttr::DoubleWide, .single = false},
+    {.key = Key::AltC, .bit = PrintAttr::Condense, .single = false},
+    {.key = Key::AltB, .bit = PrintAttr::UserB, .single = false},
+};
+
+constexpr PickColours FrameListColours = {0x70, 0x70, 0x70, 0x0F, 0x00, 0x00};
+
+uint8_t& Attr(int k) { return LabelDefinition.CellAttrs[k - 1]; }
+
+// The line's cells from c on move one place left; the last cell keeps its value.
+void ShiftLeft(int k, int column, int width) {
+  for (int i = 0; i < width - column; ++i) Attr(k + i) = Attr(k + i + 1);
+}
+
+// The line's cells from c on move one place right; the last cell's value is lost.
+void ShiftRight(int k, int column, int width) {
+  for (int i = width - column; i > 0; --i) Attr(k + i) = Attr(k + i - 1);
+}
+
+// True when the key begins a two-key entry command (Ctrl-K, Ctrl-Q), so the
+// next key completes that command and types nothing.
+bool StartsKeySequence(KeyCode key) {
+  uint8_t bytes[2];
+  size_t count = 0;
+  if (Key::KeyChar(key) != 0) {
+    bytes[count++] = Key::KeyChar(key);
+  } else {
+    bytes[count++] = 0;
+    bytes[count++] = Key::KeyScan(key);
+  }
+  uint8_t command = 0;
+  size_t entry = 0;
+  return MatchKeys(EntryKeyTable, bytes, count, command, entry) == 1;
+}
+
+bool secondKeyDue = false;
+
+const uint8_t* SelectedFrame() {
+  uint16_t set = SelectedFrameSet >= 1 && SelectedFrameSet <= FrameSetCount ? SelectedFrameSet : 1;
+  return FrameSet[set - 1];
+}
+
+}  // namespace
+
+void ShowAttrStatus(int k) {
+  PutCharRun(ScreenCols - 2, 0xCD, StatusRow, 2, StatusLineAttr);
+  if (k < 1 || k > CellAttrCount) return;
+  for (int i = 0; i < 8; ++i)
+    if (Attr(k) & PrintAttrTable[i].bit)
+      PutString(PrintAttrTable[i].word, StatusRow, StatusColumns[i], StatusWordAttr);
+}
+
+void ToggleAttr(uint8_t bit, int k, bool single) {
+  if (k < 1) return;
+  if (single) {
+    if (k <= CellAttrCount) Attr(k) ^= bit;
+    return;
+  }
+  for (int i = k; i <= CellAttrCount; ++i) Attr(i) ^= bit;
+}
+
+KeyCode LabelKeyRoutine() {
+  int width = LabelDefinition.LabelWidth, height = LabelDefinition.LabelHeight;
+  int column = CursorColAbs() - TextLeft, line = CursorRowAbs() - TextTop;
+  // Outside a label line there is no cell: nothing of CellAttrs is touched.
+  bool inLine = column >= 1 && column <= width && line >= 1 && line <= height &&
+                line <= LabelLineCount && width <= LabelLineMax;
+  int k = inLine ? CellIndex(line, column) : 0;
+  ShowAttrStatus(k);
+
+  KeyCode key = KeyWait();
+  bool secondKey = secondKeyDue;
+  secondKeyDue = StartsKeySequence(key);
+  uint8_t character = Key::KeyChar(key);
+  if (character == 0) {
+    uint8_t scan = Key::KeyScan(key);
+    if (scan >= Key::KeyScan(Key::F(5)) && scan <= Key::KeyScan(Key::F(10)))
+      return SelectedFrame()[scan - Key::KeyScan(Key::F(5))];
+    if (key == Key::AltN) {
+      // Ctrl-P asks the editor for a literal: the marker pushed here.
+      KeyPush(SequenceMarker);
+      return Key::Ctrl('P');
+    }
+  }
+  if (k == 0 || secondKey) return key;
+  if (character == 0) {
+    for (const AttrKey& attrKey : AttrKeys)
+      if (key == attrKey.key) ToggleAttr(attrKey.bit, k, attrKey.single);
+    if (key == Key::Del && column < width) ShiftLeft(k, column, width);
+  } else if (character == 0x08) {
+    if (column != 1) {
+      Attr(k - 1) = Attr(k);
+      ShiftLeft(k, column, width);
+    }
+  } else if (character >= 0x20 && character <= 0x7A) {
+    if (column < width && InsertMode) ShiftRight(k, column, width);
+  }
+  return key;
+}
+
+std::string FrameItemText(uint16_t item) {
+  if (item < 1 || item > FrameSetCount) return {};
+  std::string text = "  ";
+  for (uint8_t ch : FrameSet[item - 1]) {
+    text.push_back(char(ch));
+    text += "  ";
+  }
+  return text;
+}
+
+void SelectFrame() {
+  Scoped<bool> shadows(WindowShadows, true);
+  uint16_t choice = SelectedFrameSet;
+  if (!PickList(FrameItemText, FrameSetCount, 29, 10, 50, 15, true, FrameListColours,
+                "Select Frame", choice)) {
+    ShowErrorBox("Opening Window.");
+    return;
+  }
+  SelectedFrameSet = choice;
+}
