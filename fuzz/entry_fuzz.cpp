@@ -18,18 +18,12 @@
 #include <utility>
 #include <vector>
 
+#include "fuzz_support.h"
 #include "platform/platform.h"
 #include "toolkit/entry.h"
 #include "toolkit/screen.h"
 
 namespace {
-
-void Check(bool condition, const char* what) {
-  if (!condition) {
-    fprintf(stderr, "entry field invariant broken: %s\n", what);
-    std::abort();
-  }
-}
 
 // Keys the editors act on, mixed with arbitrary ones.
 const KeyCode EditKeys[] = {
@@ -91,17 +85,12 @@ std::string Shown(const EntryField& field) {
 }
 
 struct Run {
-  std::vector<KeyCode> keys;
-  size_t next = 0;
   Cell before[ScreenRows * ScreenCols];
   int row = 0, firstColumn = 0, lastColumn = 0;  // 0-based cells the run may change
   EntryField* field = nullptr;
   std::function<void()> checkVariable;
 };
 Run* current = nullptr;
-// Past the input, Esc leaves whatever is open; a screen that will not be
-// left is a finding.
-constexpr int EscapeLimit = 100;
 
 void CheckRun() {
   Run& run = *current;
@@ -118,17 +107,6 @@ void CheckRun() {
   run.checkVariable();
 }
 
-bool FuzzWaitKey(int timeoutMs, KeyCode& key) {
-  CheckRun();
-  if (current->next >= current->keys.size()) {
-    if (timeoutMs >= 0) return false;
-    Check(current->next++ < current->keys.size() + EscapeLimit, "Esc leaves the field");
-    key = Key::Esc;
-    return true;
-  }
-  key = current->keys[current->next++];
-  return true;
-}
 
 template <typename T>
 void NumberField(FuzzedDataProvider& input, Run& run, EntryScreen& screen, int kind, int row, int column,
@@ -173,6 +151,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   Run run;
   current = &run;
+  fuzzKeys = FuzzKeys{};
+  fuzzKeys.atWait = CheckRun;
   Platform.waitKey = FuzzWaitKey;
   if (kind == 6) {
     // The one-field read: its prompt comes first, then a field of width "X"s.
@@ -186,7 +166,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     run.checkVariable = [&text, &start, width] {
       Check(text == start || int(text.size()) <= width, "read text within the field");
     };
-    while (input.remaining_bytes() > 0 && run.keys.size() < 200) run.keys.push_back(PickKey(input));
+    while (input.remaining_bytes() > 0 && fuzzKeys.keys.size() < 200) fuzzKeys.keys.push_back(PickKey(input));
     std::memcpy(run.before, Video.cells, sizeof run.before);
     bool escaped = false;
     ReadFieldString(prompt, row, column, width, "", 0, escaped, text);
@@ -223,7 +203,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   run.row = row - 1;
   run.firstColumn = column - 1;
   run.lastColumn = column - 1 + width - 1;
-  while (input.remaining_bytes() > 0 && run.keys.size() < 200) run.keys.push_back(PickKey(input));
+  while (input.remaining_bytes() > 0 && fuzzKeys.keys.size() < 200) fuzzKeys.keys.push_back(PickKey(input));
   DrawEntryScreen(screen);
   // Only fields whose picture can show the start value, as every field of the
   // program's screens can: a start value the picture cannot hold is the

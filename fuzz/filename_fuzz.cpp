@@ -22,36 +22,13 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "fuzz_support.h"
 #include "platform/platform.h"
 #include "settings/settings.h"
 #include "toolkit/filepick.h"
 #include "toolkit/screen.h"
 
 namespace {
-
-void Check(bool condition, const char* what) {
-  if (!condition) {
-    fprintf(stderr, "file name invariant broken: %s\n", what);
-    std::abort();
-  }
-}
-
-std::vector<KeyCode> keys;
-size_t nextKey = 0;
-// Past the input, Esc leaves whatever is open; a screen that will not be
-// left is a finding.
-constexpr int EscapeLimit = 100;
-
-bool FuzzWaitKey(int timeoutMs, KeyCode& key) {
-  if (nextKey >= keys.size()) {
-    if (timeoutMs >= 0) return false;
-    Check(nextKey++ < keys.size() + EscapeLimit, "Esc leaves the window");
-    key = Key::Esc;
-    return true;
-  }
-  key = keys[nextKey++];
-  return true;
-}
 
 bool EqualIgnoringCase(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;
@@ -141,13 +118,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (names.count(asked)) Check(found == asked, "the exact spelling first");
   }
 
-  keys.clear();
-  nextKey = 0;
+  fuzzKeys = FuzzKeys{};
   static const KeyCode pickKeys[] = {Key::Enter, Key::Esc,  Key::Left, Key::Right, Key::Up,
                                      Key::Down,  Key::Home, Key::End,  Key::PgUp,  Key::PgDn,
                                      Key::Backspace, Key::Tab};
-  while (input.remaining_bytes() > 0 && keys.size() < 40)
-    keys.push_back(input.ConsumeBool() ? pickKeys[input.ConsumeIntegralInRange<size_t>(0, std::size(pickKeys) - 1)]
+  while (input.remaining_bytes() > 0 && fuzzKeys.keys.size() < 40)
+    fuzzKeys.keys.push_back(input.ConsumeBool() ? pickKeys[input.ConsumeIntegralInRange<size_t>(0, std::size(pickKeys) - 1)]
                                        : input.ConsumeIntegral<KeyCode>());
   PlatformUseHeadless();
   Platform.waitKey = FuzzWaitKey;

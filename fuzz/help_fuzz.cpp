@@ -12,34 +12,11 @@
 #include <vector>
 
 #include "help/help.h"
+#include "fuzz_support.h"
 #include "platform/platform.h"
 #include "toolkit/screen.h"
 
 namespace {
-
-void Check(bool condition, const char* what) {
-  if (!condition) {
-    fprintf(stderr, "help invariant broken: %s\n", what);
-    std::abort();
-  }
-}
-
-std::vector<KeyCode> keys;
-size_t nextKey = 0;
-// Past the input, Esc leaves whatever is open; a screen that will not be
-// left is a finding.
-constexpr int EscapeLimit = 100;
-
-bool FuzzWaitKey(int timeoutMs, KeyCode& key) {
-  if (nextKey >= keys.size()) {
-    if (timeoutMs >= 0) return false;
-    Check(nextKey++ < keys.size() + EscapeLimit, "Esc leaves the window");
-    key = Key::Esc;
-    return true;
-  }
-  key = keys[nextKey++];
-  return true;
-}
 
 void CheckLayout(const HelpRec& help) {
   const HelpLayout& layout = help.layout;
@@ -79,13 +56,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } else {
     block = input.ConsumeBytes<uint8_t>(input.ConsumeIntegralInRange<size_t>(0, 4096));
   }
-  keys.clear();
-  nextKey = 0;
-  while (input.remaining_bytes() > 0 && keys.size() < 64) {
+  fuzzKeys = FuzzKeys{};
+  while (input.remaining_bytes() > 0 && fuzzKeys.keys.size() < 64) {
     static const KeyCode helpKeys[] = {Key::Esc,  Key::Enter, Key::Tab, Key::ShiftTab, Key::PgUp,
                                        Key::PgDn, Key::Home,  Key::End, Key::F(1),     Key::AltF(1),
                                        Key::Left, Key::Right, Key::Up,  Key::Down,     Key::Backspace};
-    keys.push_back(input.ConsumeBool()
+    fuzzKeys.keys.push_back(input.ConsumeBool()
                        ? helpKeys[input.ConsumeIntegralInRange<size_t>(0, std::size(helpKeys) - 1)]
                        : input.ConsumeIntegral<KeyCode>());
   }
