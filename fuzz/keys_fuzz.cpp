@@ -18,6 +18,8 @@
 #include <cstring>
 #include <vector>
 
+#include "label/labelkeys.h"
+#include "printing/setupkeys.h"
 #include "toolkit/keys.h"
 
 namespace {
