@@ -18,6 +18,8 @@
 #include <cstring>
 #include <vector>
 
+#include "label/labelkeys.h"
+#include "printing/setupkeys.h"
 #include "toolkit/keys.h"
 
 namespace {
@@ -35,11 +37,15 @@ struct Table {
   size_t limit;
 };
 
+uint8_t FoldSecond(uint8_t c);
+
+// A bound sequence's bytes: a second key that is a character is folded, as
+// the reader folds a typed one.
 std::vector<uint8_t> KeyBytes(const KeyCode* keys, int count) {
   std::vector<uint8_t> bytes;
   for (int i = 0; i < count; ++i) {
     if ((keys[i] & 0xFF) != 0) {
-      bytes.push_back(uint8_t(keys[i]));
+      bytes.push_back(i == 0 ? uint8_t(keys[i]) : FoldSecond(uint8_t(keys[i])));
     } else {
       bytes.push_back(0);
       bytes.push_back(uint8_t(keys[i] >> 8));

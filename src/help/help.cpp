@@ -135,7 +135,8 @@ bool Paginate(HelpRec& help) {
       if (position + 3 >= length || text[position + 3] != ReferenceQuote) return false;
       uint16_t target = uint16_t(text[position + 1] | text[position + 2] << 8);
       if (target == 0 || target > HelpTopicCount(help)) return false;
-      if (layout.referenceCount < HelpReferenceLimit) {
+      // Past the last page the limit allows nothing is shown: no reference there.
+      if (layout.referenceCount < HelpReferenceLimit && layout.pageCount < HelpPageLimit) {
         layout.references[layout.referenceCount++] =
             HelpReference{.page = uint8_t(layout.pageCount + 1),
                           .line = uint8_t(line + 1),

@@ -104,6 +104,24 @@ void WriteOut(const std::string& text) {
   WriteAll(text.data(), text.size());
 }
 
+// Holds a stop signal back from composing a frame until it is fully written.
+// Stopped halfway, the rest of the frame would land on the shell's screen once
+// the terminal was given back (or be written there after fg, if the stop came
+// between composing and writing), and the restore string could cut an escape
+// sequence in two. The stop is taken as soon as the guard ends.
+struct StopDeferred {
+  sigset_t before;
+  StopDeferred() {
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGTSTP);
+    sigprocmask(SIG_BLOCK, &stop, &before);
+  }
+  ~StopDeferred() { sigprocmask(SIG_SETMASK, &before, nullptr); }
+  StopDeferred(const StopDeferred&) = delete;
+  StopDeferred& operator=(const StopDeferred&) = delete;
+};
+
 // Async-signal-safe: only write(), poll() and tcsetattr().
 void RestoreTerminalRaw() {
   if (!active) return;
@@ -211,6 +229,7 @@ bool TerminalLarger() {
 }
 
 void ShowSizeRequest() {
+  StopDeferred deferred;
   std::string out = BeginOutput();
   out += codes.reset + codes.clear + "Please make this window at least 80 x 25." + codes.cursorHidden;
   WriteOut(out);
@@ -242,6 +261,7 @@ std::string FramePrefix() {
 
 void TerminalFlush() {
   if (!active || tooSmall) return;
+  StopDeferred deferred;
   std::string out = FramePrefix();
   out.reserve(fullRedraw ? 16384 : 256);
   TermDiff(codes, shown, Video.cells, fullRedraw, WantedCursor(), termState, out);

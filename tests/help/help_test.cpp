@@ -132,6 +132,9 @@ TEST(HelpPagination, PagesAndCrossReferences) {
   for (int i = 0; i < 10; ++i) tenLines += "L\r";
   std::string twentyFivePages;
   for (int i = 0; i < 25; ++i) twentyFivePages += "p\x0C";
+  std::string referenceOnPage20;
+  for (int i = 0; i < 19; ++i) referenceOnPage20 += "p\x0C";
+  referenceOnPage20 += std::string("\x04\x01\x00\x05r\x05\x0C", 7);
   std::string sixtyReferences;
   for (int i = 0; i < 60; ++i) sixtyReferences += std::string("\x04\x01\x00\x05r\x05", 6);
   struct Case {
@@ -145,6 +148,7 @@ TEST(HelpPagination, PagesAndCrossReferences) {
       {"ten lines fill a page", tenLines + "x", {0, 20, 22}, 0},
       {"a break after ten lines makes no empty page", tenLines + "\x0C" "y", {0, 21, 23}, 0},
       {"at most 19 pages", twentyFivePages, {0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30, 32, 34, 36, 38}, 0},
+      {"no cross-reference on a page past the 19th", referenceOnPage20, {0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30, 32, 34, 36, 38}, 0},
       {"at most 50 cross-references", sixtyReferences, {0, 361}, 50},
       {"a text of nothing but a break shows one empty page", "\x0C", {0, 0}, 0},
   };
