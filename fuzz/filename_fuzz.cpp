@@ -136,7 +136,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   PickColours colours{};
   std::string chosen;
   PickFile(mask, DosAttr::Directory | DosAttr::Hidden, 1, 2, 23, 4, colours, chosen);
-  if (!chosen.empty()) {
+  // ".." can lead out of the scratch directory into ones other processes
+  // change while the list is shown; only a file of our own must still be there.
+  if (!chosen.empty() && chosen.compare(0, directory.size() + 1, directory + "/") == 0) {
     struct stat info;
     Check(lstat(chosen.c_str(), &info) == 0 && S_ISREG(info.st_mode), "the chosen file exists");
   }

@@ -5,7 +5,7 @@
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/survival_lib.sh"
 
-for screen in menu setup help; do
+for screen in menu label setup help; do
   sv_start "$screen"
   tt_screen > "$TT_DIR/screen"
   for _ in $(seq 1 40); do

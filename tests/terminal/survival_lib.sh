@@ -8,6 +8,7 @@ sv_reach() {
   case $1 in
     menu) ;;
     setup) tt_keys Down Enter; tt_wait_for "Kestrova Printer Setup" ;;
+    label) tt_keys d; tt_wait_for "Define Labels" ;;
     help) tt_keys F1; tt_wait_for "Define Label is where you describe" ;;
   esac
 }
