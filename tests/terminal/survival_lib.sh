@@ -40,12 +40,17 @@ sv_expect_alive() {
   fi
 }
 
+# The pane with its scrollback: the rest of a paste the program did not read
+# reaches the shell after it and can scroll the exit status off the screen.
+sv_history() { tmux capture-pane -p -S - -t t; }
+sv_history_shows() { sv_history | grep -qF -- "$1"; }
+
 # Waits for the program to end with the exit status, then compares the pane
 # tty's modes with those before it started.
 sv_expect_end() {
   local expected=$1 when=$2
-  if ! tt_poll tt_shows "RC="; then echo "FAIL: the program did not end ($when)"; TT_FAILED=1; return 1; fi
-  local rc; rc=$(tt_screen | grep -o 'RC=[0-9]*' | tail -1)
+  if ! tt_poll sv_history_shows "RC="; then echo "FAIL: the program did not end ($when)"; TT_FAILED=1; return 1; fi
+  local rc; rc=$(sv_history | grep -o 'RC=[0-9]*' | tail -1)
   [ "$rc" = "RC=$expected" ] || { echo "FAIL: $rc, expected RC=$expected ($when)"; TT_FAILED=1; }
   stty -g -F "$(sv_tty)" > "$TT_DIR/modes.after"
   if ! cmp -s "$TT_DIR/modes.before" "$TT_DIR/modes.after"; then
