@@ -4,32 +4,10 @@
 # and an Esc typed during the only row is used up by the run instead of leaving
 # the screen.
 source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/label_files.sh"
 
-zeros() { head -c "$1" /dev/zero; }
-
-# A label file: HEADER12 as printf text (count, height, across, width, spacing,
-# margin, sequence width, start), 13 lines of 35 x, attributes switching on
-# and off at every cell.
-label() {
-  local file=$1 header=$2 n
-  {
-    printf "$header"
-    for n in $(seq 1 13); do
-      printf '\043'
-      printf 'x%.0s' $(seq 1 35)
-      zeros 35
-    done
-    zeros 71
-    for n in $(seq 1 490); do printf '\177\000'; done
-  } > "$file"
-}
 cd "$TT_DIR" || exit 1
-label five-rows.lbl '\050\000\015\010\043\000\000\000\001\000\000\000'   # 40 labels, 8 across
-label one-row.lbl '\010\000\015\010\043\000\000\000\001\000\000\000'     # 8 labels
-for n in $(seq 1 15); do printf '\012\033ABCDEFGHI'; done > DEFAULT.PRN
-"$TT_BUILD/kestrova-print" -o row.prn one-row.lbl DEFAULT.PRN || { echo "FAIL: kestrova-print"; exit 1; }
-"$TT_BUILD/kestrova-print" -o all.prn five-rows.lbl DEFAULT.PRN || { echo "FAIL: kestrova-print"; exit 1; }
-row=$(stat -c %s row.prn)   # one row of labels, about 260 KB
+print_run_files DEFAULT.PRN   # a row of labels is about 260 KB
 
 # Takes 32 KB every 0.2 s: a row takes over a second to go out. The job's file
 # is renamed into place when the job ends, so a finished run is seen whole.
