@@ -51,22 +51,8 @@ void ShiftRight(int k, int column, int width) {
   for (int i = width - column; i > 0; --i) Attr(k + i) = Attr(k + i - 1);
 }
 
-// True when the key begins a two-key entry command (Ctrl-K, Ctrl-Q), so the
-// next key completes that command and types nothing.
-bool StartsKeySequence(KeyCode key) {
-  uint8_t bytes[2];
-  size_t count = 0;
-  if (Key::KeyChar(key) != 0) {
-    bytes[count++] = Key::KeyChar(key);
-  } else {
-    bytes[count++] = 0;
-    bytes[count++] = Key::KeyScan(key);
-  }
-  uint8_t command = 0;
-  size_t entry = 0;
-  return MatchKeys(EntryKeyTable, bytes, count, command, entry) == 1;
-}
-
+// Set after a key that begins a two-key command (Ctrl-K, Ctrl-Q): the next
+// key completes that command and types nothing, so it moves no attribute.
 bool secondKeyDue = false;
 
 const uint8_t* SelectedFrame() {
@@ -104,7 +90,7 @@ KeyCode LabelKeyRoutine() {
 
   KeyCode key = KeyWait();
   bool secondKey = secondKeyDue;
-  secondKeyDue = StartsKeySequence(key);
+  secondKeyDue = KeyStartsSequence(EntryKeyTable, key);
   uint8_t character = Key::KeyChar(key);
   if (character == 0) {
     uint8_t scan = Key::KeyScan(key);

@@ -291,6 +291,14 @@ int MatchKeys(const uint8_t* table, const uint8_t* keyBytes, size_t count, uint8
   return Match(table, keyBytes, count, command, entryIndex, false);
 }
 
+bool KeyStartsSequence(const uint8_t* table, KeyCode first) {
+  uint8_t bytes[2];
+  size_t count = AppendKeyBytes(first, bytes, 0);
+  uint8_t command = 0;
+  size_t entryIndex = 0;
+  return MatchKeys(table, bytes, count, command, entryIndex) == 1;
+}
+
 uint8_t ReadCommand(const uint8_t* table, ReadKeyProc readKey, KeyCode& lastKey) {
   uint8_t buffer[ReadBufferSize];
   size_t count = 0;

@@ -41,6 +41,10 @@ uint8_t ReadCommand(const uint8_t* table, ReadKeyProc readKey, KeyCode& lastKey)
 int MatchKeys(const uint8_t* table, const uint8_t* keyBytes, size_t count, uint8_t& command,
               size_t& entryIndex);
 
+// True when the key, read first, begins a bound two-key sequence (Ctrl-K in the
+// entry table), so the next key read completes a command.
+bool KeyStartsSequence(const uint8_t* table, KeyCode first);
+
 // Binds, rebinds or (command 0) disables a sequence of keyCount (1 or 2) keys.
 // A second key is stored folded as ReadCommand folds it (r and R as Ctrl-R).
 bool BindKeys(uint8_t* table, size_t limit, uint8_t command, int keyCount, KeyCode first,
