@@ -3,14 +3,20 @@
 # and UBSan; `make bench` builds and runs the benchmarks and lists their goals.
 # `make fuzz` builds the libFuzzer targets of fuzz/ with clang, ASan and UBSan
 # and runs each for FUZZ_SECONDS; without clang it says so and does nothing.
+# `make install` installs the programs, man pages, README and bash completion
+# under PREFIX (into DESTDIR when set); `make uninstall` removes what it put
+# there, as listed in $(BUILD)/install_manifest.txt. `make deb` builds the
+# Debian package in DEB_BUILD, away from the source tree.
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 25
+PREFIX ?= /usr/local
+DEB_BUILD ?= build-deb
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BENCHES := $(basename $(notdir $(wildcard bench/*_bench.cpp)))
 
-.PHONY: all build run test test-plain test-asan test-tools libraries bench fuzz clean
+.PHONY: all build run test test-plain test-asan test-tools libraries bench fuzz clean install uninstall deb
 
 all: build
 
@@ -46,10 +52,12 @@ test: test-plain test-asan
 test-plain: build test-tools
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
-# The xterm test needs xterm, Xvfb and xdotool: installed from Debian when one is
-# missing, without questions. If that fails (no network, not root) the test
-# run goes on and the xterm test reports itself skipped.
+# The xterm test needs xterm, Xvfb and xdotool, the package test debhelper,
+# dpkg-dev and lintian, the man page test groff: installed from Debian when one
+# is missing, without questions. If that fails (no network, not root) the test
+# run goes on and the tests that need them report themselves skipped.
 XTERM_PACKAGES = xterm xvfb xdotool
+PACKAGE_TOOLS = debhelper dpkg-dev lintian groff-base
 test-tools:
 	@if ! command -v xterm >/dev/null || ! command -v Xvfb >/dev/null || ! command -v xdotool >/dev/null; then \
 	  echo "Installing $(XTERM_PACKAGES) for the xterm test"; \
@@ -58,6 +66,15 @@ test-tools:
 	  $$apt install $(XTERM_PACKAGES) </dev/null >/dev/null 2>&1 || \
 	  { $$apt update </dev/null >/dev/null 2>&1 && $$apt install $(XTERM_PACKAGES) </dev/null >/dev/null 2>&1; } || \
 	  echo "warning: could not install $(XTERM_PACKAGES); the xterm test will be skipped"; \
+	fi
+	@if ! command -v dh >/dev/null || ! command -v dpkg-buildpackage >/dev/null || \
+	    ! command -v lintian >/dev/null || ! command -v groff >/dev/null; then \
+	  echo "Installing $(PACKAGE_TOOLS) for the package and man page tests"; \
+	  sudo=; [ "$$(id -u)" = 0 ] || sudo="sudo -n"; \
+	  apt="$$sudo env DEBIAN_FRONTEND=noninteractive apt-get -q -y -o DPkg::Lock::Timeout=120 -o Acquire::Retries=1"; \
+	  $$apt install $(PACKAGE_TOOLS) </dev/null >/dev/null 2>&1 || \
+	  { $$apt update </dev/null >/dev/null 2>&1 && $$apt install $(PACKAGE_TOOLS) </dev/null >/dev/null 2>&1; } || \
+	  echo "warning: could not install $(PACKAGE_TOOLS); the tests that need them will be skipped"; \
 	fi
 
 test-asan: libraries $(ASAN_BUILD)/CMakeCache.txt
@@ -80,5 +97,33 @@ fuzz: libraries
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_targets || exit 1; \
 	bash fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
+# Installs nothing from Debian: a packager's machine is left as it is. A build
+# directory that is not there yet is made as `make build` makes it.
+install:
+	@[ -f $(BUILD)/CMakeCache.txt ] || cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(BUILD) -j $(JOBS) --target kestrova kestrova-print
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+uninstall:
+	@[ -f $(BUILD)/install_manifest.txt ] || \
+	  { echo "make uninstall: $(BUILD)/install_manifest.txt is missing: nothing was installed from $(BUILD)"; exit 1; }
+	@while IFS= read -r file; do \
+	  rm -f -- "$$file" && echo "Removed $$file"; \
+	  case $$file in */doc/kestrova/*) rmdir -- "$${file%/*}" 2>/dev/null || true;; esac; \
+	done < $(BUILD)/install_manifest.txt
+
+# The package is built from a copy of the sources, so the tree stays clean.
+# The build runs no tests (see debian/rules).
+DEB_BUILD_OPTIONS ?= nocheck parallel=$(JOBS)
+DEB_SOURCES = CMakeLists.txt LICENSE README.md completion debian man src
+deb:
+	@command -v dpkg-buildpackage >/dev/null && command -v dh >/dev/null || \
+	  { echo "make deb: needs the Debian packages dpkg-dev and debhelper"; exit 1; }
+	rm -rf $(DEB_BUILD)
+	mkdir -p $(DEB_BUILD)/kestrova
+	cp -R $(DEB_SOURCES) $(DEB_BUILD)/kestrova/
+	cd $(DEB_BUILD)/kestrova && DEB_BUILD_OPTIONS="$(DEB_BUILD_OPTIONS)" dpkg-buildpackage -us -uc -b
+	@ls $(DEB_BUILD)/*.deb
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(DEB_BUILD)

@@ -37,8 +37,10 @@ void PrintUsage(FILE* out) {
       "Prints the labels of a Kestrova label file with the control codes of a\n"
       "printer definition. Without PRINTER.PRN, DEFAULT.PRN of the current\n"
       "directory is used when there is one (in any case spelling), else no codes.\n"
+      "Options may also follow the files; \"--\" ends the options.\n"
       "\n"
-      "  -o FILE         write the printer bytes to FILE instead (\"-\": standard output)\n"
+      "  -o, --output FILE  write the printer bytes to FILE instead (\"-\": standard\n"
+      "                  output)\n"
       "  --preview       show on standard output what would be printed, as text:\n"
       "                  the control codes left out, attributes as terminal styles\n"
       "                  (only on a terminal and without NO_COLOR) with a legend\n"
@@ -50,7 +52,8 @@ void PrintUsage(FILE* out) {
       "  --header        the first line of the CSV file names the columns\n"
       "  --start N       first sequence number for this run\n"
       "  --count N       number of labels for this run (0-65535)\n"
-      "  --help          show this text\n"
+      "  -h, --help      show this text\n"
+      "  -V, --version   show the version\n"
       "\n"
       "The CSV file is UTF-8 (RFC 4180: quoted fields, doubled quotes, commas and\n"
       "line breaks within quotes, CRLF or LF). A bad file is refused with its line\n"
@@ -62,6 +65,31 @@ void PrintUsage(FILE* out) {
       "exists, else /dev/lp0.\n",
       out);
 }
+
+// The end of --help and --version: exit code 1 when the answer could not be
+// written (a full disk, a closed standard output), as a failed print is.
+int AnswerWritten() {
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
+  std::fprintf(stderr, "kestrova-print: cannot write standard output: %s\n", std::strerror(errno));
+  return 1;
+}
+
+// The options: a long name, a short letter (0: none) and, for an option that
+// takes a value, what the value is.
+enum class OptionId { Output, Preview, Rows, Merge, Header, Start, Count, Help, Version };
+struct OptionSpec {
+  OptionId id;
+  const char* name;
+  char letter;
+  const char* value;
+};
+constexpr OptionSpec OptionSpecs[] = {
+    {OptionId::Output, "output", 'o', "a file name"}, {OptionId::Preview, "preview", 0, nullptr},
+    {OptionId::Rows, "rows", 0, "a number"},          {OptionId::Merge, "merge", 0, "a file name"},
+    {OptionId::Header, "header", 0, nullptr},         {OptionId::Start, "start", 0, "a number"},
+    {OptionId::Count, "count", 0, "a number"},        {OptionId::Help, "help", 'h', nullptr},
+    {OptionId::Version, "version", 'V', nullptr},
+};
 
 // A name as it can stand in a one-line message: control bytes and bytes that
 // are not UTF-8 are shown as \xNN, so no name can break or garble the line.
@@ -88,9 +116,9 @@ std::string Shown(const std::string& name) {
   return shown;
 }
 
-int UsageError(const char* what) {
-  std::fprintf(stderr, "kestrova-print: %s\n", what);
-  std::fputs("Usage: kestrova-print [OPTIONS] LABEL.LBL [PRINTER.PRN]\n", stderr);
+// A usage error: what is wrong in one line, then where to read more.
+int UsageError(const std::string& what) {
+  std::fprintf(stderr, "kestrova-print: %s\nTry 'kestrova-print --help'.\n", what.c_str());
   return 2;
 }
 
@@ -193,42 +221,79 @@ int main(int argc, char** argv) {
   Options options;
   long long start = 0, count = 0;
   bool haveStart = false, haveCount = false;
+  // GNU conventions: options and files in any order, "--" ends the options,
+  // "--name=value" or "--name value", "-oFILE" or "-o FILE", short options grouped.
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
-    if (!optionsEnded && arg == "--help") {
-      PrintUsage(stdout);
-      std::printf("\nPrinter destination in use: %s\n", PrinterDestinationName().c_str());
-      return 0;
-    } else if (!optionsEnded && arg == "--") {
-      optionsEnded = true;
-    } else if (!optionsEnded && arg == "-o") {
-      if (i + 1 >= argc) return UsageError("-o needs a file name");
-      if (haveOutput) return UsageError("-o given twice");
-      output = argv[++i];
-      haveOutput = true;
-    } else if (!optionsEnded && arg == "--preview") {
-      options.preview = true;
-    } else if (!optionsEnded && arg == "--header") {
-      options.header = true;
-    } else if (!optionsEnded && (arg == "--rows" || arg == "--merge" || arg == "--start" ||
-                                 arg == "--count")) {
-      if (i + 1 >= argc) return UsageError((arg + " needs a value").c_str());
-      const char* value = argv[++i];
-      bool good = true;
-      if (arg == "--merge") {
-        options.mergeFile = value;
-      } else if (arg == "--rows") {
-        good = ParseNumber(value, 0, 1LL << 40, options.rows);
-      } else if (arg == "--start") {
-        good = haveStart = ParseNumber(value, INT32_MIN, INT32_MAX, start);
-      } else {
-        good = haveCount = ParseNumber(value, 0, 65535, count);
-      }
-      if (!good) return UsageError((arg + " needs a whole number in range, not " + Shown(value)).c_str());
-    } else if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
-      return UsageError(("unknown option " + Shown(arg)).c_str());
-    } else {
+    if (optionsEnded || arg == "-" || arg[0] != '-') {
       files.push_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    // Each option of the word in turn: one for a long option, several for a group.
+    for (size_t at = 1; at < arg.size();) {
+      const OptionSpec* spec = nullptr;
+      std::string shown, value;
+      bool haveValue = false;
+      if (arg[1] == '-') {
+        size_t equals = arg.find('=');
+        std::string name = arg.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
+        for (const OptionSpec& candidate : OptionSpecs) {
+          if (name == candidate.name) spec = &candidate;
+        }
+        shown = "--" + name;
+        if (equals != std::string::npos) {
+          value = arg.substr(equals + 1);
+          haveValue = true;
+        }
+        at = arg.size();
+      } else {
+        for (const OptionSpec& candidate : OptionSpecs) {
+          if (arg[at] == candidate.letter) spec = &candidate;
+        }
+        shown = std::string("-") + arg[at++];
+        if (spec && spec->value && at < arg.size()) {
+          value = arg.substr(at);
+          haveValue = true;
+          at = arg.size();
+        }
+      }
+      if (!spec) return UsageError("unknown option '" + Shown(shown) + "'");
+      if (!spec->value && haveValue) return UsageError("option '" + shown + "' takes no value");
+      if (spec->value && !haveValue) {
+        if (i + 1 >= argc) return UsageError("option '" + shown + "' needs " + spec->value);
+        value = argv[++i];
+      }
+      bool good = true;
+      switch (spec->id) {
+        case OptionId::Help:
+          PrintUsage(stdout);
+          std::printf("\nPrinter destination in use: %s\n", PrinterDestinationName().c_str());
+          return AnswerWritten();
+        case OptionId::Version:
+          std::printf("kestrova-print (Kestrova) %s\n"
+                      "Copyright (c) 2026 The Kestrova developers.\n"
+                      "Free software under the MIT licence; there is NO WARRANTY.\n",
+                      KESTROVA_VERSION);
+          return AnswerWritten();
+        case OptionId::Output:
+          if (haveOutput) return UsageError("option '" + shown + "' given twice");
+          output = value;
+          haveOutput = true;
+          break;
+        case OptionId::Preview: options.preview = true; break;
+        case OptionId::Header: options.header = true; break;
+        case OptionId::Merge: options.mergeFile = value; break;
+        case OptionId::Rows: good = ParseNumber(value.c_str(), 0, 1LL << 40, options.rows); break;
+        case OptionId::Start:
+          good = haveStart = ParseNumber(value.c_str(), INT32_MIN, INT32_MAX, start);
+          break;
+        case OptionId::Count: good = haveCount = ParseNumber(value.c_str(), 0, 65535, count); break;
+      }
+      if (!good) return UsageError(shown + " needs a whole number in range, not " + Shown(value));
     }
   }
   if (files.empty()) return UsageError("no label file given");

@@ -6,6 +6,7 @@
 // the settings defaults are set).
 #include "shell/shell.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -43,10 +44,13 @@ void StartHelp() {
 
 void PrintUsage(FILE* out) {
   std::fputs(
-      "Usage: kestrova [--help | --version]\n"
+      "Usage: kestrova [OPTION]\n"
       "\n"
       "Kestrova designs labels and prints them on a character printer, full screen\n"
-      "in a terminal of at least 80 x 25. It takes no arguments.\n"
+      "in a terminal of at least 80 x 25. It takes no other arguments.\n"
+      "\n"
+      "  -h, --help      show this text\n"
+      "  -V, --version   show the version\n"
       "\n"
       "Keys: the arrow keys, Home and End move in menus and forms; Enter chooses;\n"
       "Esc goes back; F1 shows help.\n"
@@ -55,6 +59,51 @@ void PrintUsage(FILE* out) {
       "per print run), else /dev/usb/lp0 if it exists, else /dev/lp0.\n",
       out);
   std::fprintf(out, "Printer destination: %s\n", PrinterDestinationName().c_str());
+}
+
+// The end of --help and --version: exit code 1 when the answer could not be
+// written (a full disk, a closed standard output).
+int AnswerWritten() {
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
+  std::fprintf(stderr, "kestrova: cannot write standard output: %s\n", std::strerror(errno));
+  return 1;
+}
+
+// A usage error: what is wrong in one line, the argument's control bytes as
+// "?" so it cannot garble the terminal, then where to read more.
+int UsageError(const char* what, std::string argument) {
+  for (char& c : argument) {
+    if (uint8_t(c) < 0x20 || c == 0x7F) c = '?';
+  }
+  std::fprintf(stderr, "kestrova: %s '%s'\nTry 'kestrova --help'.\n", what, argument.c_str());
+  return 2;
+}
+
+// The command line by the GNU conventions: --help, --version, their short
+// forms and "--"; there are no operands. Returns the exit code when the
+// program has answered, -1 when it is to run.
+int AnswerCommandLine(int argc, char** argv) {
+  bool optionsEnded = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string_view arg = argv[i];
+    if (!optionsEnded && arg == "--") {
+      optionsEnded = true;
+    } else if (!optionsEnded && (arg == "--help" || arg == "-h")) {
+      PrintUsage(stdout);
+      return AnswerWritten();
+    } else if (!optionsEnded && (arg == "--version" || arg == "-V")) {
+      std::printf("kestrova (Kestrova) %s\n"
+                  "Copyright (c) 2026 The Kestrova developers.\n"
+                  "Free software under the MIT licence; there is NO WARRANTY.\n",
+                  KESTROVA_VERSION);
+      return AnswerWritten();
+    } else if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
+      return UsageError("unknown option", std::string(arg.substr(0, arg.find('='))));
+    } else {
+      return UsageError("unexpected argument", std::string(arg));
+    }
+  }
+  return -1;
 }
 
 // A separator that meets the frame's single vertical sides.
@@ -119,19 +168,8 @@ void DrawMainScreen() {
 }
 
 int ShellMain(int argc, char** argv) {
-  if (argc > 1) {
-    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
-      PrintUsage(stdout);
-      return 0;
-    }
-    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-      std::printf("kestrova %s\n", KESTROVA_VERSION);
-      return 0;
-    }
-    std::fprintf(stderr, "kestrova: unknown argument '%s'\n", argv[1]);
-    PrintUsage(stderr);
-    return 2;
-  }
+  int answered = AnswerCommandLine(argc, argv);
+  if (answered >= 0) return answered;
   IgnoreFileSizeSignal();
   std::string error;
   if (!PlatformUseTerminal(error)) {

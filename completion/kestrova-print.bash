@@ -1,0 +1,60 @@
+# bash completion for kestrova-print: its options, label and printer files
+# (.LBL, .PRN in any case) for the operands, CSV files after --merge.
+
+# Adds to COMPREPLY the files of the word being completed whose extension, in
+# any case, is one of the arguments, and the directories to go into.
+_kestrova_print_files()
+{
+    local file ext IFS=$'\n'
+    for file in $(compgen -f -- "$cur"); do
+        if [[ -d $file ]]; then
+            COMPREPLY+=("$file")
+            continue
+        fi
+        for ext; do
+            if [[ ${file,,} == *."$ext" ]]; then
+                COMPREPLY+=("$file")
+                break
+            fi
+        done
+    done
+}
+
+_kestrova_print()
+{
+    local cur=${COMP_WORDS[COMP_CWORD]} prev= word IFS=$'\n'
+    COMPREPLY=()
+    ((COMP_CWORD > 0)) && prev=${COMP_WORDS[COMP_CWORD - 1]}
+    # "--merge=FILE" reaches us as three words: --merge, =, FILE.
+    if [[ $prev == = ]] && ((COMP_CWORD > 1)); then
+        prev=${COMP_WORDS[COMP_CWORD - 2]}
+    elif [[ $cur == = ]]; then
+        prev=$prev cur=
+    fi
+    case $prev in
+        -o | --output)
+            COMPREPLY=($(compgen -f -- "$cur"))
+            return
+            ;;
+        --merge)
+            _kestrova_print_files csv
+            return
+            ;;
+        --rows | --start | --count)
+            return
+            ;;
+    esac
+    for word in "${COMP_WORDS[@]:1:COMP_CWORD-1}"; do
+        if [[ $word == -- ]]; then
+            _kestrova_print_files lbl prn
+            return
+        fi
+    done
+    if [[ $cur == -* ]]; then
+        COMPREPLY=($(IFS=$' \n' compgen -W '-o --output --preview --rows --merge
+            --header --start --count -h --help -V --version --' -- "$cur"))
+        return
+    fi
+    _kestrova_print_files lbl prn
+}
+complete -o filenames -F _kestrova_print kestrova-print

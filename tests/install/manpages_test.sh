@@ -1,0 +1,58 @@
+# The man pages list exactly the options each program's --help lists, carry
+# the version the programs report, and lint clean (groff -ww, mandoc -T lint
+# and man --warnings, where each is installed).
+set -u
+here=$(cd "$(dirname "$0")" && pwd)
+pages=$(cd "$here/../../man" && pwd)
+build=$(cd "$1" && pwd)
+failed=0
+fail() { echo "FAIL: $*"; failed=1; }
+
+# help_options PROGRAM: the options named on the option lines of --help
+# ("  -o, --output FILE  what it does"), one a line, sorted.
+help_options() {
+  "$build/$1" --help | grep -E '^  -' | sed -E 's/^  //; s/  .*//' |
+    grep -oE -- '-{1,2}[A-Za-z][A-Za-z-]*' | LC_ALL=C sort -u
+}
+
+# page_options PAGE: the options named in the tags of the OPTIONS section.
+page_options() {
+  awk '/^\.SH/ { section = $2 } section == "OPTIONS" && tag { print } { tag = /^\.TP/ }' "$1" |
+    sed 's/\\-/-/g' | grep -oE -- '(^|[^A-Za-z-])-{1,2}[A-Za-z][A-Za-z-]*' | sed 's/^[^-]*//' |
+    LC_ALL=C sort -u
+}
+
+for program in kestrova kestrova-print; do
+  page=$pages/$program.1
+  listed=$(help_options "$program")
+  [ -n "$listed" ] || fail "$program --help lists no options"
+  [ "$listed" = "$(page_options "$page")" ] ||
+    { fail "$program.1 and --help list other options"; diff <(echo "$listed") <(page_options "$page"); }
+  version=$("$build/$program" --version | head -n 1 | sed 's/.* //')
+  grep -q "^\.TH .* \"Kestrova $version\"" "$page" || fail "$program.1 is not of version $version"
+done
+
+linted=0
+for page in "$pages"/*.1; do
+  if command -v groff > /dev/null; then
+    linted=1
+    out=$(groff -ww -z -man "$page" 2>&1)
+    [ -z "$out" ] || { fail "groff warns on ${page##*/}"; echo "$out"; }
+  fi
+  if command -v mandoc > /dev/null; then
+    linted=1
+    out=$(mandoc -T lint "$page" 2>&1)
+    [ -z "$out" ] || { fail "mandoc warns on ${page##*/}"; echo "$out"; }
+  fi
+  if command -v man > /dev/null && command -v groff > /dev/null; then
+    # How lintian reads a page.
+    out=$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$page" 2>&1 > /dev/null)
+    [ -z "$out" ] || { fail "man --warnings on ${page##*/}"; echo "$out"; }
+  fi
+done
+[ "$failed" = 0 ] || exit 1
+if [ "$linted" = 0 ]; then
+  echo "SKIP: the man pages were not linted: neither groff (groff-base) nor mandoc is installed"
+  exit 77
+fi
+exit 0

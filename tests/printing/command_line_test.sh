@@ -1,0 +1,92 @@
+# Both programs' command lines by the GNU conventions, as a table: --help,
+# --version and their short forms, unknown options (one line naming the
+# option, then where to read more, exit 2), an answer that cannot be written
+# (exit 1), "--" ending the options, options after the files, values given
+# as --name=value or attached to the short option.
+set -u
+here=$(cd "$(dirname "$0")" && pwd)
+build=$(cd "$1" && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work" || exit 1
+failed=0
+fail() { echo "FAIL: $*"; failed=1; }
+. "$here/../terminal/label_files.sh"
+
+# One label "Lot 007", also under a name that looks like an option.
+label lot.lbl '\001\000\001\001\007\000\000\375\007\000\000\000' 'Lot \016'
+cp lot.lbl ./-lot.lbl
+
+# PROGRAM | EXIT | OUTPUT | STDOUT | STDERR | ARGUMENTS
+# OUTPUT is "pipe" (standard output read back) or "full" (/dev/full);
+# STDOUT and STDERR are extended regular expressions their first line must
+# match, "-" for nothing at all. Exit 0 writes nothing on standard error,
+# exit 1 one line, exit 2 two: the message and "Try 'PROGRAM --help'.".
+cases='
+kestrova-print | 0 | pipe | ^kestrova-print \(Kestrova\) [0-9.]+$ | - | --version
+kestrova-print | 0 | pipe | ^kestrova-print \(Kestrova\) [0-9.]+$ | - | -V
+kestrova-print | 0 | pipe | ^Usage: kestrova-print | - | --help
+kestrova-print | 0 | pipe | ^Usage: kestrova-print | - | -h
+kestrova-print | 0 | pipe | ^Usage: kestrova-print | - | lot.lbl --help --bogus
+kestrova-print | 1 | full | - | ^kestrova-print: cannot write standard output: No space left | --help
+kestrova-print | 1 | full | - | ^kestrova-print: cannot write standard output: No space left | --version
+kestrova-print | 2 | pipe | - | ^kestrova-print: unknown option .--bogus.$ | --bogus lot.lbl
+kestrova-print | 2 | pipe | - | ^kestrova-print: unknown option .--bogus.$ | lot.lbl --bogus=1
+kestrova-print | 2 | pipe | - | ^kestrova-print: unknown option .-x.$ | -x lot.lbl
+kestrova-print | 2 | pipe | - | ^kestrova-print: unknown option .-x.$ | -xh lot.lbl
+kestrova-print | 0 | pipe | ^Usage: kestrova-print | - | -hx lot.lbl --bogus
+kestrova-print | 2 | pipe | - | ^kestrova-print: unknown option .--help2.$ | --help2
+kestrova-print | 2 | pipe | - | ^kestrova-print: option .--preview. takes no value$ | --preview=yes lot.lbl
+kestrova-print | 2 | pipe | - | ^kestrova-print: option .-o. needs a file name$ | lot.lbl -o
+kestrova-print | 2 | pipe | - | ^kestrova-print: option .--merge. needs a file name$ | lot.lbl --merge
+kestrova-print | 2 | pipe | - | ^kestrova-print: --count needs a whole number | --count=x lot.lbl
+kestrova-print | 2 | pipe | - | ^kestrova-print: no label file given$ | -o -
+kestrova-print | 0 | pipe | ^Lot 007 | - | lot.lbl -o -
+kestrova-print | 0 | pipe | ^Lot 007 | - | lot.lbl --output=-
+kestrova-print | 0 | pipe | ^Lot 007 | - | -o- lot.lbl
+kestrova-print | 0 | pipe | ^Lot 010 | - | --start=10 -o - lot.lbl
+kestrova-print | 0 | pipe | ^Lot 007 | - | -o - -- -lot.lbl
+kestrova-print | 1 | pipe | - | ^kestrova-print: cannot load --help: | -o - -- --help
+kestrova | 0 | pipe | ^kestrova \(Kestrova\) [0-9.]+$ | - | --version
+kestrova | 0 | pipe | ^kestrova \(Kestrova\) [0-9.]+$ | - | -V
+kestrova | 0 | pipe | ^Usage: kestrova | - | --help
+kestrova | 0 | pipe | ^Usage: kestrova | - | -h
+kestrova | 1 | full | - | ^kestrova: cannot write standard output: No space left | --help
+kestrova | 1 | full | - | ^kestrova: cannot write standard output: No space left | -V
+kestrova | 2 | pipe | - | ^kestrova: unknown option .--bogus.$ | --bogus
+kestrova | 2 | pipe | - | ^kestrova: unknown option .-x.$ | -x
+kestrova | 2 | pipe | - | ^kestrova: unexpected argument .lot.lbl.$ | lot.lbl
+kestrova | 2 | pipe | - | ^kestrova: unexpected argument .--help.$ | -- --help
+kestrova | 1 | pipe | - | ^kestrova: | --
+'
+
+# matches FILE PATTERN: the first line of FILE matches, or FILE is empty for "-".
+matches() {
+  if [ "$2" = - ]; then [ ! -s "$1" ]; else head -n 1 "$1" | grep -qE -- "$2"; fi
+}
+
+while IFS='|' read -r program code output stdout stderr arguments; do
+  [ -n "$program" ] || continue
+  for field in program code output stdout stderr arguments; do
+    read -r "$field" <<< "${!field}"
+  done
+  read -r -a argv <<< "$arguments"
+  if [ "$output" = full ]; then
+    "$build/$program" "${argv[@]}" < /dev/null > /dev/full 2> err.txt; rc=$?
+    : > out.txt
+  else
+    "$build/$program" "${argv[@]}" < /dev/null > out.txt 2> err.txt; rc=$?
+  fi
+  what="$program $arguments"
+  [ "$rc" = "$code" ] || fail "$what: exit $rc, not $code"
+  matches out.txt "$stdout" || { fail "$what: standard output"; head -n 3 out.txt; }
+  matches err.txt "$stderr" || { fail "$what: standard error"; cat err.txt; }
+  lines=$(wc -l < err.txt)
+  case $code in
+    0) [ "$lines" = 0 ] || fail "$what: standard error not empty" ;;
+    1) [ "$lines" = 1 ] || fail "$what: $lines lines on standard error, not 1" ;;
+    2) [ "$lines" = 2 ] && [ "$(tail -n 1 err.txt)" = "Try '$program --help'." ] ||
+         { fail "$what: not the message and the Try line"; cat err.txt; } ;;
+  esac
+done <<< "$cases"
+exit $failed
