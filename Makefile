@@ -4,8 +4,8 @@
 # `make fuzz` builds the libFuzzer targets of fuzz/ with clang, ASan and UBSan
 # and runs each for FUZZ_SECONDS; without clang it says so and does nothing.
 # `make install` installs the programs, man pages, README and bash completion
-# under PREFIX (into DESTDIR when set); `make uninstall` removes what it put
-# there, as listed in $(BUILD)/install_manifest.txt. `make deb` builds the
+# under PREFIX (into DESTDIR when set); `make uninstall` (with the same DESTDIR)
+# removes what it put there, as listed in $(BUILD)/install_manifest.txt. `make deb` builds the
 # Debian package in DEB_BUILD, away from the source tree.
 BUILD ?= build
 ASAN_BUILD ?= build-asan
@@ -107,9 +107,9 @@ install:
 uninstall:
 	@[ -f $(BUILD)/install_manifest.txt ] || \
 	  { echo "make uninstall: $(BUILD)/install_manifest.txt is missing: nothing was installed from $(BUILD)"; exit 1; }
-	@while IFS= read -r file; do \
-	  rm -f -- "$$file" && echo "Removed $$file"; \
-	  case $$file in */doc/kestrova/*) rmdir -- "$${file%/*}" 2>/dev/null || true;; esac; \
+	@while IFS= read -r file || [ -n "$$file" ]; do \
+	  rm -f -- "$(DESTDIR)$$file" && echo "Removed $(DESTDIR)$$file"; \
+	  case $$file in */doc/kestrova/*) rmdir -- "$(DESTDIR)$${file%/*}" 2>/dev/null || true;; esac; \
 	done < $(BUILD)/install_manifest.txt
 
 # The package is built from a copy of the sources, so the tree stays clean.

@@ -29,7 +29,7 @@ make -s -C "$source_dir" install BUILD="$build" PREFIX=/usr DESTDIR="$work/root"
 installed=$(files "$work/root")
 [ "$installed" = "$expected" ] || { fail "make install put other files"; diff <(echo "$expected") <(echo "$installed"); }
 "$work/root/usr/bin/kestrova-print" --version | grep -q "^kestrova-print (Kestrova) " || fail "installed kestrova-print --version"
-make -s -C "$source_dir" uninstall BUILD="$build" > "$work/uninstall.log" 2>&1 || { fail "make uninstall"; cat "$work/uninstall.log"; }
+make -s -C "$source_dir" uninstall BUILD="$build" DESTDIR="$work/root" > "$work/uninstall.log" 2>&1 || { fail "make uninstall"; cat "$work/uninstall.log"; }
 [ -z "$(files "$work/root")" ] || { fail "make uninstall left files"; files "$work/root"; }
 [ ! -e "$work/root/usr/share/doc/kestrova" ] || fail "make uninstall left the documentation directory"
 
