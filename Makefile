@@ -46,18 +46,27 @@ test: test-plain test-asan
 test-plain: build test-tools
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
-# The xterm test needs xterm, Xvfb and xdotool: installed from Debian when one is
-# missing, without questions. If that fails (no network, not root) the test
-# run goes on and the xterm test reports itself skipped.
-XTERM_PACKAGES = xterm xvfb xdotool
+# The real-terminal tests need xterm, rxvt-unicode and st, Xvfb and xdotool; the
+# TERM matrix needs the terminal entries of ncurses-term. Each is installed from
+# Debian when missing, without questions. If that fails (no network, not root)
+# the test run goes on and the tests that need it report themselves skipped.
+# Each line: a file whose presence shows the package is there, then the package.
+TEST_TOOLS = /usr/bin/xterm:xterm /usr/bin/Xvfb:xvfb /usr/bin/xdotool:xdotool \
+  /usr/bin/urxvt:rxvt-unicode /usr/bin/stterm:stterm \
+  /usr/share/terminfo/p/putty-256color:ncurses-term
 test-tools:
-	@if ! command -v xterm >/dev/null || ! command -v Xvfb >/dev/null || ! command -v xdotool >/dev/null; then \
-	  echo "Installing $(XTERM_PACKAGES) for the xterm test"; \
+	@missing=; for tool in $(TEST_TOOLS); do \
+	  [ -e "$${tool%%:*}" ] || missing="$$missing $${tool#*:}"; done; \
+	if [ -n "$$missing" ]; then \
+	  echo "Installing$$missing for the terminal tests"; \
 	  sudo=; [ "$$(id -u)" = 0 ] || sudo="sudo -n"; \
 	  apt="$$sudo env DEBIAN_FRONTEND=noninteractive apt-get -q -y -o DPkg::Lock::Timeout=120 -o Acquire::Retries=1"; \
-	  $$apt install $(XTERM_PACKAGES) </dev/null >/dev/null 2>&1 || \
-	  { $$apt update </dev/null >/dev/null 2>&1 && $$apt install $(XTERM_PACKAGES) </dev/null >/dev/null 2>&1; } || \
-	  echo "warning: could not install $(XTERM_PACKAGES); the xterm test will be skipped"; \
+	  $$apt install $$missing </dev/null >/dev/null 2>&1 || \
+	  { $$apt update </dev/null >/dev/null 2>&1 && $$apt install $$missing </dev/null >/dev/null 2>&1; } || \
+	  for package in $$missing; do \
+	    $$apt install $$package </dev/null >/dev/null 2>&1 || \
+	      echo "warning: could not install $$package; the tests that need it will be skipped"; \
+	  done; \
 	fi
 
 test-asan: libraries $(ASAN_BUILD)/CMakeCache.txt
