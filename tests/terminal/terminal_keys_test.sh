@@ -5,7 +5,8 @@
 # so an Esc is never taken for Alt. After E ends the program, the terminal is
 # as it was: the program's last bytes give the screen and keypad back, the
 # shell finds line mode with echo, and Up arrives in the terminal's normal
-# cursor-key form. A terminal that is not installed is skipped and named.
+# cursor-key form. A terminal that is not installed is skipped and named;
+# XT_TERMINALS="urxvt" runs one alone.
 source "$(dirname "$0")/xterm_lib.sh"
 
 TABLE="$(dirname "$0")/terminal_keys.table"
@@ -57,7 +58,7 @@ check_restored() {
 }
 
 ran=
-for XT_EMULATOR in xterm urxvt stterm; do
+for XT_EMULATOR in ${XT_TERMINALS:-xterm urxvt stterm}; do
   if ! xt_have_tools; then
     echo "SKIPPED: $XT_EMULATOR, Xvfb, xdotool or script is not installed (make test installs them)"
     continue

@@ -72,14 +72,16 @@ xt_start() {
   local inner="cd '$XT_DIR' && script -q -e -f --log-in in.log --log-out out.log \
       -c \"$command\"; echo \$? > rc.tmp; mv rc.tmp rc; $after"
   # No resource files of the user's: the terminal's own defaults. Each sets
-  # TERM itself (xterm, rxvt-unicode-256color, st-256color).
+  # TERM itself (xterm, rxvt-unicode-256color, st-256color). What a terminal
+  # says on its standard error (st names every control it does not know) is
+  # kept in terminal.log.
   : > "$XT_DIR/resources"
   case $XT_EMULATOR in
     xterm) XENVIRONMENT="$XT_DIR/resources" LANG=C.UTF-8 LC_ALL=C.UTF-8 TERM=xterm \
-             xterm -geometry 80x25 -title "$title" -e sh -c "$inner" & ;;
+             xterm -geometry 80x25 -title "$title" -e sh -c "$inner" 2>>"$XT_DIR/terminal.log" & ;;
     urxvt) XENVIRONMENT="$XT_DIR/resources" HOME="$XT_DIR" LANG=C.UTF-8 LC_ALL=C.UTF-8 \
-             urxvt -geometry 80x25 -title "$title" -e sh -c "$inner" & ;;
-    stterm) LANG=C.UTF-8 LC_ALL=C.UTF-8 stterm -g 80x25 -t "$title" -e sh -c "$inner" & ;;
+             urxvt -geometry 80x25 -title "$title" -e sh -c "$inner" 2>>"$XT_DIR/terminal.log" & ;;
+    stterm) LANG=C.UTF-8 LC_ALL=C.UTF-8 stterm -g 80x25 -t "$title" -e sh -c "$inner" 2>>"$XT_DIR/terminal.log" & ;;
     *) echo "FAIL: unknown terminal $XT_EMULATOR"; exit 1 ;;
   esac
   XT_XTERM=$!
