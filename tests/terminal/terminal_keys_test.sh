@@ -63,6 +63,8 @@ for XT_EMULATOR in ${XT_TERMINALS:-xterm urxvt stterm}; do
     echo "SKIPPED: $XT_EMULATOR, Xvfb, xdotool or script is not installed (make test installs them)"
     continue
   fi
+  failed_before=$XT_FAILED
+  XT_FAILED=0
   rm -f "$KEYS" "$XT_DIR"/probe-ready "$XT_DIR"/after-exit "$XT_DIR"/stty.after "$XT_DIR"/term.seen
   xt_start "KESTROVA_KEY_LOG='$KEYS' KESTROVA_PRINTER=/dev/null '$XT_BUILD/kestrova'" \
     "stty -a > stty.after; stty raw -echo; touch probe-ready; timeout --foreground 20 head -c 3 > after-exit"
@@ -85,6 +87,10 @@ for XT_EMULATOR in ${XT_TERMINALS:-xterm urxvt stterm}; do
   xt_keys e
   xt_expect_exit 0
   check_restored
+  if [ "$XT_FAILED" != 0 ]; then
+    echo "--- what the $XT_EMULATOR sent:"; od -An -c "$XT_DIR/in.log" | head -20
+  fi
+  XT_FAILED=$((XT_FAILED | failed_before))
   xt_stop
 done
 [ -n "$ran" ] || exit 77
