@@ -52,29 +52,30 @@ test: test-plain test-asan
 test-plain: build test-tools
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
-# The xterm test needs xterm, Xvfb and xdotool, the package test debhelper,
-# dpkg-dev and lintian, the man page test groff: installed from Debian when one
-# is missing, without questions. If that fails (no network, not root) the test
-# run goes on and the tests that need them report themselves skipped.
-XTERM_PACKAGES = xterm xvfb xdotool
-PACKAGE_TOOLS = debhelper dpkg-dev lintian groff-base
+# The real-terminal tests need xterm, rxvt-unicode and st, Xvfb and xdotool; the
+# TERM matrix needs the terminal entries of ncurses-term; the package test needs
+# debhelper, dpkg-dev and lintian, the man page test groff. Each is installed from
+# Debian when missing, without questions. If that fails (no network, not root)
+# the test run goes on and the tests that need it report themselves skipped.
+# Each line: a file whose presence shows the package is there, then the package.
+TEST_TOOLS = /usr/bin/xterm:xterm /usr/bin/Xvfb:xvfb /usr/bin/xdotool:xdotool \
+  /usr/bin/urxvt:rxvt-unicode /usr/bin/stterm:stterm \
+  /usr/share/terminfo/p/putty-256color:ncurses-term \
+  /usr/bin/dh:debhelper /usr/bin/dpkg-buildpackage:dpkg-dev /usr/bin/lintian:lintian \
+  /usr/bin/groff:groff-base
 test-tools:
-	@if ! command -v xterm >/dev/null || ! command -v Xvfb >/dev/null || ! command -v xdotool >/dev/null; then \
-	  echo "Installing $(XTERM_PACKAGES) for the xterm test"; \
+	@missing=; for tool in $(TEST_TOOLS); do \
+	  [ -e "$${tool%%:*}" ] || missing="$$missing $${tool#*:}"; done; \
+	if [ -n "$$missing" ]; then \
+	  echo "Installing$$missing for the tests"; \
 	  sudo=; [ "$$(id -u)" = 0 ] || sudo="sudo -n"; \
 	  apt="$$sudo env DEBIAN_FRONTEND=noninteractive apt-get -q -y -o DPkg::Lock::Timeout=120 -o Acquire::Retries=1"; \
-	  $$apt install $(XTERM_PACKAGES) </dev/null >/dev/null 2>&1 || \
-	  { $$apt update </dev/null >/dev/null 2>&1 && $$apt install $(XTERM_PACKAGES) </dev/null >/dev/null 2>&1; } || \
-	  echo "warning: could not install $(XTERM_PACKAGES); the xterm test will be skipped"; \
-	fi
-	@if ! command -v dh >/dev/null || ! command -v dpkg-buildpackage >/dev/null || \
-	    ! command -v lintian >/dev/null || ! command -v groff >/dev/null; then \
-	  echo "Installing $(PACKAGE_TOOLS) for the package and man page tests"; \
-	  sudo=; [ "$$(id -u)" = 0 ] || sudo="sudo -n"; \
-	  apt="$$sudo env DEBIAN_FRONTEND=noninteractive apt-get -q -y -o DPkg::Lock::Timeout=120 -o Acquire::Retries=1"; \
-	  $$apt install $(PACKAGE_TOOLS) </dev/null >/dev/null 2>&1 || \
-	  { $$apt update </dev/null >/dev/null 2>&1 && $$apt install $(PACKAGE_TOOLS) </dev/null >/dev/null 2>&1; } || \
-	  echo "warning: could not install $(PACKAGE_TOOLS); the tests that need them will be skipped"; \
+	  $$apt install $$missing </dev/null >/dev/null 2>&1 || \
+	  { $$apt update </dev/null >/dev/null 2>&1 && $$apt install $$missing </dev/null >/dev/null 2>&1; } || \
+	  for package in $$missing; do \
+	    $$apt install $$package </dev/null >/dev/null 2>&1 || \
+	      echo "warning: could not install $$package; the tests that need it will be skipped"; \
+	  done; \
 	fi
 
 test-asan: libraries $(ASAN_BUILD)/CMakeCache.txt

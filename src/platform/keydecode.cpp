@@ -214,8 +214,8 @@ constexpr TildeKey TildeKeys[] = {
     {.number = 33, .key = PcKey::F9, .shifted = true},
     {.number = 34, .key = PcKey::F10, .shifted = true},
 };
-// The Linux console's default keymap sends F11's and F12's sequences for
-// Shift-F1 and Shift-F2; the program needs those, F11 and F12 it does not.
+// The Linux console's default keymap and rxvt send F11's and F12's sequences
+// for Shift-F1 and Shift-F2; the program needs those, F11 and F12 it does not.
 constexpr TildeKey LinuxTildeKeys[] = {
     {.number = 23, .key = PcKey::F1, .shifted = true},
     {.number = 24, .key = PcKey::F2, .shifted = true},

@@ -27,8 +27,8 @@
 //
 // Sequences the backend adds from terminfo never override a built-in form:
 // KeyDecoderAdd takes only complete CSI/SS3 sequences the built-in tables do not
-// already decode. So on TERM=linux, whose terminfo lists CSI 23~ .. CSI 34~ as
-// kf11..kf20, KeyDecoderReset(true) keeps Shift-F1 .. Shift-F10 there.
+// already decode. So on TERM=linux and rxvt, whose terminfo lists CSI 23~ ..
+// CSI 34~ as kf11..kf20, KeyDecoderReset(true) keeps Shift-F1 .. Shift-F10 there.
 #pragma once
 
 #include <cstddef>
@@ -96,7 +96,8 @@ extern const size_t TerminfoKeyCount;
 constexpr int EscDelayMs = 50;
 
 // Starts afresh with the built-in xterm forms; linuxConsole adds/overrides the
-// TERM=linux forms (CSI 23~ and 24~ are Shift-F1 and Shift-F2, not F11, F12).
+// forms of the Linux console, which the rxvt family shares (CSI 23~ and 24~ are
+// Shift-F1 and Shift-F2, not F11, F12).
 void KeyDecoderReset(bool linuxConsole);
 
 // Adds a terminal's own sequence for a key (from terminfo). Ignored unless it is

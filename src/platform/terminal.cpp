@@ -6,7 +6,9 @@
 // the cells that differ (TermDiff) in a single write. The enter string goes out
 // with the first frame, so start-up is one write too. Control strings come from
 // terminfo, with the common ANSI forms where the terminal entry lacks a needed
-// one; optional shortcuts (relative moves) are used only where listed.
+// one; optional shortcuts (relative moves) are used only where listed. Every
+// terminfo string passes through tputs once, at start-up, into the string kept
+// for it, so the entry's padding ($<5>) never reaches the terminal as text.
 //
 // Every way out (normal exit, a fatal signal, SIGTERM, SIGHUP, SIGTSTP) restores
 // the terminal from strings prepared at start-up, so the signal handlers need
@@ -23,6 +25,7 @@
 #include <cerrno>
 #include <clocale>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -49,6 +52,7 @@ volatile sig_atomic_t entered = 0;
 TermCodes codes;
 std::string enterString;    // modes, alternate screen, keypad mode, hidden cursor
 std::string restoreString;  // everything back as it was found
+std::string bellString = "\a";
 
 Cell shown[ScreenRows * ScreenCols];
 TermState termState;
@@ -59,6 +63,10 @@ std::deque<KeyCode> decoded;
 std::vector<KeyCode> decodeOut;
 
 int wakePipe[2] = {-1, -1};
+// Test hook: with KESTROVA_KEY_LOG naming a file, every key decoded is appended
+// to it as four hex digits and a newline, so tests in real terminals can see
+// what arrived. Off (-1) unless the variable is set.
+int keyLog = -1;
 volatile sig_atomic_t pendingBreak = 0;
 volatile sig_atomic_t pendingResize = 0;
 volatile sig_atomic_t pendingResume = 0;
@@ -70,13 +78,31 @@ const char* TermString(const char* name) {
   return value;
 }
 
+// tputs hands each byte to a function of one character: they collect here.
+std::string* tputsInto = nullptr;
+int TputsAppend(int c) {
+  tputsInto->push_back(char(c));
+  return c;
+}
+
+// A capability as the terminal must receive it: tputs turns the entry's
+// padding into pad characters where the entry and line speed call for it, and
+// drops it otherwise.
+std::string Padded(const char* cap) {
+  std::string out;
+  tputsInto = &out;
+  tputs(cap, 1, TputsAppend);
+  tputsInto = nullptr;
+  return out;
+}
+
 // Replaces into with the capability when the terminal entry has it.
 void LoadString(const char* name, std::string& into) {
-  if (const char* value = TermString(name)) into = value;
+  if (const char* value = TermString(name)) into = Padded(value);
 }
 
 std::string Expand(const char* cap, int first, int second = 0) {
-  return tparm(const_cast<char*>(cap), first, second, 0, 0, 0, 0, 0, 0, 0);
+  return Padded(tparm(const_cast<char*>(cap), first, second, 0, 0, 0, 0, 0, 0, 0));
 }
 
 uint64_t NowMs() { return uint64_t(MonotonicMs()); }
@@ -297,6 +323,23 @@ void HandleSignals() {
   }
 }
 
+void LogKeys(const std::vector<KeyCode>& keys) {
+  std::string text;
+  for (KeyCode key : keys) {
+    char line[8];
+    std::snprintf(line, sizeof line, "%04X\n", unsigned(key));
+    text += line;
+  }
+  if (!text.empty()) {
+    [[maybe_unused]] ssize_t ignored = write(keyLog, text.data(), text.size());
+  }
+}
+
+void OpenKeyLog() {
+  const char* path = std::getenv("KESTROVA_KEY_LOG");
+  if (path && *path) keyLog = open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+}
+
 bool TerminalWaitKey(int timeoutMs, KeyCode& key) {
   uint64_t deadline = timeoutMs < 0 ? 0 : NowMs() + uint64_t(timeoutMs);
   for (;;) {
@@ -337,6 +380,7 @@ bool TerminalWaitKey(int timeoutMs, KeyCode& key) {
     }
     now = NowMs();
     if (KeyDecoderWaitMs(now) == 0) KeyDecoderExpire(now, decodeOut);
+    if (keyLog >= 0) LogKeys(decodeOut);
     decoded.insert(decoded.end(), decodeOut.begin(), decodeOut.end());
     if (decoded.empty() && timeoutMs >= 0 && NowMs() >= deadline && !pendingBreak) return false;
   }
@@ -371,8 +415,8 @@ std::string Steps(const char* many, const char* one, int n) {
   std::string best;
   if (const char* cap = TermString(many)) best = Expand(cap, n);
   if (const char* cap = TermString(one)) {
-    std::string repeated;
-    for (int i = 0; i < n; ++i) repeated += cap;
+    std::string one = Padded(cap), repeated;
+    for (int i = 0; i < n; ++i) repeated += one;
     if (best.empty() || repeated.size() < best.size()) best = repeated;
   }
   return best;
@@ -407,7 +451,8 @@ void SetUpCapabilities(TermColours colours, bool linuxConsole) {
     codes.up[r] = r > 0 ? Steps("cuu", "cuu1", r) : "";
     codes.down[r] = r > 0 ? Steps("cud", "cud1", r) : "";
   }
-  codes.carriageReturn = TermString("cr") ? TermString("cr") : "";
+  codes.carriageReturn.clear();
+  LoadString("cr", codes.carriageReturn);
   LoadString("clear", codes.clear);
   LoadString("civis", codes.cursorHidden);
   LoadString("cnorm", codes.cursorVisible);
@@ -425,12 +470,15 @@ void SetUpCapabilities(TermColours colours, bool linuxConsole) {
   LoadString("rmcup", codes.screenLeave);
   LoadString("smkx", codes.keypadOn);
   LoadString("rmkx", codes.keypadOff);
+  LoadString("bel", bellString);
   // The Linux console sends Esc before Alt keys by itself.
   codes.escapeAlt = !linuxConsole;
   enterString = TermEnterString(codes);
   restoreString = TermRestoreString(codes);
 
-  KeyDecoderReset(linuxConsole);
+  // rxvt, like the Linux console, sends Shift-F1 and Shift-F2 as F11 and F12.
+  const char* term = std::getenv("TERM");
+  KeyDecoderReset(linuxConsole || (term && std::strncmp(term, "rxvt", 4) == 0));
   for (size_t i = 0; i < TerminfoKeyCount; ++i)
     if (const char* value = TermString(TerminfoKeys[i].capname)) KeyDecoderAdd(value, TerminfoKeys[i].key);
 }
@@ -485,6 +533,7 @@ bool PlatformUseTerminal(std::string& error) {
                                         : TermColours::Eight,
                     linuxConsole);
   SetUpWakePipe();
+  OpenKeyLog();
 
   active = true;
   InstallSignals();
@@ -502,7 +551,7 @@ bool PlatformUseTerminal(std::string& error) {
   Platform.flush = TerminalFlush;
   Platform.waitKey = TerminalWaitKey;
   Platform.keyUndecidedMs = [] { return KeyDecoderWaitMs(NowMs()); };
-  Platform.ringBell = [] { WriteOut(std::string(1, '\a')); };
+  Platform.ringBell = [] { WriteOut(bellString); };
   Platform.sleepMs = SleepFor;
   Platform.shutdown = TerminalShutdown;
   tooSmall = !TerminalLargeEnough();

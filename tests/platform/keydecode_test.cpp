@@ -306,6 +306,40 @@ TEST_F(KeyDecoderTest, Rxvt) {
   });
 }
 
+// Every key the program binds, as rxvt-unicode sends it with its default
+// resources (keypad mode on, as the program asks), decoded with the forms the
+// terminal backend chooses for TERM=rxvt*.
+TEST_F(KeyDecoderTest, RxvtEveryKeyOfTheProgram) {
+  const std::vector<SequenceCase> cases = {
+      {"F1", "\x1b[11~", {0x3B00}, true},         {"F2", "\x1b[12~", {0x3C00}, true},
+      {"F3", "\x1b[13~", {0x3D00}, true},         {"F4", "\x1b[14~", {0x3E00}, true},
+      {"F5", "\x1b[15~", {0x3F00}, true},         {"F6", "\x1b[17~", {0x4000}, true},
+      {"F7", "\x1b[18~", {0x4100}, true},         {"F8", "\x1b[19~", {0x4200}, true},
+      {"F9", "\x1b[20~", {0x4300}, true},         {"F10", "\x1b[21~", {0x4400}, true},
+      {"Shift-F1", "\x1b[23~", {0x5400}, true},   {"Shift-F2", "\x1b[24~", {0x5500}, true},
+      {"Shift-F3", "\x1b[25~", {0x5600}, true},   {"Shift-F10", "\x1b[34~", {0x5D00}, true},
+      {"Alt-A", "\x1b" "a", {0x1E00}, true},      {"Alt-B", "\x1b" "b", {0x3000}, true},
+      {"Alt-C", "\x1b" "c", {0x2E00}, true},      {"Alt-D", "\x1b" "d", {0x2000}, true},
+      {"Alt-E", "\x1b" "e", {0x1200}, true},      {"Alt-I", "\x1b" "i", {0x1700}, true},
+      {"Alt-N", "\x1b" "n", {0x3100}, true},      {"Alt-R", "\x1b" "r", {0x1300}, true},
+      {"Alt-U", "\x1b" "u", {0x1600}, true},      {"Up", "\x1b[A", {0x4800}, true},
+      {"Down", "\x1b[B", {0x5000}, true},         {"Right", "\x1b[C", {0x4D00}, true},
+      {"Left", "\x1b[D", {0x4B00}, true},         {"Ctrl-Up", "\x1bOa", {0x8D00}, true},
+      {"Ctrl-Down", "\x1bOb", {0x9100}, true},    {"Ctrl-Right", "\x1bOc", {0x7400}, true},
+      {"Ctrl-Left", "\x1bOd", {0x7300}, true},    {"PgUp", "\x1b[5~", {0x4900}, true},
+      {"PgDn", "\x1b[6~", {0x5100}, true},        {"Ctrl-PgUp", "\x1b[5^", {0x8400}, true},
+      {"Ctrl-PgDn", "\x1b[6^", {0x7600}, true},   {"Home", "\x1b[7~", {0x4700}, true},
+      {"End", "\x1b[8~", {0x4F00}, true},         {"Ctrl-Home", "\x1b[7^", {0x7700}, true},
+      {"Ctrl-End", "\x1b[8^", {0x7500}, true},    {"Ins", "\x1b[2~", {0x5200}, true},
+      {"Del", "\x1b[3~", {0x5300}, true},         {"Tab", "\t", {0x0F09}, true},
+      {"Shift-Tab", "\x1b[Z", {0x0F00}, true},    {"Backspace", "\x7f", {0x0E08}, true},
+      {"Enter", "\r", {0x1C0D}, true},            {"Esc", "\x1b", {0x011B}, true},
+  };
+  ExpectDecodes(cases);
+  // Without the rxvt forms CSI 23~ is F11 and Shift-F1 would be lost.
+  ExpectDecodes({{"xterm", "\x1b[23~", {0x8500}}});
+}
+
 TEST_F(KeyDecoderTest, LinuxConsole) {
   ExpectDecodes({
       {"linux", "\x1b[[A", {0x3B00}, true},   {"linux", "\x1b[[B", {0x3C00}, true},

@@ -1,16 +1,20 @@
-# Helpers for terminal tests in a real xterm (Debian's, default settings) on a
-# private Xvfb display, keys typed with xdotool. The program runs under
-# script(1), which passes the bytes through unchanged and logs both ways: what
-# xterm sent ($XT_DIR/in.log) and what the program drew ($XT_DIR/out.log).
+# Helpers for terminal tests in a real terminal (Debian's xterm, rxvt-unicode
+# or st, default settings) on a private Xvfb display, keys typed with xdotool.
+# The program runs under script(1), which passes the bytes through unchanged and
+# logs both ways: what the terminal sent ($XT_DIR/in.log) and what the program
+# drew ($XT_DIR/out.log).
 # Usage: source xterm_lib.sh BUILD; xt_start "command"; xt_wait_output TEXT;
 # xt_keys KEY...; xt_type TEXT; xt_expect_exit CODE; xt_done.
-# Without xterm, Xvfb or xdotool the test says so and exits 77 (skipped).
+# XT_EMULATOR (xterm, urxvt or stterm) chooses the terminal; xt_stop closes it,
+# so that the next xt_start can open another on the same display.
+# Without the terminal, Xvfb or xdotool the test says so and exits 77 (skipped).
 set -u
 XT_BUILD=$(cd "${1:?build directory}" && pwd)
 XT_DIR=$(mktemp -d)
 XT_FAILED=0
 XT_XVFB=
 XT_XTERM=
+XT_EMULATOR=${XT_EMULATOR:-xterm}
 
 xt_cleanup() {
   # Only what this test started, by process id.
@@ -34,17 +38,15 @@ xt_poll() {
   return 1
 }
 
-# Starts Xvfb on a display number of its own and the command in an 80 x 25
-# xterm there, run from $XT_DIR; its exit code lands in $XT_DIR/rc. Whatever the
-# command line given after the program ($2) does runs in the same xterm after it.
-xt_start() {
-  local command=$1 after=${2:-true} tool
-  for tool in xterm Xvfb xdotool script; do
-    if ! command -v "$tool" >/dev/null; then
-      echo "SKIPPED: $tool is not installed (make test installs xterm, xvfb and xdotool)"
-      exit 77
-    fi
-  done
+# True when the tools for a test in the chosen terminal are there.
+xt_have_tools() {
+  local tool
+  for tool in "$XT_EMULATOR" Xvfb xdotool script; do command -v "$tool" >/dev/null || return 1; done
+}
+
+# Starts Xvfb on a display number of its own, once.
+xt_display() {
+  [ -n "$XT_XVFB" ] && return 0
   # -displayfd: the server takes the first free display number and reports it.
   Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>"$XT_DIR/display" 2>"$XT_DIR/xvfb.log" &
   XT_XVFB=$!
@@ -52,14 +54,39 @@ xt_start() {
     echo "FAIL: Xvfb did not start"; cat "$XT_DIR/xvfb.log"; exit 1
   fi
   export DISPLAY=":$(cat "$XT_DIR/display")"
-  # No resource files of the user's: the xterm's own defaults.
+}
+
+# Starts the command in an 80 x 25 terminal on the display, run from $XT_DIR;
+# its exit code lands in $XT_DIR/rc. Whatever the command line given after the
+# program ($2) does runs in the same terminal after it.
+xt_start() {
+  local command=$1 after=${2:-true} tool
+  for tool in "$XT_EMULATOR" Xvfb xdotool script; do
+    if ! command -v "$tool" >/dev/null; then
+      echo "SKIPPED: $tool is not installed (make test installs xterm, rxvt-unicode, stterm, xvfb and xdotool)"
+      exit 77
+    fi
+  done
+  xt_display
+  local title="kestrova-test-$$-$RANDOM"
+  local inner="cd '$XT_DIR' && script -q -e -f --log-in in.log --log-out out.log \
+      -c \"$command\"; echo \$? > rc.tmp; mv rc.tmp rc; $after"
+  # No resource files of the user's: the terminal's own defaults. Each sets
+  # TERM itself (xterm, rxvt-unicode-256color, st-256color). What a terminal
+  # says on its standard error (st names every control it does not know) is
+  # kept in terminal.log.
   : > "$XT_DIR/resources"
-  XENVIRONMENT="$XT_DIR/resources" LANG=C.UTF-8 LC_ALL=C.UTF-8 TERM=xterm \
-    xterm -geometry 80x25 -e sh -c "cd '$XT_DIR' && script -q -e -f --log-in in.log --log-out out.log \
-      -c \"$command\"; echo \$? > rc.tmp; mv rc.tmp rc; $after" &
+  case $XT_EMULATOR in
+    xterm) XENVIRONMENT="$XT_DIR/resources" LANG=C.UTF-8 LC_ALL=C.UTF-8 TERM=xterm \
+             xterm -geometry 80x25 -title "$title" -e sh -c "$inner" 2>>"$XT_DIR/terminal.log" & ;;
+    urxvt) XENVIRONMENT="$XT_DIR/resources" HOME="$XT_DIR" LANG=C.UTF-8 LC_ALL=C.UTF-8 \
+             urxvt -geometry 80x25 -title "$title" -e sh -c "$inner" 2>>"$XT_DIR/terminal.log" & ;;
+    stterm) LANG=C.UTF-8 LC_ALL=C.UTF-8 stterm -g 80x25 -t "$title" -e sh -c "$inner" 2>>"$XT_DIR/terminal.log" & ;;
+    *) echo "FAIL: unknown terminal $XT_EMULATOR"; exit 1 ;;
+  esac
   XT_XTERM=$!
-  XT_WINDOW=$(timeout 20 xdotool search --sync --onlyvisible --class xterm | head -1)
-  if [ -z "$XT_WINDOW" ]; then echo "FAIL: no xterm window"; exit 1; fi
+  XT_WINDOW=$(timeout 20 xdotool search --sync --onlyvisible --name "^$title\$" | head -1)
+  if [ -z "$XT_WINDOW" ]; then echo "FAIL: no $XT_EMULATOR window"; exit 1; fi
   if ! xt_poll 100 test -f "$XT_DIR/out.log"; then echo "FAIL: the program did not start"; exit 1; fi
   xdotool windowfocus --sync "$XT_WINDOW"
 }
@@ -87,13 +114,21 @@ xt_expect_exit() {
   [ "$rc" = "$1" ] || xt_fail "exit code $rc, expected $1"
 }
 
-# Waits for the xterm to close.
+# Waits for the terminal to close.
 xt_closed() { ! kill -0 "$XT_XTERM" 2>/dev/null; }
-xt_expect_closed() { xt_poll 100 xt_closed || xt_fail "the xterm did not close"; }
+xt_expect_closed() { xt_poll 100 xt_closed || xt_fail "the $XT_EMULATOR did not close"; }
+
+# Closes the terminal (when still open) and clears its logs for the next one.
+xt_stop() {
+  [ -n "$XT_XTERM" ] && kill "$XT_XTERM" 2>/dev/null
+  [ -n "$XT_XTERM" ] && wait "$XT_XTERM" 2>/dev/null
+  XT_XTERM=
+  rm -f "$XT_DIR"/in.log "$XT_DIR"/out.log "$XT_DIR"/rc "$XT_DIR"/rc.tmp
+}
 
 xt_done() {
   if [ "$XT_FAILED" != 0 ]; then
-    echo "--- what xterm sent:"; od -An -c "$XT_DIR/in.log" 2>/dev/null | head -20
+    echo "--- what the $XT_EMULATOR sent:"; od -An -c "$XT_DIR/in.log" 2>/dev/null | head -20
     echo "terminal test failed"; exit 1
   fi
   echo "ok"

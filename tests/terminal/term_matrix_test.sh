@@ -1,0 +1,85 @@
+# The program under each TERM of a table, in tmux. tmux sets TERM in its panes
+# itself, so the pane's command sets it and the program's own environment shows
+# that it took. Under each: the main screen is whole, with no terminfo padding
+# ($<5>) and no escape sequence shown as text; F1, as the entry spells it (the
+# xterm form where the entry has none), reaches the program and opens help; E
+# ends it with the terminal restored. An entry missing from this machine's
+# terminfo is skipped and named (make test installs ncurses-term for them).
+source "$(dirname "$0")/lib.sh"
+
+TERMS="xterm xterm-256color screen screen-256color tmux-256color linux vt100 vt220
+       rxvt-unicode-256color st-256color putty-256color ansi dumb"
+
+MAIN_SCREEN='╒══════════════════════════════════════════════════════════════════════════════╕
+│                                                                              │
+│          Kestrova - Label Design and Printing System.  Version 5.01.         │
+│                                                                              │
+╞══════════════════════════════════════════════════════════════════════════════╡
+│                                                                              │
+│                                                                              │
+│                                                                              │
+│                                                                              │
+│                                                                              │
+│                             Define Label                                     │
+│                                                                              │
+│                             Printer Setup                                    │
+│                                                                              │
+│                             Product Information                              │
+│                                                                              │
+│                             Exit to Dos                                      │
+│                                                                              │
+│                                                                              │
+│                                                                              │
+│                                                                              │
+│                                                                              │
+╞══════════════════════════════════════════════════════════════════════════════╡
+│                Use ↑↓ keys to select item. Press F1 for help.                │
+╘══════════════════════════════════════════════════════════════════════════════╛'
+
+# Text a terminal shows when control strings reach it whole or in part as text:
+# padding, a lone Esc's glyph, or the parameters of a CSI sequence.
+tt_shows_stray() { tt_screen | grep -qE '\$<|\^\[|'$'\e''|\[[0-9;?]+[A-Za-z]'; }
+
+# The entry's kf1 as hex bytes for send-keys -H; the xterm form without one.
+kf1_hex() {
+  local bytes
+  bytes=$(tput -T "$1" kf1 2>/dev/null) || bytes=$'\eOP'
+  [ -n "$bytes" ] || bytes=$'\eOP'
+  printf '%s' "$bytes" | od -An -tx1
+}
+
+skipped=
+for term in $TERMS; do
+  if ! infocmp "$term" >/dev/null 2>&1; then
+    echo "SKIPPED: TERM=$term is not in this machine's terminfo (make test installs ncurses-term)"
+    skipped="$skipped $term"
+    continue
+  fi
+  tt_start "env TERM=$term KESTROVA_PRINTER=/dev/null '$TT_BUILD/kestrova'"
+  if ! tt_poll tt_shows "Version 5.01."; then
+    echo "FAIL: TERM=$term: the main screen never appeared"; tt_screen; TT_FAILED=1; continue
+  fi
+  pid=$(tt_pid)
+  seen=$(tr '\0' '\n' < "/proc/$pid/environ" 2>/dev/null | grep '^TERM=')
+  [ "$seen" = "TERM=$term" ] || { echo "FAIL: the program saw '$seen', not TERM=$term"; TT_FAILED=1; }
+  if ! tt_poll tt_screen_is "$MAIN_SCREEN"; then
+    echo "FAIL: TERM=$term: main screen differs"; diff <(echo "$MAIN_SCREEN") <(tt_screen); TT_FAILED=1
+  fi
+  if tt_shows_stray; then echo "FAIL: TERM=$term: control text on the screen"; tt_screen | cat -v; TT_FAILED=1; fi
+
+  # shellcheck disable=SC2046
+  tmux send-keys -t t -H $(kf1_hex "$term")
+  if tt_poll tt_shows "Define Label is where you describe"; then
+    if tt_shows_stray; then echo "FAIL: TERM=$term: control text in help"; tt_screen | cat -v; TT_FAILED=1; fi
+  else
+    echo "FAIL: TERM=$term: F1 ($(kf1_hex "$term")) did not open help"; tt_screen; TT_FAILED=1
+  fi
+  tt_keys Escape
+  tt_wait_gone "Define Label is where you describe"
+  tt_keys e
+  tt_expect_exit 0
+  tt_expect_terminal_restored
+  [ "$TT_FAILED" = 0 ] && echo "TERM=$term ok"
+done
+[ -n "$skipped" ] && echo "SKIPPED entries:$skipped"
+tt_done
