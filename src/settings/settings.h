@@ -153,8 +153,8 @@ extern LabelDefinitionRecord LabelDefinition;
 extern PrinterCodesRecord PrinterCodes;
 extern std::string LabelFileName;    // base name (at most 8) of the last .LBL loaded or saved
 extern std::string PrinterFileName;  // base name (at most 8) of the last .PRN loaded or saved
-// The files on disk those names stand for (UTF-8, relative to the current
-// directory, which never changes); empty when none. A print must not go into them.
+// The files on disk those names stand for (UTF-8 paths, as the file picker or
+// the save dialog named them); empty when none. A print must not go into them.
 extern std::string LabelFilePath;
 extern std::string PrinterFilePath;
 extern uint16_t SelectedFrameSet;    // 1-4
