@@ -48,8 +48,9 @@ void PrintUsage(FILE* out) {
       "Kestrova designs labels and prints them on a character printer, full screen\n"
       "in a terminal of at least 80 x 25. It takes no arguments.\n"
       "\n"
-      "Keys: the arrow keys, Home and End move in menus and forms; Enter chooses;\n"
-      "Esc goes back; F1 shows help.\n"
+      "Keys: the arrow keys move in menus and forms, Home and End too except in\n"
+      "Printer Setup; Enter chooses; F1 shows help on the menu entry or field under\n"
+      "the cursor; Esc leaves a screen or the help (the main menu ends with Exit).\n"
       "\n"
       "Printing goes to KESTROVA_PRINTER when set (a path, or |command for one job\n"
       "per print run), else /dev/usb/lp0 if it exists, else /dev/lp0.\n",
