@@ -1,6 +1,7 @@
 # `make run` builds Kestrova alone and starts it; `make test` builds and runs
 # every test, once in a plain build and once (unit and screen tests) under ASan
-# and UBSan; `make bench` builds and runs the benchmarks and lists their goals.
+# and UBSan, each with warnings as errors (CI runs it, so no warning gets in);
+# `make bench` builds and runs the benchmarks and lists their goals.
 # `make fuzz` builds the libFuzzer targets of fuzz/ with clang, ASan and UBSan
 # and runs each for FUZZ_SECONDS; without clang it says so and does nothing.
 # `make install` installs the programs, man pages, README and bash completion
@@ -49,7 +50,11 @@ run: libraries $(BUILD)/CMakeCache.txt
 
 test: test-plain test-asan
 
-test-plain: build test-tools
+# The test builds turn warnings into errors; the plain build keeps the setting
+# afterwards, so it switches (and rebuilds) at most once.
+test-plain: libraries $(BUILD)/CMakeCache.txt test-tools
+	cmake -S . -B $(BUILD) -DKESTROVA_WERROR=ON >/dev/null
+	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 # The real-terminal tests need xterm, rxvt-unicode and st, Xvfb and xdotool; the
@@ -79,6 +84,7 @@ test-tools:
 	fi
 
 test-asan: libraries $(ASAN_BUILD)/CMakeCache.txt
+	cmake -S . -B $(ASAN_BUILD) -DKESTROVA_WERROR=ON >/dev/null
 	cmake --build $(ASAN_BUILD) -j $(JOBS) --target kestrova_tests
 	cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS)
 

@@ -85,6 +85,7 @@ void DrawScreenFrame() {
 uint8_t EditLabelText() {
   // The attribute keys work exactly while the label text is edited.
   Scoped<ReadKeyProc> reader(EntryReadKeyHook, LabelKeyRoutine);
+  LabelKeyRoutineStart();
   return EditEntryScreen(LabelTextScreen, LabelTextScreen.currentFieldNumber, false);
 }
 
@@ -166,7 +167,7 @@ void BuildLabelText(bool keepText) {
   std::string picture(size_t(width), 'X');
   static std::string unused;  // the lines are converted by ConvertLabelLine
   for (int line = 1; line <= height; ++line) {
-    char prompt[8];
+    char prompt[16];
     std::snprintf(prompt, sizeof prompt, "%2d : ", line);
     AddStringField(LabelTextScreen, prompt, top + line, left, picture, top + line, left + 5, width,
                    LineHelp, nullptr, unused);

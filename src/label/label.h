@@ -44,6 +44,8 @@ void DrawFKeyLegend();
 // types frame characters on F5-F10 and the sequence marker on Alt-N, and keeps
 // CellAttrs in step with Backspace, Del and typing in insert mode.
 KeyCode LabelKeyRoutine();
+// Forgets a pair or literal begun in an earlier edit: each edit starts afresh.
+void LabelKeyRoutineStart();
 // Row 17: the separator with the word of each attribute set in element k
 // (k 0: no cell, the bare separator).
 void ShowAttrStatus(int k);

@@ -53,7 +53,9 @@ void ShiftRight(int k, int column, int width) {
 
 // Set after a key that begins a two-key command (Ctrl-K, Ctrl-Q): the next
 // key completes that command and types nothing, so it moves no attribute.
+// A key that completes a pair, or that Ctrl-P makes a literal, begins none.
 bool secondKeyDue = false;
+bool literalDue = false;
 
 const uint8_t* SelectedFrame() {
   uint16_t set = SelectedFrameSet >= 1 && SelectedFrameSet <= FrameSetCount ? SelectedFrameSet : 1;
@@ -79,6 +81,11 @@ void ToggleAttr(uint8_t bit, int k, bool single) {
   for (int i = k; i <= CellAttrCount; ++i) Attr(i) ^= bit;
 }
 
+void LabelKeyRoutineStart() {
+  secondKeyDue = false;
+  literalDue = false;
+}
+
 KeyCode LabelKeyRoutine() {
   int width = LabelDefinition.LabelWidth, height = LabelDefinition.LabelHeight;
   int column = CursorColAbs() - TextLeft, line = CursorRowAbs() - TextTop;
@@ -89,8 +96,10 @@ KeyCode LabelKeyRoutine() {
   ShowAttrStatus(k);
 
   KeyCode key = KeyWait();
-  bool secondKey = secondKeyDue;
-  secondKeyDue = KeyStartsSequence(EntryKeyTable, key);
+  bool secondKey = secondKeyDue, literal = literalDue;
+  bool first = !secondKey && !literal;
+  secondKeyDue = first && KeyStartsSequence(EntryKeyTable, key);
+  literalDue = first && KeyCommand(EntryKeyTable, key) == CommandByte(EntryCommand::Literal);
   uint8_t character = Key::KeyChar(key);
   if (character == 0) {
     uint8_t scan = Key::KeyScan(key);
@@ -99,6 +108,7 @@ KeyCode LabelKeyRoutine() {
     if (key == Key::AltN) {
       // Ctrl-P asks the editor for a literal: the marker pushed here.
       KeyPush(SequenceMarker);
+      literalDue = first;
       return Key::Ctrl('P');
     }
   }

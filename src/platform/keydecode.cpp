@@ -172,7 +172,6 @@ const size_t TerminfoKeyCount = std::size(TerminfoKeys);
 namespace {
 
 constexpr char Esc = 0x1B;
-constexpr KeyCode EscKey = 0x011B;
 // Longer parameter strings than this are no key; the rest of such a sequence
 // is skipped up to its final byte.
 constexpr size_t MaxSequenceParams = 32;
@@ -413,14 +412,14 @@ Step ParseCharacter(std::string_view s, bool final) {
 
 Step Parse(std::string_view s, bool final) {
   if (s[0] != Esc) return ParseCharacter(s, final);
-  if (s.size() == 1) return final ? Done(1, EscKey) : NeedMore;
+  if (s.size() == 1) return final ? Done(1, Key::Esc) : NeedMore;
   char next = s[1];
   if (next == '[' || next == 'O') return ParseSequence(s, final, true);
   if (next == Esc) {
-    if (s.size() == 2) return final ? Done(1, EscKey) : NeedMore;
-    if (s[2] != '[' && s[2] != 'O') return Done(1, EscKey);
+    if (s.size() == 2) return final ? Done(1, Key::Esc) : NeedMore;
+    if (s[2] != '[' && s[2] != 'O') return Done(1, Key::Esc);
     // A bare ESC [ at the deadline is Alt-[ on its own, after a plain Esc.
-    if (final && s.size() == 3) return Done(1, EscKey);
+    if (final && s.size() == 3) return Done(1, Key::Esc);
     Step inner = ParseSequence(s.substr(1), final, true);
     if (inner.needMore) return inner;
     return Step{.length = inner.length + 1, .key = AltKeyFor(inner.key), .skip = inner.skip};

@@ -65,7 +65,7 @@ constexpr std::array<std::string_view, 15> informationLines = {
     "switch each attribute on and off on your printer.",
     "",
     "In the main menu, \x18 and \x19 move the highlight, Home and End jump to the",
-    "first and last item, and Enter or the item's bright letter chooses it.",
+    "first and last item, and Enter or the item's yellow letter chooses it.",
     "",
     "Pick a topic below with \x1B and \x1A and Enter, or type its first letter.",
     "Esc returns to the main menu.",
@@ -76,8 +76,8 @@ constexpr InfoPage topicPages[TopicCount][PagesPerTopic] = {
     {
         {"Labels: the Define Label screen",
          {
-             "Define Label has two parts: the label's settings at the top, and below",
-             "them a framed area for the label's text that takes the label's size.",
+             "Define Label has two parts: the label's text at the top, in an area that",
+             "takes the label's size, and below it a form with the label's settings.",
              "",
              "The settings are the number of labels to print, the height of a label",
              "in lines and its width in characters, how many labels stand side by",
@@ -97,7 +97,7 @@ constexpr InfoPage topicPages[TopicCount][PagesPerTopic] = {
              "F2  Load a label definition          F3  Save it under a name",
              "F4  Print the labels                 Shift-F1  Clear the label",
              "",
-             "Print attributes, switched on or off from the cursor to the line's end:",
+             "Print attributes, switched on or off from the cursor to the label's end:",
              "  Alt-E  emphasis       Alt-C  condensed      Alt-D  double wide",
              "  Alt-U  underline      Alt-I  italics",
              "  Alt-A, Alt-B  the two attributes you define in Printer Setup",

@@ -52,8 +52,9 @@ void PrintUsage(FILE* out) {
       "  -h, --help      show this text\n"
       "  -V, --version   show the version\n"
       "\n"
-      "Keys: the arrow keys, Home and End move in menus and forms; Enter chooses;\n"
-      "Esc goes back; F1 shows help.\n"
+      "Keys: the arrow keys move in menus and forms, Home and End too except in\n"
+      "Printer Setup; Enter chooses; F1 shows help on the menu entry or field under\n"
+      "the cursor; Esc leaves a screen or the help (the main menu ends with Exit).\n"
       "\n"
       "Printing goes to KESTROVA_PRINTER when set (a path, or |command for one job\n"
       "per print run), else /dev/usb/lp0 if it exists, else /dev/lp0.\n",

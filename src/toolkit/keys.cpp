@@ -299,6 +299,14 @@ bool KeyStartsSequence(const uint8_t* table, KeyCode first) {
   return MatchKeys(table, bytes, count, command, entryIndex) == 1;
 }
 
+uint8_t KeyCommand(const uint8_t* table, KeyCode key) {
+  uint8_t bytes[2];
+  size_t count = AppendKeyBytes(key, bytes, 0);
+  uint8_t command = 0;
+  size_t entryIndex = 0;
+  return MatchKeys(table, bytes, count, command, entryIndex) == 2 ? command : 0;
+}
+
 uint8_t ReadCommand(const uint8_t* table, ReadKeyProc readKey, KeyCode& lastKey) {
   uint8_t buffer[ReadBufferSize];
   size_t count = 0;

@@ -45,6 +45,9 @@ int MatchKeys(const uint8_t* table, const uint8_t* keyBytes, size_t count, uint8
 // entry table), so the next key read completes a command.
 bool KeyStartsSequence(const uint8_t* table, KeyCode first);
 
+// The command bound to the key alone; 0 when none is (or it only begins a sequence).
+uint8_t KeyCommand(const uint8_t* table, KeyCode key);
+
 // Binds, rebinds or (command 0) disables a sequence of keyCount (1 or 2) keys.
 // A second key is stored folded as ReadCommand folds it (r and R as Ctrl-R).
 bool BindKeys(uint8_t* table, size_t limit, uint8_t command, int keyCount, KeyCode first,

@@ -112,6 +112,33 @@ TEST(HelpPacker, TopicsBreakingTheViewersLimitsAreRefused) {
   }
 }
 
+// Faults in a topic from a file name the file and its line as compilers do,
+// so an editor can jump there: the header is line 1 and @page counts as a line.
+TEST(HelpPacker, FaultsOfATopicFileNameItsFileAndLine) {
+  const std::string wide(37, 'x');
+  struct Case {
+    std::vector<std::string> sources;
+    const char* message;
+  } cases[] = {
+      {{"@topic 1 \"One\"\nfirst\n" + wide + "\nlast"},
+       "topics/one.txt:3: the line is 37 columns wide, more than 36"},
+      {{"@topic 1 \"One\"\nfirst\n@page\nsecond\n@page\n" + wide},
+       "topics/one.txt:6: the line is 37 columns wide, more than 36"},
+      {{"@topic 1 \"One\"\na\n@page\nsee {two|2}"},
+       "topics/one.txt:4: a cross-reference to topic 2, which has no text"},
+      {{"@topic 1 \"One\"\nx", "@topic 1 \"Again\"\ny"},
+       "topics/two.txt:1: topic 1 is given twice (also in topics/one.txt)"},
+  };
+  for (const Case& c : cases) {
+    std::vector<Topic> topics;
+    for (const std::string& source : c.sources) topics.push_back(Parsed(source));
+    std::vector<std::string> fileNames = {"topics/one.txt", "topics/two.txt"};
+    std::string error;
+    EXPECT_FALSE(helppack::CheckTopics(topics, error, fileNames)) << c.sources[0];
+    EXPECT_EQ(error, c.message);
+  }
+}
+
 TEST(HelpPacker, HeaderNameRecordsAndOrderList) {
   std::vector<Topic> topics = {
       {.number = 2, .name = "Underlined On  ", .text = "a"},
@@ -199,21 +226,23 @@ TEST(HelpPacker, GeneratedSourceDefinesTheBlock) {
 TEST(ProgramHelpData, TopicsAndNames) {
   std::unique_ptr<HelpRec> help;
   ASSERT_EQ(HelpInit({HelpData, HelpDataSize}, 21, 8, 19, 2, HelpColours{}, help), HelpInitOk);
-  EXPECT_EQ(HelpTopicCount(*help), 30);
-  EXPECT_EQ(HelpIndexCount(*help), 28);
+  EXPECT_EQ(HelpTopicCount(*help), 32);
+  EXPECT_EQ(HelpIndexCount(*help), 30);
   EXPECT_EQ(HelpNameSize(*help), 22);
   EXPECT_EQ(HelpWindowWidth(*help), 40);
   EXPECT_EQ(help->indexColumns, 1);
-  const char* names[31] = {
+  const char* names[33] = {
       nullptr, "Define Label ", "Printer Setup", "Product Information", "Exit", "", "",
       "Number of Labels", "Height of Labels", "Width of Labels", "Space Between Labels",
       "Left Margin", "Labels per Line", "Numeric Sequence", "Blank Label", "Emphasis On",
       "Emphasis Off", "Condense On  ", "Condense Off  ", "Double Wide On  ", "Double Wide Off  ",
       // Named after the Printer Setup rows that ask for them.
       "Italics On  ", "Italics Off  ", "Underline On  ", "Underline Off  ", "User A On  ",
-      "User A Off  ", "User B On  ", "User B Off  ", "Reset Printer  ", "Printer Settings "};
+      "User A Off  ", "User B On  ", "User B Off  ", "Reset Printer  ", "Printer Settings ",
+      // Reached through cross-references and the index.
+      "Editing a Code Byte", "Using Help"};
   int multiPage = 0;
-  for (uint16_t n = 1; n <= 30; ++n) {
+  for (uint16_t n = 1; n <= 32; ++n) {
     EXPECT_EQ(HelpTopicName(*help, n), names[n]) << n;
     bool named = names[n][0] != 0;
     EXPECT_EQ(HelpOpenTopic(*help, n), named) << n;
@@ -237,10 +266,10 @@ TEST(ProgramHelpData, TopicsAndNames) {
   }
   EXPECT_GE(multiPage, 3);
   // The index lists the named topics in byte order of their names.
-  for (size_t i = 1; i < 28; ++i)
+  for (size_t i = 1; i < 30; ++i)
     EXPECT_LT(HelpTopicName(*help, HelpOrderEntry(*help, i - 1)), HelpTopicName(*help, HelpOrderEntry(*help, i)));
-  EXPECT_EQ(HelpOrderEntry(*help, 28), 5);
-  EXPECT_EQ(HelpOrderEntry(*help, 29), 6);
+  EXPECT_EQ(HelpOrderEntry(*help, 30), 5);
+  EXPECT_EQ(HelpOrderEntry(*help, 31), 6);
 }
 
 }  // namespace

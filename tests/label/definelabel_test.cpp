@@ -347,6 +347,18 @@ TEST_F(DefineLabel, AttributesMoveWithTheCharacters) {
       // Ctrl-K D completes a command: its D is no typed letter.
       {"Ctrl-K D moves nothing", true, {Right, Right, Ctrl('K'), Char('d')}, "abcdef",
        {0, 0, E, U, 0, 0}},
+      // A key that completes a pair begins none: the key after it is a first key again.
+      {"Ctrl-K Ctrl-K then a letter moves attributes", true,
+       {Right, Right, Ctrl('K'), Ctrl('K'), Char('X')}, "abXcdef", {0, 0, E, E, U, 0}},
+      {"Ctrl-Q Ctrl-Q then a letter moves attributes", true,
+       {Right, Right, Ctrl('Q'), Ctrl('Q'), Char('X')}, "abXcdef", {0, 0, E, E, U, 0}},
+      {"Ctrl-Q Ctrl-K then Backspace moves attributes", true,
+       {Right, Right, Right, Ctrl('Q'), Ctrl('K'), Backspace}, "abdef", {0, 0, U, 0, 0, 0}},
+      {"Ctrl-K Ctrl-K then Alt-R marks", true, {Right, Ctrl('K'), Ctrl('K'), AltR}, "abcdef",
+       {0, R, E, U, 0, 0}},
+      // The literal after Ctrl-P begins no pair either.
+      {"Ctrl-P Ctrl-K then a letter moves attributes", true,
+       {Right, Right, Ctrl('P'), Ctrl('K'), Char('X')}, "ab\x0B" "Xcdef", {0, 0, E, U, U, 0}},
   };
   for (const EditCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -368,6 +380,18 @@ TEST_F(DefineLabel, AttributesMoveWithTheCharacters) {
     bool lastMoved = c.insert && c.attrs[4] == U && c.text.size() > 6;
     EXPECT_EQ(LabelDefinition.CellAttrs[9], lastMoved ? 0 : R) << "the line's last cell";
   }
+}
+
+TEST_F(DefineLabel, APairBegunBeforeTheEditIsForgotten) {
+  PlatformScriptKeys({Ctrl('K')});
+  LabelKeyRoutine();
+  LabelDefinition.LabelWidth = 10;
+  SetLine(1, "abcdef");
+  LabelDefinition.CellAttrs[0] = PrintAttr::Emphasis;
+  InsertMode = true;
+  // The first key of the edit types: it moves the attributes.
+  Run({PgUp, Char('X'), Esc});
+  EXPECT_EQ(Attrs(6), (std::vector<int>{PrintAttr::Emphasis, PrintAttr::Emphasis, 0, 0, 0, 0}));
 }
 
 TEST_F(DefineLabel, TheMarkerShowsAsABrightN) {

@@ -1,7 +1,9 @@
 # Help from the main menu: F1 shows the entry's topic in the window at columns
 # 21 to 60, rows 8 to 19; PgDn turns the page; F1 again opens the topic index,
 # Enter follows the highlighted topic, Alt-F1 goes back; Esc puts the screen
-# back exactly, and the next F1 and Alt-F1 return to the topic left with Esc.
+# back exactly, and the next F1 and Alt-F1 return to the topic left with Esc;
+# cross-references lead to the topics on the help window's keys and on typing
+# a code byte.
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/menu_lib.sh"
 
@@ -46,12 +48,28 @@ tt_keys Escape
 tt_wait_gone "Moving about the screen:"
 tt_expect_unchanged "$TT_DIR/before"
 
-# Another entry asks for its own topic.
+# The help window's own keys: the first cross-reference on the last page of
+# Define Label leads to them.
+tt_keys F1
+tt_wait_for "Define Label is where you describe"
+tt_keys End
+tt_wait_for "Keys of the Define Label screen:"
+tt_keys Enter
+tt_wait_for "Keys of the help window:"
+tt_wait_for "═ Using Help ═"
+tt_keys Escape
+tt_wait_gone "Keys of the help window:"
+
+# Another entry asks for its own topic; its second cross-reference explains
+# typing a code byte.
 tt_keys Down F1
 tt_wait_for "Printer Setup holds the control"
 tt_expect_row 8  "│                   ╒═══════════ Printer Setup ════════════╕                   │"
+tt_keys Right Enter
+tt_wait_for "In Printer Setup each byte of a"
+tt_wait_for "═ Editing a Code Byte ═"
 tt_keys Escape
-tt_wait_gone "Printer Setup holds the control"
+tt_wait_gone "In Printer Setup each byte of a"
 tt_expect_highlighted "Printer Setup"
 
 tt_keys Down Down Enter

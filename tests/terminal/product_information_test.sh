@@ -24,7 +24,7 @@ tt_expect_screen <<'SCREEN'
 │ switch each attribute on and off on your printer.                            │
 │                                                                              │
 │ In the main menu, ↑ and ↓ move the highlight, Home and End jump to the       │
-│ first and last item, and Enter or the item's bright letter chooses it.       │
+│ first and last item, and Enter or the item's yellow letter chooses it.       │
 │                                                                              │
 │ Pick a topic below with ← and → and Enter, or type its first letter.         │
 │ Esc returns to the main menu.                                                │

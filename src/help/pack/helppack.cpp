@@ -135,23 +135,25 @@ bool ParseHeader(std::string_view line, Topic& topic) {
   return !topic.name.empty() && topic.name.find('"') == std::string::npos;
 }
 
-// Walks a text as the viewer paginates it, reporting each line's width.
+// Walks a text as the viewer paginates it, reporting each line's width. Lines
+// are numbered as in the source: the header is line 1 and each @page a line.
 struct TextShape {
   int pages = 0;
   int references = 0;
   int widestLine = 0;
-  int widestLineNumber = 0;  // 1-based line of the text
+  int widestLineNumber = 0;
   std::vector<uint16_t> targets;
+  std::vector<int> targetLines;
 };
 
 TextShape Shape(const std::string& text) {
   TextShape shape;
-  int lineCount = 0, column = 0, textLine = 1;
+  int lineCount = 0, column = 0, sourceLine = 2;
   bool pageOpen = false;
   auto endLine = [&] {
     if (column > shape.widestLine) {
       shape.widestLine = column;
-      shape.widestLineNumber = textLine;
+      shape.widestLineNumber = sourceLine;
     }
     column = 0;
   };
@@ -164,16 +166,18 @@ TextShape Shape(const std::string& text) {
     uint8_t byte = uint8_t(text[at]);
     if (byte == LineEnd) {
       endLine();
-      ++textLine;
+      ++sourceLine;
       pageOpen = true;
       if (++lineCount == LinesPerPage) endPage();
     } else if (byte == PageBreak) {
       endLine();
       endPage();
+      ++sourceLine;
     } else if (byte == ReferenceStart) {
       if (at + 2 >= text.size()) break;
       ++shape.references;
       shape.targets.push_back(uint16_t(uint8_t(text[at + 1]) | uint8_t(text[at + 2]) << 8));
+      shape.targetLines.push_back(sourceLine);
       at += 2;
     } else if (byte > ReferenceQuote) {
       ++column;
@@ -223,40 +227,62 @@ bool ParseTopic(std::string_view source, std::string_view fileName, Topic& topic
   return true;
 }
 
-bool CheckTopics(const std::vector<Topic>& topics, std::string& error) {
+namespace {
+
+// "FILE:LINE: " for a topic read from a file, else "topic N "Name": ".
+std::string TopicWhere(const Topic& topic, std::string_view fileName, int line) {
+  if (!fileName.empty()) return Where(fileName, size_t(line));
+  return "topic " + std::to_string(topic.number) + " \"" + topic.name + "\": ";
+}
+
+}  // namespace
+
+bool CheckTopics(const std::vector<Topic>& topics, std::string& error,
+                 const std::vector<std::string>& fileNames) {
+  auto fileOf = [&](const Topic& topic) -> std::string_view {
+    size_t i = size_t(&topic - topics.data());
+    return i < fileNames.size() ? std::string_view(fileNames[i]) : std::string_view();
+  };
+  auto where = [&](const Topic& topic, int line) { return TopicWhere(topic, fileOf(topic), line); };
   std::map<uint16_t, const Topic*> byNumber;
   for (const Topic& topic : topics) {
-    if (!byNumber.emplace(topic.number, &topic).second) {
-      error = "topic " + std::to_string(topic.number) + " is given twice";
+    auto [earlier, added] = byNumber.emplace(topic.number, &topic);
+    if (!added) {
+      error = where(topic, 1) + "topic " + std::to_string(topic.number) + " is given twice";
+      if (!fileOf(*earlier->second).empty())
+        error += " (also in " + std::string(fileOf(*earlier->second)) + ")";
       return false;
     }
     if (topic.name.size() > NameRecordSize - 1u) {
-      error = "topic " + std::to_string(topic.number) + ": the name is longer than " +
+      error = where(topic, 1) + "the name is longer than " +
               std::to_string(NameRecordSize - 1) + " characters";
       return false;
     }
   }
   for (const Topic& topic : topics) {
-    std::string prefix = "topic " + std::to_string(topic.number) + " \"" + topic.name + "\": ";
     TextShape shape = Shape(topic.text);
     if (shape.widestLine > VisibleColumns) {
-      error = prefix + "line " + std::to_string(shape.widestLineNumber) + " is " +
+      error = where(topic, shape.widestLineNumber) + "the line is " +
               std::to_string(shape.widestLine) + " columns wide, more than " +
               std::to_string(VisibleColumns);
       return false;
     }
     if (shape.pages > PageLimit) {
-      error = prefix + std::to_string(shape.pages) + " pages, more than " + std::to_string(PageLimit);
+      error = where(topic, 1) + std::to_string(shape.pages) + " pages, more than " +
+              std::to_string(PageLimit);
       return false;
     }
     if (shape.references > CrossReferenceLimit) {
-      error = prefix + "more than " + std::to_string(CrossReferenceLimit) + " cross-references";
+      error = where(topic, 1) + "more than " + std::to_string(CrossReferenceLimit) +
+              " cross-references";
       return false;
     }
-    for (uint16_t target : shape.targets) {
+    for (size_t i = 0; i < shape.targets.size(); ++i) {
+      uint16_t target = shape.targets[i];
       auto found = byNumber.find(target);
       if (found == byNumber.end() || found->second->text.empty()) {
-        error = prefix + "a cross-reference to topic " + std::to_string(target) + ", which has no text";
+        error = where(topic, shape.targetLines[i]) + "a cross-reference to topic " +
+                std::to_string(target) + ", which has no text";
         return false;
       }
     }

@@ -44,8 +44,11 @@ bool ParseTopic(std::string_view source, std::string_view fileName, Topic& topic
 
 // Checks what the viewer relies on: every line fits the visible columns, at most
 // 19 pages and 50 cross-references, cross-references lead to topics with text,
-// names fit their records, and each number is used once.
-bool CheckTopics(const std::vector<Topic>& topics, std::string& error);
+// names fit their records, and each number is used once. fileNames[i], when
+// given, is the source of topics[i]: a fault there is reported as
+// "FILE:LINE: why", counting the file's lines from 1 as an editor does.
+bool CheckTopics(const std::vector<Topic>& topics, std::string& error,
+                 const std::vector<std::string>& fileNames = {});
 
 // The packed block for the topics (numbered 1 to the highest number used).
 std::vector<uint8_t> BuildBlock(const std::vector<Topic>& topics);

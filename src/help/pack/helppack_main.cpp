@@ -13,6 +13,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::vector<helppack::Topic> topics;
+  std::vector<std::string> fileNames;
   std::string error;
   for (int i = 2; i < argc; ++i) {
     std::ifstream in(argv[i], std::ios::binary);
@@ -28,9 +29,10 @@ int main(int argc, char** argv) {
       return 1;
     }
     topics.push_back(std::move(topic));
+    fileNames.push_back(argv[i]);
   }
-  if (!helppack::CheckTopics(topics, error)) {
-    std::fprintf(stderr, "help topics: %s\n", error.c_str());
+  if (!helppack::CheckTopics(topics, error, fileNames)) {
+    std::fprintf(stderr, "%s\n", error.c_str());
     return 1;
   }
   std::string text = helppack::BlockSource(helppack::BuildBlock(topics));
