@@ -23,6 +23,7 @@ constexpr IoErrorClass IoErrorTable[] = {
     {ENOENT, -1, 2, "No such printer."},
     {ENOTDIR, -1, 3, "No such printer."},
     {ENODEV, 2, 152, "No such printer."},
+    {PrinterNoCommand, -1, 2, "No such printer: KESTROVA_PRINTER has no command after \"|\"."},
     {ENXIO, 2, 152, "No such printer."},
     {EMFILE, -1, 4, "Too many open files to print."},
     {ENFILE, -1, 4, "Too many open files to print."},

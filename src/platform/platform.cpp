@@ -4,6 +4,7 @@
 
 #include <signal.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -20,12 +21,65 @@ struct sigaction savedPipeAction;
 bool pipeIgnored = false;
 void (*volatile terminationAction)() = nullptr;
 
+constexpr int TerminationActionMax = 8;
+void (*volatile terminationActions[TerminationActionMax])(int);
+volatile sig_atomic_t terminationActionCount = 0;
+
 void OnTermination(int caught) {
   if (terminationAction) terminationAction();
-  signal(caught, SIG_DFL);
-  raise(caught);
+  RunTerminationActions(caught);
+  EndBySignal(caught);
 }
 }  // namespace
+
+int EndingSignals(int (&into)[EndingSignalMax]) {
+  static constexpr int Fixed[] = {SIGHUP,  SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT,
+                                  SIGBUS,  SIGFPE,  SIGUSR1,   SIGSEGV, SIGUSR2, SIGALRM,
+                                  SIGTERM, SIGSTKFLT, SIGXCPU, SIGVTALRM, SIGPROF, SIGIO,
+                                  SIGPWR,  SIGSYS};
+  int count = 0;
+  for (int sig : Fixed) into[count++] = sig;
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX && count < EndingSignalMax; ++sig) into[count++] = sig;
+  return count;
+}
+
+bool CatchSignal(int sig, void (*handler)(int)) {
+  struct sigaction found {};
+  if (sigaction(sig, nullptr, &found) != 0) return false;
+  if (found.sa_handler == SIG_IGN) return false;
+  struct sigaction action {};
+  action.sa_handler = handler;
+  // A second signal must not break into the first one's handler halfway.
+  sigemptyset(&action.sa_mask);
+  int ending[EndingSignalMax];
+  int count = EndingSignals(ending);
+  for (int i = 0; i < count; ++i) sigaddset(&action.sa_mask, ending[i]);
+  sigaddset(&action.sa_mask, SIGTSTP);
+  return sigaction(sig, &action, nullptr) == 0;
+}
+
+void AddTerminationAction(void (*action)(int)) {
+  if (terminationActionCount >= TerminationActionMax) return;
+  terminationActions[terminationActionCount] = action;
+  terminationActionCount = terminationActionCount + 1;
+}
+
+void RunTerminationActions(int sig) {
+  for (int i = terminationActionCount - 1; i >= 0; --i) {
+    if (auto action = terminationActions[i]) action(sig);
+  }
+}
+
+void EndBySignal(int sig) {
+  signal(sig, SIG_DFL);
+  raise(sig);  // held while its handler runs: taken when unblocked below
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, sig);
+  sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  // Not reached for an ending signal; a status that still names it, if it were.
+  _exit(128 + sig);
+}
 
 void IgnoreBrokenPipe(bool on) {
   if (on == pipeIgnored) return;
@@ -42,7 +96,9 @@ void IgnoreBrokenPipe(bool on) {
 
 void OnTerminationSignal(void (*action)()) {
   terminationAction = action;
-  for (int sig : {SIGINT, SIGTERM, SIGHUP}) signal(sig, OnTermination);
+  int ending[EndingSignalMax];
+  int count = EndingSignals(ending);
+  for (int i = 0; i < count; ++i) CatchSignal(ending[i], OnTermination);
 }
 
 int64_t MonotonicMs() {

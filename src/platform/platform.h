@@ -96,8 +96,29 @@ void SleepFor(unsigned ms);
 // IgnoreBrokenPipe(true) ignores SIGPIPE, so a write to a closed pipe fails
 // with EPIPE instead of ending the program; false puts back the action found.
 void IgnoreBrokenPipe(bool on);
-// Runs action when SIGINT, SIGTERM or SIGHUP arrives, then lets the signal's
-// default action end the program. The action must be async-signal-safe.
+// The signals that end a program: every signal whose default action ends the
+// process and that a handler can catch (SIGRTMIN to SIGRTMAX too), apart from
+// SIGPIPE and SIGXFSZ, which both programs ignore so that a write fails instead.
+// Fills `into` and returns how many there are.
+constexpr int EndingSignalMax = 64;
+int EndingSignals(int (&into)[EndingSignalMax]);
+// Installs handler for sig, its mask blocking every ending signal, unless sig
+// was ignored when the program started (nohup): that one stays ignored, and
+// the result is false.
+bool CatchSignal(int sig, void (*handler)(int));
+// Adds an action run when a signal is about to end the program, before the
+// terminal is restored; the last added runs first. It runs inside the signal
+// handler, so it must be async-signal-safe. The signal is passed.
+void AddTerminationAction(void (*action)(int sig));
+// Runs the termination actions (for the handlers that end the program).
+void RunTerminationActions(int sig);
+// Ends the program by sig with its default action, so its status shows the
+// signal (128 + n in a shell); for the handler of an ending signal.
+[[noreturn]] void EndBySignal(int sig);
+// For a program without the terminal backend: catches every ending signal
+// (those ignored at start stay ignored); one that arrives runs action, then
+// the termination actions, then ends the program by that signal. The action
+// must be async-signal-safe.
 void OnTerminationSignal(void (*action)());
 // Start-up of both programs: a file size limit (ulimit -f) makes a write fail
 // with EFBIG, reported like any failed write, instead of killing the program.

@@ -10,6 +10,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -35,6 +36,28 @@ std::string PrinterDeviceDir = "/dev";
 bool PrinterJobKeepsOutput = false;
 
 namespace {
+
+// The time the destination has taken nothing while the program ran. Every
+// wait is counted at most for as long as it asked to wait, and none asks for
+// more than WaitSliceMs: a stop (Ctrl-Z, SIGSTOP) in the middle of one is
+// not the printer's silence, however long it lasts.
+constexpr int WaitSliceMs = 200;
+struct SilenceClock {
+  int64_t silentMs = 0;
+  void Restart() { silentMs = 0; }
+  int64_t LeftMs() const { return int64_t(PrinterTimeoutMs) - silentMs; }
+  bool Expired() const { return LeftMs() <= 0; }
+  // The next wait: what is left, at most one slice.
+  int SliceMs() const { return int(std::clamp<int64_t>(LeftMs(), 0, WaitSliceMs)); }
+  void Count(int64_t startedMs, int askedMs) {
+    silentMs += std::clamp<int64_t>(MonotonicMs() - startedMs, 0, askedMs);
+  }
+  void Pause(int ms) {
+    int64_t started = MonotonicMs();
+    SleepFor(unsigned(ms));
+    Count(started, ms);
+  }
+};
 
 // The job of the run in progress, for PrinterKillJob from a signal handler.
 volatile pid_t runningJob = -1;
@@ -67,6 +90,9 @@ int Fail(int error) {
   return error;
 }
 
+// A path that is no device: a file, opened for each run.
+bool IsFileDestination() { return dest.kind == TargetKind::Path && dest.mode != PrinterPathMode::Device; }
+
 void OpenPath() {
   int flags = O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK;
   if (dest.mode == PrinterPathMode::Append) flags |= O_APPEND | O_CREAT;
@@ -93,6 +119,7 @@ void ReapDetachedJobs() {
 
 int StartJob() {
   ReapDetachedJobs();
+  if (dest.target.find_first_not_of(" \t") == std::string::npos) return PrinterNoCommand;
   int ends[2];
   if (pipe2(ends, O_CLOEXEC) != 0) return errno;
   posix_spawn_file_actions_t actions;
@@ -120,7 +147,14 @@ int StartJob() {
   char shell[] = "/bin/sh", option[] = "-c";
   char* argv[] = {shell, option, dest.target.data(), nullptr};
   pid_t pid = -1;
+  // A signal that ends the program between the start of the job and the
+  // note of it for PrinterKillJob would leave the job running: held until then.
+  sigset_t all, before;
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, &before);
   int error = posix_spawn(&pid, shell, &actions, &attributes, argv, environ);
+  if (error == 0) runningJob = pid;
+  sigprocmask(SIG_SETMASK, &before, nullptr);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
   close(ends[0]);
@@ -133,7 +167,6 @@ int StartJob() {
   dest.ownsFd = true;
   dest.broken = false;
   dest.job = pid;
-  runningJob = pid;
   return 0;
 }
 
@@ -145,16 +178,53 @@ int JobStatus(int status) {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : PrinterCommandFailed;
 }
 
+// Bytes of the job still in the pipe, not yet read by the command.
+int Unread(int fd) {
+  int unread = 0;
+  return ioctl(fd, FIONREAD, &unread) == 0 ? unread : 0;
+}
+
+// Before its input ends, the job must read every byte: once the pipe is
+// closed, bytes left in it would be lost without a word. Returns 0 when the
+// pipe is empty; ETIMEDOUT when the command took nothing for the time-out;
+// EPIPE, or PrinterCommandFailed for a failed status, when it ended without
+// reading them (then reaped is set).
+int AwaitJobRead(pid_t pid, int fd, bool& reaped) {
+  SilenceClock clock;
+  int before = Unread(fd);
+  while (before > 0) {
+    int status = 0;
+    pid_t done = waitpid(pid, &status, WNOHANG);
+    if (done == pid) {
+      reaped = true;
+      return JobStatus(status) ? PrinterCommandFailed : EPIPE;
+    }
+    if (clock.Expired()) return ETIMEDOUT;
+    clock.Pause(5);
+    int now = Unread(fd);
+    if (now < before) clock.Restart();
+    before = now;
+  }
+  return 0;
+}
+
 // Ends the job's input and collects its exit status. A job whose writes
-// failed is given up on and killed at once. One that took every byte is
-// given the time-out to report a failure; still running then, it is left to
-// finish in its own process group and the run counts as sent.
+// failed, or that left part of the job unread, is given up on and killed
+// with everything it started. One that read every byte is given the time-out
+// to report a failure; still running then, it is left to finish in its own
+// process group and the run counts as sent.
 int FinishJob() {
+  pid_t pid = dest.job;
+  dest.job = -1;
+  bool reaped = false;
+  int error = 0;
+  if (pid >= 0 && dest.fd >= 0 && !dest.broken) {
+    error = AwaitJobRead(pid, dest.fd, reaped);
+    if (error) dest.broken = true;
+  }
   if (dest.fd >= 0) close(dest.fd);
   dest.fd = -1;
   dest.ownsFd = false;
-  pid_t pid = dest.job;
-  dest.job = -1;
   if (pid < 0) return 0;
   struct JobEnd {
     ~JobEnd() { runningJob = -1; }
@@ -162,63 +232,66 @@ int FinishJob() {
   int status = 0;
   if (dest.broken) {
     KillJob(pid);
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    if (!reaped) {
+      while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+      }
     }
-    return JobStatus(status);
+    return error ? error : JobStatus(status);
   }
-  long long deadline = MonotonicMs() + PrinterTimeoutMs;
+  SilenceClock clock;
   for (;;) {
     pid_t done = waitpid(pid, &status, WNOHANG);
     if (done == pid) return JobStatus(status);
     if (done < 0 && errno != EINTR) return ECHILD;
-    if (MonotonicMs() >= deadline) {
+    if (clock.Expired()) {
       detachedJobs.push_back(pid);
       return 0;
     }
-    SleepFor(5);
+    clock.Pause(5);
   }
 }
 
-// Waits until fd can take bytes. Returns 0, ETIMEDOUT when the deadline
-// passed, or the poll error.
-int WaitWritable(int fd, long long deadline) {
+// Waits until fd can take bytes. Returns 0, ETIMEDOUT when the destination has
+// been silent for the time-out, or the poll error.
+int WaitWritable(int fd, SilenceClock& clock) {
   for (;;) {
-    long long left = deadline - MonotonicMs();
-    if (left <= 0) return ETIMEDOUT;
+    if (clock.Expired()) return ETIMEDOUT;
     pollfd entry{fd, POLLOUT, 0};
-    int ready = poll(&entry, 1, int(left > INT_MAX ? INT_MAX : left));
+    int asked = clock.SliceMs();
+    int64_t started = MonotonicMs();
+    int ready = poll(&entry, 1, asked);
+    clock.Count(started, asked);
     if (ready > 0) return 0;  // writable, or an error the write will report
-    if (ready == 0) return ETIMEDOUT;
-    if (errno != EINTR) return errno;
+    if (ready < 0 && errno != EINTR) return errno;
   }
 }
 
 int WriteAll(int fd, const uint8_t* data, size_t size, bool shared) {
-  long long deadline = MonotonicMs() + PrinterTimeoutMs;
+  SilenceClock clock;
   bool stalled = false;
   while (size > 0) {
     if (shared) {
-      if (int error = WaitWritable(fd, deadline)) return error;
+      if (int error = WaitWritable(fd, clock)) return error;
     }
     size_t piece = shared && size > PIPE_BUF ? PIPE_BUF : size;
     ssize_t n = write(fd, data, piece);
     if (n > 0) {
       data += n;
       size -= size_t(n);
-      deadline = MonotonicMs() + PrinterTimeoutMs;  // progress restarts the clock
+      clock.Restart();  // progress
       stalled = false;
     } else if (n < 0 && errno == EINTR) {
       continue;
     } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
       // The parallel-port driver cannot be polled and reports "writable" at
       // once; pause between refused writes rather than spin on it.
-      if (stalled) SleepFor(10);
+      if (stalled) clock.Pause(10);
       stalled = true;
-      if (int error = WaitWritable(fd, deadline)) return error;
+      if (int error = WaitWritable(fd, clock)) return error;
     } else if (n == 0) {
       // A device that takes nothing without saying why: retry until the time-out.
-      if (MonotonicMs() >= deadline) return ETIMEDOUT;
-      SleepFor(10);
+      if (clock.Expired()) return ETIMEDOUT;
+      clock.Pause(10);
     } else {
       return errno;
     }
@@ -227,6 +300,8 @@ int WriteAll(int fd, const uint8_t* data, size_t size, bool shared) {
 }
 
 }  // namespace
+
+void PrinterAbandonRun() { dest.broken = true; }
 
 void PrinterKillJob() {
   pid_t job = runningJob;
@@ -305,7 +380,10 @@ void PrinterOpen() {
 
 void PrinterStartRun() {
   if (!dest.chosen) PrinterChooseDestination();
-  if (dest.kind != TargetKind::Path || !dest.broken) return;
+  if (dest.kind != TargetKind::Path) return;
+  // A file is opened afresh for every run, so one moved or removed since (log
+  // rotation, a spooler that took it) is not printed into unseen.
+  if (!dest.broken && !IsFileDestination()) return;
   if (dest.fd >= 0) close(dest.fd);
   dest.fd = -1;
   OpenPath();
@@ -323,6 +401,17 @@ int PrinterSend(const uint8_t* data, size_t size) {
 }
 
 int PrinterEndRun() {
+  if (IsFileDestination() && dest.fd >= 0) {
+    // Closed at the end of each run; a file system may report a lost write
+    // only here.
+    int fd = dest.fd;
+    dest.fd = -1;
+    dest.ownsFd = false;
+    bool wasBroken = dest.broken;
+    dest.broken = true;  // opened again by the next run
+    if (close(fd) != 0 && errno != EINTR && !wasBroken) return Fail(errno);
+    return 0;
+  }
   if (dest.kind != TargetKind::Command || dest.job < 0) return 0;
   if (int error = FinishJob()) return Fail(error);
   return 0;

@@ -5,17 +5,22 @@
 // as one job on its standard input; otherwise /dev/usb/lp0 if it exists, else
 // /dev/lp0. A path under /dev is a device and is never created (a missing one
 // is no such printer); any other path is a file, created when missing and
-// appended to. The batch tool may point it at a file or at standard output.
+// appended to, opened at the start of each run and closed at its end. The
+// batch tool may point it at a file or at standard output. "|" with no
+// command is no printer.
 //
-// A job command that has taken every byte of its run is given the time-out to
-// report a failure through its exit status; one still running then is left
-// running and the run counts as sent. Its status is collected at the next
-// print or at the end, without waiting and without killing it.
+// A job command must read every byte of its run: one that leaves bytes unread
+// when it ends, or takes nothing for the time-out, has failed and is killed
+// with everything it started. One that has read the whole job is given the
+// time-out to report a failure through its exit status; one still running
+// then is left running and the run counts as sent. Its status is collected at
+// the next print or at the end, without waiting and without killing it.
 //
 // Bytes pass unaltered. Every failed step returns an errno value (or one of
 // the codes below) and is recorded through NoteIoError (files.h) as a device
-// error, so the device-error capture sees it. A write that makes no
-// progress for PrinterTimeoutMs fails with ETIMEDOUT.
+// error, so the device-error capture sees it. A destination that takes nothing
+// for PrinterTimeoutMs of the program's running time (a stop with Ctrl-Z does
+// not count) fails with ETIMEDOUT.
 #pragma once
 
 #include <cstddef>
@@ -27,8 +32,10 @@ constexpr int PrinterCommandFailed = 0x10000;
 // Not an errno: a destination that is no device (a file) ran out of space.
 // ENOSPC is kept for a printer device, where it means out of paper.
 constexpr int PrinterDiskFull = 0x10001;
+// Not an errno: KESTROVA_PRINTER is "|" with no command after it.
+constexpr int PrinterNoCommand = 0x10002;
 
-// Milliseconds a write may go without progress before it fails.
+// Milliseconds of running time a write may go without progress before it fails.
 extern unsigned PrinterTimeoutMs;
 // The directory whose paths are devices: /dev (tests point it elsewhere).
 extern std::string PrinterDeviceDir;
@@ -66,6 +73,9 @@ int PrinterSend(const uint8_t* data, size_t size);
 // most the time-out (see above). Returns 0 or the error (PrinterCommandFailed
 // for a failed job).
 int PrinterEndRun();
+// The run in progress is given up on (no memory to go on): its job command is
+// killed at the end of the run rather than print what it has.
+void PrinterAbandonRun();
 // Kills the job command of the run in progress, if any, with everything it
 // started. Async-signal-safe: for handlers that end the program mid-run, so a
 // half-sent job is not printed.

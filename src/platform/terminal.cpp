@@ -195,45 +195,48 @@ void OnContinue(int) {
   Wake();
 }
 
+// Every signal that ends the program: the print job goes first (a half-sent
+// job must not print), then the actions others added, then the terminal.
 void OnTerminate(int sig) {
   PrinterKillJob();
+  RunTerminationActions(sig);
   RestoreTerminalRaw();
   active = false;
-  signal(sig, SIG_DFL);
-  raise(sig);
+  EndBySignal(sig);
 }
 
 void OnStop(int) {
   int saved = errno;
   RestoreTerminalRaw();
-  signal(SIGTSTP, SIG_DFL);
+  struct sigaction stop {}, own;
+  stop.sa_handler = SIG_DFL;
+  sigaction(SIGTSTP, &stop, &own);
   sigset_t mask;
   sigemptyset(&mask);
   sigaddset(&mask, SIGTSTP);
   sigprocmask(SIG_UNBLOCK, &mask, nullptr);
   raise(SIGTSTP);
   // Continued: take the terminal back; the next wait redraws everything.
-  signal(SIGTSTP, OnStop);
+  sigaction(SIGTSTP, &own, nullptr);
   pendingResume = 1;
   errno = saved;
 }
 
+// A signal ignored when the program started (nohup, a background job's
+// SIGINT) stays ignored; CatchSignal leaves it so.
 void InstallSignals() {
   struct sigaction action;
   std::memset(&action, 0, sizeof action);
   sigemptyset(&action.sa_mask);
-  action.sa_handler = OnBreak;
-  sigaction(SIGINT, &action, nullptr);
   action.sa_handler = OnResize;
   sigaction(SIGWINCH, &action, nullptr);
   action.sa_handler = OnContinue;
   sigaction(SIGCONT, &action, nullptr);
-  action.sa_handler = OnStop;
-  sigaction(SIGTSTP, &action, nullptr);
-  action.sa_handler = OnTerminate;
-  for (int sig : {SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
-    sigaction(sig, &action, nullptr);
+  CatchSignal(SIGTSTP, OnStop);
   signal(SIGPIPE, SIG_IGN);
+  int ending[EndingSignalMax];
+  int count = EndingSignals(ending);
+  for (int i = 0; i < count; ++i) CatchSignal(ending[i], ending[i] == SIGINT ? OnBreak : OnTerminate);
 }
 
 // The terminal's size in cells; 0 x 0 when it cannot be told.
@@ -285,7 +288,15 @@ std::string FramePrefix() {
   return out;
 }
 
+void HandleSignals();
+
 void TerminalFlush() {
+  // Continued or resized since the last wait (a print run flushes without
+  // waiting for keys): the terminal is taken back and redrawn whole first.
+  if (active && (pendingResume || pendingResize)) {
+    HandleSignals();
+    return;
+  }
   if (!active || tooSmall) return;
   StopDeferred deferred;
   std::string out = FramePrefix();

@@ -80,6 +80,11 @@ void EndPrinterRun() {
   }
 }
 
+void AbandonPrinterRun(int error) {
+  if (!PrinterChannel.PrinterFailed) Fail(error);
+  PrinterAbandonRun();
+}
+
 std::string PrinterFailureText() {
   if (!PrinterChannel.PrinterFailed) return {};
   IoErrorClass cause = ClassifyIoError(PrinterChannel.failure);

@@ -39,5 +39,8 @@ void PrinterFlush();
 // End of a print run: flushes and ends the destination's job (a command's exit
 // status counts as the last write).
 void EndPrinterRun();
+// The run cannot go on (no memory for it): the channel fails with error, and a
+// job command is killed at the end of the run rather than print part of it.
+void AbandonPrinterRun(int error);
 // After a failed run: one sentence naming the cause ("Printer out of paper.").
 std::string PrinterFailureText();

@@ -9,10 +9,13 @@
 #include "printing/labelprint.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
+#include <optional>
 
 #include "platform/files.h"
 #include "platform/keycodes.h"
@@ -282,9 +285,13 @@ std::string_view BuildLabelRow(PrintRun& run) {
 
 bool PrintAllLabels(const LabelDefinitionRecord& label, const PrinterCodesRecord& codes) {
   ResetPrinterFailure();
-  PrintRun run = StartPrintRun(label, codes);
-  // The channel gathers small rows into large writes.
-  while (PrintRowDue(run) && !PrinterChannel.PrinterFailed) PrinterWrite(BuildLabelRow(run));
+  try {
+    PrintRun run = StartPrintRun(label, codes);
+    // The channel gathers small rows into large writes.
+    while (PrintRowDue(run) && !PrinterChannel.PrinterFailed) PrinterWrite(BuildLabelRow(run));
+  } catch (const std::bad_alloc&) {
+    AbandonPrinterRun(ENOMEM);
+  }
   EndPrinterRun();
   return !PrinterChannel.PrinterFailed;
 }
@@ -302,6 +309,45 @@ const char* OwnFileRefusal() {
   }
   return nullptr;
 }
+
+// The run's rows while the progress window is up; false when the run could
+// not be made (no memory), and nothing was sent.
+bool PrintRows(std::optional<PrintRun>& run) {
+  try {
+    run.emplace(StartPrintRun(LabelDefinition, PrinterCodes));
+  } catch (const std::bad_alloc&) {
+    AbandonPrinterRun(ENOMEM);
+    return false;
+  }
+  // A Ctrl-Break during the run stops it as Esc does and is used up here;
+  // left for later, it would end the program at the next key read.
+  Scoped noBreak(BreakCheck, false);
+  auto stopKey = [](KeyCode key) { return key == Key::Esc || key == Key::CtrlBreak; };
+  bool ended = false;
+  try {
+    while (PrintRowDue(*run)) {
+      PutStringInWindow(ProgressText(run->LabelNumber), 1, 1, ProgressAttr);
+      // The row may take long to go out: the user sees which it is meanwhile.
+      ScreenUpdate();
+      PrinterWrite(BuildLabelRow(*run));
+      PrinterFlush();
+      // A failure is found by the end of the row; nothing after it would
+      // reach the printer, so the run stops there rather than count on.
+      if (PrinterChannel.PrinterFailed) break;
+      // The last row's keys are looked for once the job has ended, so a key
+      // that came while it ended is the run's too.
+      if (!PrintRowDue(*run)) {
+        EndPrinterRun();
+        ended = true;
+      }
+      if (KeyReady()) run->PrintAborted = stopKey(KeyWait());
+    }
+  } catch (const std::bad_alloc&) {
+    AbandonPrinterRun(ENOMEM);
+  }
+  if (!ended) EndPrinterRun();
+  return true;
+}
 }  // namespace
 
 void PrintLabels() {
@@ -311,7 +357,7 @@ void PrintLabels() {
     return;
   }
   ResetPrinterFailure();
-  PrintRun run = StartPrintRun(LabelDefinition, PrinterCodes);
+  std::optional<PrintRun> run;
   bool printed = false;
   {
     Scoped shadows(WindowShadows, true);
@@ -319,23 +365,15 @@ void PrintLabels() {
     if (WindowOpen(window, 19, 11, 60, 13, true, true, false, ProgressAttr, ProgressAttr,
                    ProgressAttr, "")) {
       if (WindowShow(window)) {
-        printed = true;
-        while (PrintRowDue(run)) {
-          PutStringInWindow(ProgressText(run.LabelNumber), 1, 1, ProgressAttr);
-          // The row may take long to go out: the user sees which it is meanwhile.
-          ScreenUpdate();
-          PrinterWrite(BuildLabelRow(run));
-          PrinterFlush();
-          // A failure is found by the end of the row; nothing after it would
-          // reach the printer, so the run stops there rather than count on.
-          if (PrinterChannel.PrinterFailed) break;
-          if (KeyReady()) run.PrintAborted = KeyWait() == Key::Esc;
-        }
-        EndPrinterRun();
+        printed = PrintRows(run);
         WindowHideTop();
       }
       WindowFree(window);
     }
   }
-  if (printed && PrinterChannel.PrinterFailed) ShowErrorBox(PrinterFailureText());
+  if (!printed) EndPrinterRun();
+  run.reset();
+  if (PrinterChannel.PrinterFailed && (printed || PrinterChannel.failure == ENOMEM)) {
+    ShowErrorBox(PrinterFailureText());
+  }
 }

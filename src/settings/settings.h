@@ -226,7 +226,8 @@ std::string SaveFileName(std::string_view typed, std::string_view extension);
 // current directory, then a load of the chosen file into record (size bytes).
 // False only when a chosen file failed to load; the error box said so and the
 // record and rememberedName are unchanged. Nothing to list gives the error box
-// "No matching files." and true; Esc in the picker does nothing. A loaded
+// "No matching files." and true (a list that memory was short for: "Not
+// enough memory to list the files."); Esc in the picker does nothing. A loaded
 // file's path goes to rememberedPath when given.
 bool LoadSettingsFile(std::string_view mask, std::string_view description, size_t size,
                       void* record, std::string& rememberedName,

@@ -2,6 +2,7 @@
 // the name rules between them. Screen positions are 1-based; the save window's
 // inner row is 39 cells, columns 21 to 59 of row 12.
 #include <algorithm>
+#include <cerrno>
 #include <string>
 
 #include "platform/cp437.h"
@@ -91,8 +92,10 @@ bool LoadSettingsFile(std::string_view mask, std::string_view description, size_
   Scoped<bool> keepCase(FilePickKeepCase, true);
   Scoped<bool> shadows(WindowShadows, true);
   std::string chosen;
-  if (PickFile(mask, 0x3F, 12, 6, 20, 5, LoaderColours, chosen) != 0) {
-    ShowErrorBox("No matching files.");
+  if (uint16_t result = PickFile(mask, 0x3F, 12, 6, 20, 5, LoaderColours, chosen)) {
+    // Short of memory the files are there all the same: say what went wrong.
+    bool noMemory = result == FilePickNoMemory || result == ClassifyIoError(ENOMEM).fileCode;
+    ShowErrorBox(noMemory ? "Not enough memory to list the files." : "No matching files.");
     return true;
   }
   if (chosen.empty()) return true;

@@ -225,7 +225,8 @@ TEST_F(ChannelTest, JobGivenUpOnLeavesNoCommandRunning) {
 // is collected at the next print without waiting for it.
 TEST_F(ChannelTest, SlowJobIsLeftToFinishAndCollectedLater) {
   std::string out = dir + "/slow.prn", pidFile = dir + "/pid";
-  PrinterUseCommand("echo $$ > '" + pidFile + "'; sleep 1; cat > '" + out + "'");
+  PrinterUseCommand("echo $$ > '" + pidFile + "'; cat > '" + out + ".part'; sleep 1; mv '" + out +
+                    ".part' '" + out + "'");
   OpenPrinterChannel();
   auto start = std::chrono::steady_clock::now();
   Run("label");

@@ -14,6 +14,7 @@
 #include "printing/labelprint.h"
 #include "support/scratch.h"
 #include "support/screen_text.h"
+#include "toolkit/errorbox.h"
 #include "toolkit/scoped.h"
 
 namespace {
@@ -90,6 +91,18 @@ TEST_F(PrintLabelsTest, OtherKeysAreReadAndDropped) {
   PrintLabels();
   EXPECT_EQ(PlatformScriptRemaining(), 0u);
   EXPECT_EQ(Output(), "abc\r\nabc\r\nabc\r\n");
+}
+
+// Ctrl-Break stops the run as Esc does and is used up there: the error box
+// met next takes its Esc, where a break left over would end the program.
+TEST_F(PrintLabelsTest, CtrlBreakStopsTheRunAndIsUsedUp) {
+  LabelDefinition.LabelCount = 5;
+  PlatformScriptKeys({Key::CtrlBreak});
+  PrintLabels();
+  EXPECT_EQ(Output(), "abc\r\n");
+  PlatformScriptKeys({Key::Esc});
+  ShowErrorBox("After the run.");
+  EXPECT_EQ(PlatformScriptRemaining(), 0u);
 }
 
 TEST_F(PrintLabelsTest, CountZeroOpensAndClosesTheWindowOnly) {

@@ -119,7 +119,7 @@ done
 # A job command still working 10 s after it has taken the whole job is left to
 # finish: the print counts as sent and the job's output comes out whole.
 start=$(date +%s)
-KESTROVA_PRINTER="|sleep 12; cat > slow.prn" "$bin" lot.lbl; rc=$?
+KESTROVA_PRINTER="|cat > slow.part; sleep 12; mv slow.part slow.prn" "$bin" lot.lbl; rc=$?
 [ "$rc" = 0 ] || fail "slow job command gave exit $rc"
 [ $(($(date +%s) - start)) -lt 12 ] || fail "the tool waited for the slow job to end"
 for _ in $(seq 1 100); do cmp -s slow.prn lot.expected && break; sleep 0.1; done

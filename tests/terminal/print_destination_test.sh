@@ -1,0 +1,67 @@
+# Printer destinations the program must not trust blindly: a file is opened
+# for each print run, so one moved or removed since is not printed into
+# unseen; "|" with no command is no printer; a job command that never reads
+# its job has failed (after the 10 s time-out) and is killed with its group.
+source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/label_files.sh"
+
+cd "$TT_DIR" || exit 1
+label small.lbl '\001\000\001\001\005\000\000\000\001\000\000\000' 'hello'
+"$TT_BUILD/kestrova-print" -o small.out small.lbl || { echo "FAIL: kestrova-print"; exit 1; }
+TT_TIMEOUT=30
+
+# Starts the program with KESTROVA_PRINTER set to $1 and loads small.lbl.
+start() {
+  export KESTROVA_PRINTER=$1
+  tt_start "'$TT_BUILD/kestrova'"
+  tt_wait_for "Version 5.01."
+  tt_keys d
+  tt_wait_for "Define Labels"
+  tt_keys F2
+  tt_wait_for " $TT_DIR/*.LBL "
+  tt_keys Enter
+  tt_wait_for "Number of labels     : 1 "
+}
+end_by_keys() {
+  tt_keys Escape
+  tt_wait_for "Use ↑↓ keys to select item."
+  tt_keys E
+  tt_expect_exit 0
+}
+same() { cmp -s "$1" "$2"; }
+# expect_file FILE WHAT: FILE holds one print of small.lbl.
+expect_file() { tt_poll same "$1" small.out || { echo "FAIL: $2: $1 is not one print"; TT_FAILED=1; }; }
+
+start out.prn
+tt_keys F4
+expect_file out.prn "the first print"
+mv out.prn moved.prn
+tt_keys F4
+expect_file out.prn "a print after the file was moved"
+same moved.prn small.out || { echo "FAIL: a print after the file was moved went into the moved file"; TT_FAILED=1; }
+rm out.prn
+tt_keys F4
+expect_file out.prn "a print after the file was removed"
+end_by_keys
+
+for empty in '|' '|  '; do
+  start "$empty"
+  tt_keys F4
+  tt_wait_for 'No such printer: KESTROVA_PRINTER has no command after "|".'
+  tt_keys Escape
+  tt_wait_gone "No such printer"
+  end_by_keys
+done
+
+# The job writes its process group to job.pid.
+group_gone() { ! kill -0 -- "-$(cat job.pid)" 2>/dev/null; }
+rm -f job.pid
+start '|echo $$ > job.pid; sleep 30; cat > got'
+tt_keys F4
+tt_wait_for "Printer not ready."
+tt_poll group_gone || { echo "FAIL: the command that never read was left running"; TT_FAILED=1; kill -9 -- "-$(cat job.pid)"; }
+[ ! -f got ] || { echo "FAIL: the command that never read printed"; TT_FAILED=1; }
+tt_keys Escape
+tt_wait_gone "Printer not ready."
+end_by_keys
+tt_done
