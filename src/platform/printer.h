@@ -51,6 +51,16 @@ void PrinterUseCommand(const std::string& command);
 void PrinterUseDescriptor(int fd, const std::string& name);
 // The destination in use, as the user would name it.
 std::string PrinterDestinationName();
+enum class PrinterKind { Device, File, Command, Descriptor };
+PrinterKind PrinterDestinationKind();
+
+// How the last job command ended: its exit status, 128 + the signal for one
+// ended by a signal, or -1 when none has ended since its run began.
+int PrinterJobStatus();
+// The last line the last job command wrote to its standard error, without the
+// line end (of the full-screen program's jobs, whose standard error is caught
+// and only its tail kept); empty when there is none.
+std::string PrinterJobErrorLine();
 
 // Opens a path destination now; a failure is kept and reported by the first
 // send. A command destination starts its job at the first send of a run.

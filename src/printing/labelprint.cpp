@@ -14,7 +14,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/cp437.h"
 #include "platform/keycodes.h"
+#include "platform/printer.h"
 #include "printing/channel.h"
 #include "toolkit/errorbox.h"
 #include "toolkit/scoped.h"
@@ -43,6 +45,8 @@ constexpr size_t SequenceMax = 10;
 
 // The progress window: black on light grey.
 constexpr uint8_t ProgressAttr = 0x70;
+// How long the word on a finished run stays, in steps that look for a key.
+constexpr int NoteMs = 1200, NoteStepMs = 40;
 
 std::string_view CodeText(const PrinterCodesRecord& codes, PrinterCodeEntry entry) {
   const PrinterCodeRec& code = codes.entry[entry];
@@ -242,6 +246,13 @@ std::string ProgressText(uint32_t labelNumber) {
   return std::string("Printing label #") + number + ". Hit ESC to abort.";
 }
 
+std::string SentText(uint32_t sent, uint32_t count, bool stopped, const std::string& destination) {
+  std::string labels = std::to_string(sent);
+  if (stopped) labels = "Stopped: " + labels + " of " + std::to_string(count);
+  labels += (stopped ? count : sent) == 1 ? " label" : " labels";
+  return labels + " sent to " + destination + ".";
+}
+
 std::string_view BuildLabelRow(PrintRun& run) {
   const LabelDefinitionRecord& label = *run.label;
   uint32_t count = label.LabelCount;
@@ -278,6 +289,42 @@ std::string_view BuildLabelRow(PrintRun& run) {
   return {run.buffer.data(), run.rowSize};
 }
 
+namespace {
+
+// A job command that has every byte may take a while to finish: the progress
+// window says that the job is out of the user's hands, not that Esc stops it.
+// Returns whether it did.
+bool ShowFinishing() {
+  if (PrinterChannel.PrinterFailed || PrinterDestinationKind() != PrinterKind::Command) return false;
+  std::string text = FinishingText;
+  text.resize(40, ' ');
+  PutStringInWindow(text, 1, 1, ProgressAttr);
+  ScreenUpdate();
+  return true;
+}
+
+// A message that goes by itself: shown for about a second, or until a key is
+// typed (which is left for the screen).
+void ShowNote(const std::string& message) {
+  std::string text = " " + message.substr(0, 72) + " ";
+  int length = int(text.size());
+  int left = (80 - length) / 2;
+  Scoped shadows(WindowShadows, true);
+  WindowRec* window = nullptr;
+  if (!WindowOpen(window, left, 11, left + length + 1, 13, true, true, false, ProgressAttr,
+                  ProgressAttr, ProgressAttr, "")) {
+    return;
+  }
+  if (WindowShow(window)) {
+    PutStringInWindow(text, 1, 1, ProgressAttr);
+    for (int waited = 0; waited < NoteMs && !KeyReady(); waited += NoteStepMs) PauseMs(NoteStepMs);
+    WindowHideTop();
+  }
+  WindowFree(window);
+}
+
+}  // namespace
+
 bool PrintAllLabels(const LabelDefinitionRecord& label, const PrinterCodesRecord& codes) {
   ResetPrinterFailure();
   PrintRun run = StartPrintRun(label, codes);
@@ -291,6 +338,7 @@ void PrintLabels() {
   ResetPrinterFailure();
   PrintRun run = StartPrintRun(LabelDefinition, PrinterCodes);
   bool printed = false;
+  uint32_t sent = 0;
   {
     Scoped shadows(WindowShadows, true);
     WindowRec* window = nullptr;
@@ -307,13 +355,25 @@ void PrintLabels() {
           // A failure is found by the end of the row; nothing after it would
           // reach the printer, so the run stops there rather than count on.
           if (PrinterChannel.PrinterFailed) break;
+          sent = std::min<uint32_t>(run.LabelNumber - 1, LabelDefinition.LabelCount);
           if (KeyReady()) run.PrintAborted = KeyWait() == Key::Esc;
         }
+        bool finishing = ShowFinishing();
         EndPrinterRun();
+        // Keys typed while the job finished were typed into this window.
+        if (finishing) {
+          while (KeyReady()) KeyWait();
+        }
         WindowHideTop();
       }
       WindowFree(window);
     }
   }
-  if (printed && PrinterChannel.PrinterFailed) ShowErrorBox(PrinterFailureText());
+  if (!printed) return;
+  if (PrinterChannel.PrinterFailed) {
+    ShowErrorBoxDetails(PrinterFailureText(), PrinterFailureDetails());
+  } else {
+    ShowNote(SentText(sent, LabelDefinition.LabelCount, run.PrintAborted,
+                      Utf8ToCp437(PrinterDestinationName(), '?')));
+  }
 }

@@ -199,21 +199,22 @@ TEST(HelpPacker, GeneratedSourceDefinesTheBlock) {
 TEST(ProgramHelpData, TopicsAndNames) {
   std::unique_ptr<HelpRec> help;
   ASSERT_EQ(HelpInit({HelpData, HelpDataSize}, 21, 8, 19, 2, HelpColours{}, help), HelpInitOk);
-  EXPECT_EQ(HelpTopicCount(*help), 30);
-  EXPECT_EQ(HelpIndexCount(*help), 28);
+  EXPECT_EQ(HelpTopicCount(*help), 40);
+  EXPECT_EQ(HelpIndexCount(*help), 29);
   EXPECT_EQ(HelpNameSize(*help), 22);
   EXPECT_EQ(HelpWindowWidth(*help), 40);
   EXPECT_EQ(help->indexColumns, 1);
-  const char* names[31] = {
+  const char* names[41] = {
       nullptr, "Define Label ", "Printer Setup", "Product Information", "Exit", "", "",
       "Number of Labels", "Height of Labels", "Width of Labels", "Space Between Labels",
       "Left Margin", "Labels per Line", "Numeric Sequence", "Blank Label", "Emphasis On",
       "Emphasis Off", "Condense On  ", "Condense Off  ", "Double Wide On  ", "Double Wide Off  ",
       // Named after the Printer Setup rows that ask for them.
       "Italics On  ", "Italics Off  ", "Underline On  ", "Underline Off  ", "User A On  ",
-      "User A Off  ", "User B On  ", "User B Off  ", "Reset Printer  ", "Printer Settings "};
+      "User A Off  ", "User B On  ", "User B Off  ", "Reset Printer  ", "Printer Settings ",
+      "", "", "", "", "", "", "", "", "", "Print Preview"};
   int multiPage = 0;
-  for (uint16_t n = 1; n <= 30; ++n) {
+  for (uint16_t n = 1; n <= 40; ++n) {
     EXPECT_EQ(HelpTopicName(*help, n), names[n]) << n;
     bool named = names[n][0] != 0;
     EXPECT_EQ(HelpOpenTopic(*help, n), named) << n;
@@ -237,10 +238,10 @@ TEST(ProgramHelpData, TopicsAndNames) {
   }
   EXPECT_GE(multiPage, 3);
   // The index lists the named topics in byte order of their names.
-  for (size_t i = 1; i < 28; ++i)
+  for (size_t i = 1; i < 29; ++i)
     EXPECT_LT(HelpTopicName(*help, HelpOrderEntry(*help, i - 1)), HelpTopicName(*help, HelpOrderEntry(*help, i)));
-  EXPECT_EQ(HelpOrderEntry(*help, 28), 5);
-  EXPECT_EQ(HelpOrderEntry(*help, 29), 6);
+  EXPECT_EQ(HelpOrderEntry(*help, 29), 5);
+  EXPECT_EQ(HelpOrderEntry(*help, 30), 6);
 }
 
 }  // namespace
