@@ -79,7 +79,7 @@ uint64_t PreviewLineCount(const PreviewDocument& document);
 const PreviewLine& PreviewLineAt(PreviewDocument& document, uint64_t line);
 
 // The help topic of the preview window.
-constexpr uint16_t PreviewHelpTopic = 40;
+constexpr uint16_t PreviewHelpTopic = 46;
 
 // Shift-F4 of Define Label: shows what printing LabelDefinition with
 // PrinterCodes would put on paper, in a window over the screen, until Esc.

@@ -343,7 +343,7 @@ TEST_F(HelpViewer, NothingShownForTopicsThatCannotBeOpened) {
   ASSERT_EQ(HelpInit({HelpData, HelpDataSize}, 21, 8, 19, 2, ProgramColours, ProgramHelp), HelpInitOk);
   FillScreenPattern();
   VideoState before = Video;
-  for (uint16_t topic : {0, 5, 6, 31, 41}) ContextHelp(3, nullptr, topic);  // no key is read
+  for (uint16_t topic : {0, 5, 6, 31, 40}) ContextHelp(3, nullptr, topic);  // no key is read
   EXPECT_EQ(std::memcmp(before.cells, Video.cells, sizeof Video.cells), 0);
   ProgramHelp.reset();
   ContextHelp(3, nullptr, 1);

@@ -199,12 +199,12 @@ TEST(HelpPacker, GeneratedSourceDefinesTheBlock) {
 TEST(ProgramHelpData, TopicsAndNames) {
   std::unique_ptr<HelpRec> help;
   ASSERT_EQ(HelpInit({HelpData, HelpDataSize}, 21, 8, 19, 2, HelpColours{}, help), HelpInitOk);
-  EXPECT_EQ(HelpTopicCount(*help), 40);
+  EXPECT_EQ(HelpTopicCount(*help), 46);
   EXPECT_EQ(HelpIndexCount(*help), 29);
   EXPECT_EQ(HelpNameSize(*help), 22);
   EXPECT_EQ(HelpWindowWidth(*help), 40);
   EXPECT_EQ(help->indexColumns, 1);
-  const char* names[41] = {
+  const char* names[47] = {
       nullptr, "Define Label ", "Printer Setup", "Product Information", "Exit", "", "",
       "Number of Labels", "Height of Labels", "Width of Labels", "Space Between Labels",
       "Left Margin", "Labels per Line", "Numeric Sequence", "Blank Label", "Emphasis On",
@@ -212,9 +212,10 @@ TEST(ProgramHelpData, TopicsAndNames) {
       // Named after the Printer Setup rows that ask for them.
       "Italics On  ", "Italics Off  ", "Underline On  ", "Underline Off  ", "User A On  ",
       "User A Off  ", "User B On  ", "User B Off  ", "Reset Printer  ", "Printer Settings ",
-      "", "", "", "", "", "", "", "", "", "Print Preview"};
+      // 40-42 are the Product Information pages' menu keys, which F1 there asks for.
+      "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "Print Preview"};
   int multiPage = 0;
-  for (uint16_t n = 1; n <= 40; ++n) {
+  for (uint16_t n = 1; n <= 46; ++n) {
     EXPECT_EQ(HelpTopicName(*help, n), names[n]) << n;
     bool named = names[n][0] != 0;
     EXPECT_EQ(HelpOpenTopic(*help, n), named) << n;
