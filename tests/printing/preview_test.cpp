@@ -9,6 +9,10 @@
 #include <random>
 #include <vector>
 
+#include "support/screen_text.h"
+#include "toolkit/entry.h"
+#include "toolkit/scoped.h"
+
 namespace {
 
 PrinterCodesRecord Codes() {
@@ -107,6 +111,63 @@ TEST(PreviewDocument, ScreenStyles) {
     EXPECT_EQ(PreviewCellAttr(c.mark, false), c.colour) << "mark " << c.mark;
     EXPECT_EQ(PreviewCellAttr(c.mark, true), c.mono) << "mark " << c.mark;
   }
+}
+
+// The window on the headless screen: a job wider and longer than it, moved
+// over with the keys, F1 asking for its topic, and Esc putting every cell back.
+class PreviewWindowTest : public HeadlessScreenTest {
+ protected:
+  void SetUp() override {
+    HeadlessScreenTest::SetUp();
+    savedLabel = LabelDefinition;
+    savedCodes = PrinterCodes;
+    ResetSettings();
+  }
+  void TearDown() override {
+    LabelDefinition = savedLabel;
+    PrinterCodes = savedCodes;
+    HeadlessScreenTest::TearDown();
+  }
+  LabelDefinitionRecord savedLabel;
+  PrinterCodesRecord savedCodes;
+};
+
+TEST_F(PreviewWindowTest, MovesOverTheJobAndPutsTheScreenBack) {
+  // 9999 labels, 8 across of width 12: "Label N" with the number zero-padded.
+  LabelDefinition.LabelCount = 9999;
+  LabelDefinition.LabelsPerLine = 8;
+  LabelDefinition.LabelHeight = 1;
+  LabelDefinition.LabelWidth = 12;
+  LabelDefinition.LabelSpacing = 0;
+  LabelDefinition.LeftMargin = 3;
+  LabelDefinition.SequenceWidth = -4;
+  LabelDefinition.SequenceStart = 1;
+  const char text[] = "Label \x0E     ";
+  LabelDefinition.LabelLines[0].length = 12;
+  std::memcpy(LabelDefinition.LabelLines[0].chars, text, 12);
+  LabelDefinition.CellAttrs[0] = PrintAttr::Emphasis;
+
+  Scoped<EntryHelpProc> help(EntryHelpHook, RecordHelpCall);
+  SnapshotAtEachWait([] { return ScreenRowBytes(3) + "|" + ScreenRowBytes(22); });
+  FillScreenPattern();
+  VideoState before = Video;
+  PlatformScriptKeys({Key::PgDn, Key::Right, Key::End, Key::F(1), Key::Home, Key::Esc});
+  PreviewLabels();
+  ASSERT_EQ(ScreensAtWait.size(), 6u);
+  auto paper = [](const std::string& seen) { return seen.substr(2, 75); };
+  auto status = [](const std::string& seen) { return seen.substr(81 + 2, 75); };
+  std::string first = "   Label 0001  Label 0002  Label 0003  Label 0004  Label 0005  Label 0006  ";
+  EXPECT_EQ(paper(ScreensAtWait[0]), first);
+  EXPECT_EQ(status(ScreensAtWait[0]).substr(0, 25), " Labels 1-152 of 9999    ");
+  EXPECT_EQ(paper(ScreensAtWait[1]).substr(0, 14), "   Label 0153 ") << "PgDn: the next 19 rows";
+  EXPECT_EQ(paper(ScreensAtWait[2]).substr(0, 14), " 0153  Label 0") << "Right: eight columns on";
+  EXPECT_EQ(paper(ScreensAtWait[3]).substr(0, 14), " 9849  Label 9") << "End: the last 19 rows";
+  EXPECT_EQ(status(ScreensAtWait[3]).substr(0, 25), " Labels 9849-9999 of 9999");
+  EXPECT_EQ(paper(ScreensAtWait[5]), first) << "Home: back to the start";
+  ASSERT_EQ(HelpCalls.size(), 1u);
+  EXPECT_EQ(HelpCalls[0].topic, PreviewHelpTopic);
+  EXPECT_EQ(std::memcmp(before.cells, Video.cells, sizeof Video.cells), 0);
+  EXPECT_FALSE(WindowShadows);
 }
 
 }  // namespace
