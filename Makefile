@@ -43,10 +43,18 @@ $(ASAN_BUILD)/CMakeCache.txt: | libraries
 build: libraries $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
 
-# Only the program and what it is built from: no tests, no benchmarks.
+# Only the program and what it is built from: no tests, no benchmarks. On a
+# machine without a printer and without KESTROVA_PRINTER, this run prints into
+# PRINTER_OUT, so that a first F4 works; the program keeps its own rules.
+PRINTER_OUT ?= $(BUILD)/printer.out
 run: libraries $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS) --target kestrova
-	./$(BUILD)/kestrova
+	@if [ -z "$$KESTROVA_PRINTER" ] && [ ! -e /dev/usb/lp0 ] && [ ! -e /dev/lp0 ]; then \
+	  echo "No printer found: printing goes to $(PRINTER_OUT) (KESTROVA_PRINTER chooses another)."; \
+	  case "$(PRINTER_OUT)" in /*) out="$(PRINTER_OUT)";; *) out="$(CURDIR)/$(PRINTER_OUT)";; esac; \
+	  KESTROVA_PRINTER="$$out" exec "$(abspath $(BUILD))/kestrova"; \
+	fi; \
+	exec "$(abspath $(BUILD))/kestrova"
 
 test: test-plain test-asan
 

@@ -13,6 +13,7 @@
 #include "label/label.h"
 #include "label/labelkeys.h"
 #include "printing/labelprint.h"
+#include "printing/preview.h"
 #include "settings/settings.h"
 #include "toolkit/keys.h"
 #include "toolkit/scoped.h"
@@ -233,6 +234,7 @@ void DefineLabelScreen() {
       case Cmd::UserExit3: PrintLabels(); break;
       case Cmd::UserExit4: ClearLabel(); break;
       case Cmd::UserExit5: ChangeFrame(); break;
+      case Cmd::UserExit6: PreviewLabels(); break;
       case Cmd::DoneScreen:
         DisposeEntryScreen(LabelTextScreen);
         DisposeEntryScreen(LabelForm);

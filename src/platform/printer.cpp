@@ -11,6 +11,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -23,6 +24,7 @@
 #include <cstring>
 #include <filesystem>
 #include <iterator>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -61,6 +63,27 @@ struct SilenceClock {
 
 // The job of the run in progress, for PrinterKillJob from a signal handler.
 volatile pid_t runningJob = -1;
+
+// The standard error of the job in progress goes to an unnamed in-memory file,
+// which needs no reading while the job runs (a pipe would, or a chatty command
+// would stall); its tail is read when the job has ended or is left running.
+constexpr size_t JobErrorsKept = 4096;
+int jobErrorsFd = -1;
+int lastJobStatus = -1;
+std::string lastJobErrors;
+
+void CollectJobErrors() {
+  if (jobErrorsFd < 0) return;
+  struct stat info;
+  if (fstat(jobErrorsFd, &info) == 0 && info.st_size > 0) {
+    off_t from = info.st_size > off_t(JobErrorsKept) ? info.st_size - off_t(JobErrorsKept) : 0;
+    lastJobErrors.resize(size_t(info.st_size - from));
+    ssize_t got = pread(jobErrorsFd, lastJobErrors.data(), lastJobErrors.size(), from);
+    lastJobErrors.resize(got > 0 ? size_t(got) : 0);
+  }
+  close(jobErrorsFd);
+  jobErrorsFd = -1;
+}
 
 enum class TargetKind { Path, Command, Descriptor };
 
@@ -125,9 +148,18 @@ int StartJob() {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, ends[0], STDIN_FILENO);
+  lastJobStatus = -1;
+  lastJobErrors.clear();
+  if (jobErrorsFd >= 0) close(jobErrorsFd);
+  jobErrorsFd = -1;
   if (!PrinterJobKeepsOutput) {
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    jobErrorsFd = memfd_create("kestrova-job-errors", MFD_CLOEXEC);
+    if (jobErrorsFd >= 0) {
+      posix_spawn_file_actions_adddup2(&actions, jobErrorsFd, STDERR_FILENO);
+    } else {
+      posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    }
   }
   // The program ignores SIGPIPE; the command gets the usual signal behaviour.
   posix_spawnattr_t attributes;
@@ -175,6 +207,8 @@ int StartJob() {
 void KillJob(pid_t pid) { kill(-pid, SIGKILL); }
 
 int JobStatus(int status) {
+  lastJobStatus = WIFEXITED(status) ? WEXITSTATUS(status)
+                  : WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;
   return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : PrinterCommandFailed;
 }
 
@@ -227,7 +261,10 @@ int FinishJob() {
   dest.ownsFd = false;
   if (pid < 0) return 0;
   struct JobEnd {
-    ~JobEnd() { runningJob = -1; }
+    ~JobEnd() {
+      runningJob = -1;
+      CollectJobErrors();
+    }
   } jobEnd;
   int status = 0;
   if (dest.broken) {
@@ -371,6 +408,26 @@ std::string PrinterDestinationName() {
 std::string PrinterPath() {
   if (!dest.chosen) PrinterChooseDestination();
   return dest.kind == TargetKind::Path ? dest.target : std::string();
+}
+
+PrinterKind PrinterDestinationKind() {
+  if (!dest.chosen) PrinterChooseDestination();
+  switch (dest.kind) {
+    case TargetKind::Command: return PrinterKind::Command;
+    case TargetKind::Descriptor: return PrinterKind::Descriptor;
+    case TargetKind::Path: break;
+  }
+  return dest.mode == PrinterPathMode::Device ? PrinterKind::Device : PrinterKind::File;
+}
+
+int PrinterJobStatus() { return lastJobStatus; }
+
+std::string PrinterJobErrorLine() {
+  std::string_view text = lastJobErrors;
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
+  size_t end = text.find_last_of("\r\n");
+  if (end != std::string_view::npos) text.remove_prefix(end + 1);
+  return std::string(text);
 }
 
 void PrinterOpen() {

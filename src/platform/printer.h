@@ -61,6 +61,16 @@ std::string PrinterDestinationName();
 // The path a path destination (a device or a file) writes to; empty for a
 // command or an inherited descriptor.
 std::string PrinterPath();
+enum class PrinterKind { Device, File, Command, Descriptor };
+PrinterKind PrinterDestinationKind();
+
+// How the last job command ended: its exit status, 128 + the signal for one
+// ended by a signal, or -1 when none has ended since its run began.
+int PrinterJobStatus();
+// The last line the last job command wrote to its standard error, without the
+// line end (of the full-screen program's jobs, whose standard error is caught
+// and only its tail kept); empty when there is none.
+std::string PrinterJobErrorLine();
 
 // Opens a path destination now; a failure is kept and reported by the first
 // send. A command destination starts its job at the first send of a run.

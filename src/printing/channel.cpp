@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/cp437.h"
 #include "platform/platform.h"
 #include "platform/printer.h"
 
@@ -90,4 +91,60 @@ std::string PrinterFailureText() {
   IoErrorClass cause = ClassifyIoError(PrinterChannel.failure);
   if (!IsUnnamedIoError(cause)) return cause.text;
   return std::string("Printer failed: ") + strerror(PrinterChannel.failure) + ".";
+}
+
+namespace {
+
+bool NoSuchPrinter(int failure) {
+  IoErrorClass cause = ClassifyIoError(failure);
+  return cause.text == ClassifyIoError(ENOENT).text;
+}
+
+// Outside text (a path, a command's message) as a screen line: code page 437,
+// control bytes as "?", so nothing in it can be taken for a control.
+std::string SafeLine(const std::string& text) {
+  std::string line = Utf8ToCp437(text, '?');
+  for (char& c : line) {
+    if (uint8_t(c) < 0x20 || uint8_t(c) == 0x7F) c = c == '\t' ? ' ' : '?';
+  }
+  return line;
+}
+
+}  // namespace
+
+std::string PrinterJobEndText() {
+  if (PrinterDestinationKind() != PrinterKind::Command) return {};
+  int status = PrinterJobStatus();
+  if (status <= 0) return {};
+  return "exit status " + std::to_string(status);
+}
+
+std::string PrinterChoiceHint() {
+  if (!PrinterChannel.PrinterFailed || !NoSuchPrinter(PrinterChannel.failure)) return {};
+  return "Set KESTROVA_PRINTER to choose one: a device, a file or |command.";
+}
+
+std::vector<std::string> PrinterFailureDetails() {
+  std::vector<std::string> lines;
+  if (!PrinterChannel.PrinterFailed) return lines;
+  std::string where = SafeLine(PrinterDestinationName());
+  switch (PrinterDestinationKind()) {
+    case PrinterKind::Device: lines.push_back("Printer device: " + where); break;
+    case PrinterKind::File: lines.push_back("File: " + where); break;
+    case PrinterKind::Command: lines.push_back("Command: " + where); break;
+    case PrinterKind::Descriptor: lines.push_back("Output: " + where); break;
+  }
+  std::string status = PrinterJobEndText();
+  bool command = PrinterDestinationKind() == PrinterKind::Command;
+  std::string said = command ? SafeLine(PrinterJobErrorLine()) : std::string();
+  if (!status.empty()) {
+    status[0] = 'E';
+    lines.push_back(status + (said.empty() ? "." : ". Its last message:"));
+  } else if (!said.empty()) {
+    lines.push_back("Its last message:");
+  }
+  if (!said.empty()) lines.push_back(said);
+  std::string hint = PrinterChoiceHint();
+  if (!hint.empty()) lines.push_back(hint);
+  return lines;
 }

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/ioresult.h"
 
@@ -44,3 +45,13 @@ void EndPrinterRun();
 void AbandonPrinterRun(int error);
 // After a failed run: one sentence naming the cause ("Printer out of paper.").
 std::string PrinterFailureText();
+// After a failed run, what the user needs to act on it, in lines of code page
+// 437 safe to show: the destination (device, file or command), for a command
+// its exit status and the last line it wrote to standard error, and for no
+// such printer how to choose one.
+std::vector<std::string> PrinterFailureDetails();
+// The parts of those details that the batch tool adds to its message (the
+// command's own message reaches its standard error already): "exit status 1"
+// for a command that failed, and the hint for no such printer; empty when none.
+std::string PrinterJobEndText();
+std::string PrinterChoiceHint();

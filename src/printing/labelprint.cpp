@@ -18,6 +18,7 @@
 #include <optional>
 
 #include "platform/files.h"
+#include "platform/cp437.h"
 #include "platform/keycodes.h"
 #include "platform/printer.h"
 #include "printing/channel.h"
@@ -48,6 +49,8 @@ constexpr size_t SequenceMax = 10;
 
 // The progress window: black on light grey.
 constexpr uint8_t ProgressAttr = 0x70;
+// How long the word on a finished run stays, in steps that look for a key.
+constexpr int NoteMs = 1200, NoteStepMs = 40;
 
 std::string_view CodeText(const PrinterCodesRecord& codes, PrinterCodeEntry entry) {
   const PrinterCodeRec& code = codes.entry[entry];
@@ -247,6 +250,13 @@ std::string ProgressText(uint32_t labelNumber) {
   return std::string("Printing label #") + number + ". Hit ESC to abort.";
 }
 
+std::string SentText(uint32_t sent, uint32_t count, bool stopped, const std::string& destination) {
+  std::string labels = std::to_string(sent);
+  if (stopped) labels = "Stopped: " + labels + " of " + std::to_string(count);
+  labels += (stopped ? count : sent) == 1 ? " label" : " labels";
+  return labels + " sent to " + destination + ".";
+}
+
 std::string_view BuildLabelRow(PrintRun& run) {
   const LabelDefinitionRecord& label = *run.label;
   uint32_t count = label.LabelCount;
@@ -283,6 +293,42 @@ std::string_view BuildLabelRow(PrintRun& run) {
   return {run.buffer.data(), run.rowSize};
 }
 
+namespace {
+
+// A job command that has every byte may take a while to finish: the progress
+// window says that the job is out of the user's hands, not that Esc stops it.
+// Returns whether it did.
+bool ShowFinishing() {
+  if (PrinterChannel.PrinterFailed || PrinterDestinationKind() != PrinterKind::Command) return false;
+  std::string text = FinishingText;
+  text.resize(40, ' ');
+  PutStringInWindow(text, 1, 1, ProgressAttr);
+  ScreenUpdate();
+  return true;
+}
+
+// A message that goes by itself: shown for about a second, or until a key is
+// typed (which is left for the screen).
+void ShowNote(const std::string& message) {
+  std::string text = " " + message.substr(0, 72) + " ";
+  int length = int(text.size());
+  int left = (80 - length) / 2;
+  Scoped shadows(WindowShadows, true);
+  WindowRec* window = nullptr;
+  if (!WindowOpen(window, left, 11, left + length + 1, 13, true, true, false, ProgressAttr,
+                  ProgressAttr, ProgressAttr, "")) {
+    return;
+  }
+  if (WindowShow(window)) {
+    PutStringInWindow(text, 1, 1, ProgressAttr);
+    for (int waited = 0; waited < NoteMs && !KeyReady(); waited += NoteStepMs) PauseMs(NoteStepMs);
+    WindowHideTop();
+  }
+  WindowFree(window);
+}
+
+}  // namespace
+
 bool PrintAllLabels(const LabelDefinitionRecord& label, const PrinterCodesRecord& codes) {
   ResetPrinterFailure();
   try {
@@ -312,7 +358,7 @@ const char* OwnFileRefusal() {
 
 // The run's rows while the progress window is up; false when the run could
 // not be made (no memory), and nothing was sent.
-bool PrintRows(std::optional<PrintRun>& run) {
+bool PrintRows(std::optional<PrintRun>& run, uint32_t& sent) {
   try {
     run.emplace(StartPrintRun(LabelDefinition, PrinterCodes));
   } catch (const std::bad_alloc&) {
@@ -334,13 +380,20 @@ bool PrintRows(std::optional<PrintRun>& run) {
       // A failure is found by the end of the row; nothing after it would
       // reach the printer, so the run stops there rather than count on.
       if (PrinterChannel.PrinterFailed) break;
+      sent = std::min<uint32_t>(run->LabelNumber - 1, LabelDefinition.LabelCount);
       // The last row's keys are looked for once the job has ended, so a key
-      // that came while it ended is the run's too.
+      // that came while it ended is the run's too; none of them stops anything.
       if (!PrintRowDue(*run)) {
+        bool finishing = ShowFinishing();
         EndPrinterRun();
         ended = true;
+        // Keys typed while the job finished were typed into this window.
+        if (finishing) {
+          while (KeyReady()) KeyWait();
+          break;
+        }
       }
-      if (KeyReady()) run->PrintAborted = stopKey(KeyWait());
+      if (KeyReady()) run->PrintAborted = stopKey(KeyWait()) && !ended;
     }
   } catch (const std::bad_alloc&) {
     AbandonPrinterRun(ENOMEM);
@@ -359,21 +412,26 @@ void PrintLabels() {
   ResetPrinterFailure();
   std::optional<PrintRun> run;
   bool printed = false;
+  uint32_t sent = 0;
   {
     Scoped shadows(WindowShadows, true);
     WindowRec* window = nullptr;
     if (WindowOpen(window, 19, 11, 60, 13, true, true, false, ProgressAttr, ProgressAttr,
                    ProgressAttr, "")) {
       if (WindowShow(window)) {
-        printed = PrintRows(run);
+        printed = PrintRows(run, sent);
         WindowHideTop();
       }
       WindowFree(window);
     }
   }
   if (!printed) EndPrinterRun();
+  bool stopped = run && run->PrintAborted;
   run.reset();
   if (PrinterChannel.PrinterFailed && (printed || PrinterChannel.failure == ENOMEM)) {
-    ShowErrorBox(PrinterFailureText());
+    ShowErrorBoxDetails(PrinterFailureText(), PrinterFailureDetails());
+  } else if (printed && !PrinterChannel.PrinterFailed) {
+    ShowNote(SentText(sent, LabelDefinition.LabelCount, stopped,
+                      Utf8ToCp437(PrinterDestinationName(), '?')));
   }
 }

@@ -92,6 +92,11 @@ std::string_view BuildLabelRow(PrintRun& run);
 std::string SequenceText(int32_t value, int8_t width);
 // "Printing label #" + the number in 4 columns + ". Hit ESC to abort."
 std::string ProgressText(uint32_t labelNumber);
+// The progress window while a job command that has every byte finishes.
+constexpr const char* FinishingText = "Job handed over; it is finishing.";
+// What a run that did not fail tells the user: "12 labels sent to DEST.", or
+// for a run stopped with Esc "Stopped: 4 of 12 labels sent to DEST.".
+std::string SentText(uint32_t sent, uint32_t count, bool stopped, const std::string& destination);
 
 // Prints every label of label and codes through the channel without a screen,
 // as one run. Returns false when the output failed (the channel says why).
@@ -99,6 +104,8 @@ bool PrintAllLabels(const LabelDefinitionRecord& label, const PrinterCodesRecord
 
 // F4 of Define Label: prints LabelDefinition with PrinterCodes, showing the
 // progress window on the screen while each row goes out; Esc, looked for once
-// per row, stops after that row and is used up. A run whose output failed
-// stops and is reported in the error box.
+// per row, stops after that row and is used up. While a job command finishes
+// the window says so, and keys typed until then are used up. A run whose
+// output failed stops and is reported in the error box with its details;
+// any other run says for about a second how many labels went where.
 void PrintLabels();

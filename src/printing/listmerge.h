@@ -1,6 +1,5 @@
 // Printing from a list: the records of a CSV file (RFC 4180, read as a stream
-// by libcsv) filled into a label's merge fields, and the preview of a print
-// run as text.
+// by libcsv) filled into a label's merge fields.
 //
 // A merge field is a label character 0x01-0x09 (field n takes column n of a
 // record). It owns its own cell and the blank cells to its right up to the
@@ -60,10 +59,3 @@ std::string MergeValue(std::string_view utf8, uint64_t& unmapped);
 // in place of its merge fields.
 void FillMergeFields(const LabelLineRec& line, int length, const MergeRecord& record,
                      LabelLineRec& out);
-
-// The preview of a traced row (bytes and their marks): the printed text with
-// the control codes left out, code page 437 as UTF-8, one '\n' per line end.
-// styled: the attributes drawn with terminal styles.
-void AppendPreview(std::string& out, std::string_view bytes, const uint16_t* marks, bool styled);
-// The lines that explain the styles of a styled preview.
-std::string PreviewLegend();

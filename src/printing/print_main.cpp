@@ -28,6 +28,7 @@
 #include "printing/channel.h"
 #include "printing/labelprint.h"
 #include "printing/listmerge.h"
+#include "printing/preview.h"
 #include "settings/settings.h"
 
 namespace {
@@ -491,8 +492,14 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (!printed) {
+    // As the program's error box has it; a command's own message is above.
+    std::string cause = PrinterFailureText();
+    std::string end = PrinterJobEndText();
+    if (!end.empty()) cause += " The command ended with " + end + ".";
+    std::string hint = PrinterChoiceHint();
+    if (!hint.empty()) cause += " " + hint;
     std::fprintf(stderr, "kestrova-print: printing to %s failed: %s\n", destination.c_str(),
-                 PrinterFailureText().c_str());
+                 cause.c_str());
     return 1;
   }
   return 0;

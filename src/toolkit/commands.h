@@ -43,6 +43,7 @@ enum class EntryCommand : uint8_t {
   UserExit3 = 33,
   UserExit4 = 34,
   UserExit5 = 35,
+  UserExit6 = 36,
   UserExitLast = 40,
   DoneScreen = 41,
   QuitScreen = 42,

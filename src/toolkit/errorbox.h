@@ -2,9 +2,15 @@
 // until Esc.
 #pragma once
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 // Shows " message  Press ESC. " centred on rows 11-13 in a red framed window
 // headed " ERROR ", with a shadow, until Esc is read; other keys are dropped.
 // When the window cannot be made nothing is shown.
 void ShowErrorBox(std::string_view message);
+
+// The same box with further lines under the message (what the user needs to
+// act on it), each cut to the screen's width; the box grows to hold them.
+void ShowErrorBoxDetails(std::string_view message, const std::vector<std::string>& details);

@@ -33,6 +33,7 @@ TEST_F(DefineLabelKeys, ChangeKeysWhileOpenAndPutThemBack) {
       {{F(4)}, E::UserExit3, E::NoCommand},
       {{ShiftF(1)}, E::UserExit4, E::NoCommand},
       {{ShiftF(10)}, E::UserExit5, E::NoCommand},
+      {{ShiftF(4)}, E::UserExit6, E::NoCommand},
       {{CtrlEnter}, E::NoCommand, E::DoneScreen},
       {{CtrlBreak}, E::NoCommand, E::QuitScreen},
       {{Ctrl('Y')}, E::NoCommand, E::ClearField},

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "platform/printer.h"
 
@@ -255,6 +256,44 @@ TEST_F(ChannelTest, SlowReaderGetsEveryByte) {
   Run(big);
   EXPECT_FALSE(PrinterChannel.PrinterFailed) << PrinterFailureText();
   EXPECT_EQ(ReadAll(path), big + "\r\n");
+}
+
+// What the error box adds under the cause: the destination, a command's exit
+// status and the last line it wrote to standard error (control bytes shown as
+// "?"), and for no such printer how to choose one.
+TEST_F(ChannelTest, FailureDetailsNameTheDestinationAndWhatTheCommandSaid) {
+  std::string savedDevices = PrinterDeviceDir;
+  PrinterDeviceDir = dir + "/dev";
+  const std::string hint = "Set KESTROVA_PRINTER to choose one: a device, a file or |command.";
+  const std::string rejecting =
+      "cat > /dev/null; printf 'lp: first\\nlp: Destination \"labels\" is not accepting jobs.\\n' >&2; exit 1";
+  const std::string garbled = "cat > /dev/null; printf 'x\\na\\033[31mb\\tc\\r\\n' >&2; exit 2";
+  struct Case {
+    bool command;
+    std::string target;
+    std::vector<std::string> details;
+  } cases[] = {
+      {true, rejecting,
+       {"Command: |" + rejecting, "Exit status 1. Its last message:",
+        "lp: Destination \"labels\" is not accepting jobs."}},
+      {true, garbled, {"Command: |" + garbled, "Exit status 2. Its last message:", "a?[31mb c"}},
+      {true, "cat > /dev/null; exit 4", {"Command: |cat > /dev/null; exit 4", "Exit status 4."}},
+      {false, dir + "/dev/lp7", {"Printer device: " + dir + "/dev/lp7", hint}},
+      {false, dir + "/missing/out.prn", {"File: " + dir + "/missing/out.prn", hint}},
+      {true, "cat > /dev/null", {}},
+  };
+  for (const Case& c : cases) {
+    if (c.command) {
+      PrinterUseCommand(c.target);
+    } else {
+      PrinterUsePath(c.target, PrinterIsDevicePath(c.target) ? PrinterPathMode::Device
+                                                             : PrinterPathMode::Append);
+    }
+    OpenPrinterChannel();
+    Run("label");
+    EXPECT_EQ(PrinterFailureDetails(), c.details) << c.target;
+  }
+  PrinterDeviceDir = savedDevices;
 }
 
 }  // namespace

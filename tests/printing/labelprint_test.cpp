@@ -297,6 +297,13 @@ TEST_F(LabelStream, CountNear65535Ends) {
   EXPECT_EQ(stream.substr(stream.size() - 9), "xxxxxxx\r\n");  // 7 labels in the last row
 }
 
+TEST(SentText, CountDestinationAndStop) {
+  EXPECT_EQ(SentText(12, 12, false, "|lp -d labels -o raw"), "12 labels sent to |lp -d labels -o raw.");
+  EXPECT_EQ(SentText(1, 1, false, "/dev/lp0"), "1 label sent to /dev/lp0.");
+  EXPECT_EQ(SentText(4, 12, true, "out.prn"), "Stopped: 4 of 12 labels sent to out.prn.");
+  EXPECT_EQ(SentText(0, 0, false, "out.prn"), "0 labels sent to out.prn.");
+}
+
 TEST(ProgressText, NumberInFourColumns) {
   EXPECT_EQ(ProgressText(1), "Printing label #   1. Hit ESC to abort.");
   EXPECT_EQ(ProgressText(9999), "Printing label #9999. Hit ESC to abort.");

@@ -68,10 +68,16 @@ TEST_F(PrintLabelsTest, ProgressShowsTheFirstLabelOfEachRow) {
   LabelDefinition.LabelsPerLine = 2;
   std::string before = ScreenRowBytes(12);
   PrintLabels();
-  ASSERT_EQ(ScreensAtWait.size(), 3u) << "keys looked for once per row";
+  // Keys are looked for once per row, then while the word on the run shows.
+  ASSERT_GE(ScreensAtWait.size(), 4u);
   EXPECT_EQ(Progress(ScreensAtWait[0]), "Printing label #   1. Hit ESC to abort.");
   EXPECT_EQ(Progress(ScreensAtWait[1]), "Printing label #   3. Hit ESC to abort.");
   EXPECT_EQ(Progress(ScreensAtWait[2]), "Printing label #   5. Hit ESC to abort.");
+  std::string sent = "5 labels sent to " + dir + "/out.prn.";
+  for (size_t i = 3; i < ScreensAtWait.size(); ++i) {
+    EXPECT_NE(ScreensAtWait[i].find(sent), std::string::npos) << ScreensAtWait[i];
+  }
+  EXPECT_LT(Headless.sleptMs, 2000u) << "the word on the run goes by itself";
   EXPECT_EQ(Output(), "abcabc\r\nabcabc\r\nabc\r\n");
   EXPECT_EQ(ScreenRowBytes(12), before);
   EXPECT_FALSE(WindowShadows);
@@ -83,6 +89,10 @@ TEST_F(PrintLabelsTest, EscStopsAfterTheRowAndItsSpacing) {
   PlatformScriptKeys({Key::Esc});
   PrintLabels();
   EXPECT_EQ(Output(), "abc\r\n\r\n");
+  ASSERT_FALSE(ScreensAtWait.empty());
+  EXPECT_NE(ScreensAtWait.back().find("Stopped: 1 of 5 labels sent to " + dir + "/out.prn."),
+            std::string::npos)
+      << ScreensAtWait.back();
 }
 
 TEST_F(PrintLabelsTest, OtherKeysAreReadAndDropped) {
@@ -109,7 +119,9 @@ TEST_F(PrintLabelsTest, CountZeroOpensAndClosesTheWindowOnly) {
   LabelDefinition.LabelCount = 0;
   PrintLabels();
   EXPECT_EQ(Output(), "");
-  EXPECT_TRUE(ScreensAtWait.empty());
+  for (const std::string& screen : ScreensAtWait) {
+    EXPECT_NE(screen.find("0 labels sent to"), std::string::npos) << screen;
+  }
 }
 
 TEST_F(PrintLabelsTest, FailedOutputStopsTheRunAndSaysWhy) {

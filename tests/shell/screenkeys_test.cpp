@@ -1,5 +1,6 @@
 // The two screens that change the entry keys, opened and closed in any order:
-// the table never outgrows its room and always returns to the built-in keys.
+// the table never outgrows its room (Define Label's Shift-F4 included) and
+// always returns to the built-in keys.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,7 +15,7 @@
 
 namespace {
 
-TEST(ScreenKeys, OpeningAndClosingScreensInAnyOrderStaysWithin189Bytes) {
+TEST(ScreenKeys, OpeningAndClosingScreensInAnyOrderStaysWithin193Bytes) {
   ScopedArray<uint8_t, EntryKeyTableSize> entryGuard(EntryKeyTable);
   const auto builtIn = LiveEntries(EntryKeyTable);
   const KeyBindingList* open[] = {&DefineLabelOpenBindings, &PrinterSetupOpenBindings};
@@ -28,7 +29,7 @@ TEST(ScreenKeys, OpeningAndClosingScreensInAnyOrderStaysWithin189Bytes) {
         const KeyBinding& b = list->items[i];
         ASSERT_TRUE(BindEntryKeys(CommandByte(b.command), b.keyCount, b.first, b.second))
             << "binding " << i;
-        ASSERT_LE(KeyTableUsedLength(EntryKeyTable), 189u);
+        ASSERT_LE(KeyTableUsedLength(EntryKeyTable), 193u);
       }
     }
     ASSERT_EQ(LiveEntries(EntryKeyTable), builtIn);

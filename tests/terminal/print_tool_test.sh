@@ -65,7 +65,8 @@ expect_error 1 "cannot load long.prn" "$bin" -o x.prn lot.lbl long.prn
 expect_error 1 "cannot write /dev/full: No space left on device" "$bin" -o /dev/full lot.lbl
 expect_error 1 "cannot write /nonexistent/dir/x: No such file or directory" "$bin" -o /nonexistent/dir/x lot.lbl
 expect_error 1 "Printer out of paper." env KESTROVA_PRINTER=/dev/full "$bin" lot.lbl
-expect_error 1 "Print command failed" env KESTROVA_PRINTER="|exit 1" "$bin" lot.lbl
+expect_error 1 "printing to |exit 3 failed: Print command failed. The command ended with exit status 3." env KESTROVA_PRINTER="|exit 3" "$bin" lot.lbl
+expect_error 1 "printing to /dev/kestrova-no-lp failed: No such printer. Set KESTROVA_PRINTER to choose one" env KESTROVA_PRINTER=/dev/kestrova-no-lp "$bin" lot.lbl
 expect_error 2 "no label file" "$bin"
 expect_error 2 "unknown option" "$bin" -x lot.lbl
 expect_error 2 "needs a file name" "$bin" lot.lbl -o
