@@ -7,6 +7,7 @@
 #include "shell/shell.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -43,13 +44,17 @@ void StartHelp() {
 
 void PrintUsage(FILE* out) {
   std::fputs(
-      "Usage: kestrova [--help | --version]\n"
+      "Usage: kestrova [--no-mouse | --help | --version]\n"
       "\n"
       "Kestrova designs labels and prints them on a character printer, full screen\n"
       "in a terminal of at least 80 x 25. It takes no arguments.\n"
       "\n"
       "Keys: the arrow keys, Home and End move in menus and forms; Enter chooses;\n"
-      "Esc goes back; F1 shows help.\n"
+      "Esc goes back; F1 shows help. The mouse chooses menu entries and list items,\n"
+      "places the cursor in forms and turns help pages with the wheel.\n"
+      "\n"
+      "  --no-mouse  leave the mouse to the terminal (for selecting text);\n"
+      "              KESTROVA_MOUSE=0 does the same\n"
       "\n"
       "Printing goes to KESTROVA_PRINTER when set (a path, or |command for one job\n"
       "per print run), else /dev/usb/lp0 if it exists, else /dev/lp0.\n",
@@ -119,6 +124,12 @@ void DrawMainScreen() {
 }
 
 int ShellMain(int argc, char** argv) {
+  if (const char* mouse = std::getenv("KESTROVA_MOUSE"); mouse && std::strcmp(mouse, "0") == 0)
+    PlatformMouseWanted = false;
+  if (argc == 2 && std::strcmp(argv[1], "--no-mouse") == 0) {
+    PlatformMouseWanted = false;
+    argc = 1;
+  }
   if (argc > 1) {
     if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
       PrintUsage(stdout);

@@ -23,7 +23,12 @@ void ShowErrorBox(std::string_view message) {
                  TextAttr, " ERROR ")) {
     if (WindowShow(window)) {
       PutStringInWindow(text, 1, 1, TextAttr);
-      while (KeyReadChar() != Key::KeyChar(Key::Esc)) {
+      // A click anywhere counts as Esc. KeyReadChar gives an extended key as
+      // 0 and then its scan code.
+      for (;;) {
+        uint8_t character = KeyReadChar();
+        if (character == Key::KeyChar(Key::Esc)) break;
+        if (character == 0 && KeyReadChar() == Key::KeyScan(Key::Mouse) && MouseClicked(Key::Mouse)) break;
       }
       WindowHideTop();
     }
