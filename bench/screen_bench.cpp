@@ -286,8 +286,8 @@ int main() {
   line("define label: type in a label line", labelType, repeat, 1);
   line("define label: toggle an attribute", labelToggle, repeat, 9);
   line("define label: switch form and text", labelSwitch, repeat, 2);
-  line("pick list: Down or Up key (via pty)", listKey, repeat, 38);
-  line("pick list: click an item (via pty)", listClick, repeat, 38);
+  line("pick list: Up or Down key (pty)", listKey, repeat, 38);
+  line("pick list: click an item (pty)", listClick, repeat, 38);
   double worst = std::max({ratio(bar), ratio(typing), ratio(window), ratio(fieldTyping),
                            ratio(fieldMoving), ratio(gridTyping), ratio(gridMoving),
                            ratio(labelType), ratio(labelToggle), ratio(labelSwitch),
