@@ -17,6 +17,7 @@
 #include "settings/settings.h"
 #include "shell/shell.h"
 #include "toolkit/entry.h"
+#include "toolkit/pick.h"
 #include "toolkit/screen.h"
 
 namespace {
@@ -82,6 +83,42 @@ Figure MeasureDefineLabel(const std::vector<KeyCode>& setup, const std::vector<K
   return Figure{to.writes - from.writes, to.bytes - from.bytes, to.bound - from.bound,
                 std::chrono::duration<double, std::micro>(elapsed).count() /
                     double(labelScript.size())};
+}
+
+// A pick list driven from the input side of the pseudo-terminal: before each
+// key wait the next input (a mouse report or a key's sequence) is written as
+// the terminal would send it, and read through the backend's own decoder.
+std::vector<std::string> ptyInput;
+size_t ptyNext;
+bool (*terminalWaitKey)(int, KeyCode&);
+
+bool PtyInputKey(int timeoutMs, KeyCode& key) {
+  sentAtWait.push_back({Terminal.writes, Terminal.bytes, labelBound});
+  if (ptyNext < ptyInput.size()) {
+    const std::string& bytes = ptyInput[ptyNext++];
+    [[maybe_unused]] ssize_t written = write(bench::ptyMaster, bytes.data(), bytes.size());
+  }
+  return terminalWaitKey(timeoutMs, key);
+}
+
+std::string ListItem(uint16_t item) { return " Item " + std::to_string(item); }
+
+// Opens a list of 20 items, feeds the inputs, then Esc; counts from the first
+// wait (the list drawn) to the wait after the last input.
+Figure MeasurePickInput(const std::vector<std::string>& input) {
+  ptyInput = input;
+  ptyInput.push_back("\033");
+  ptyNext = 0;
+  sentAtWait.clear();
+  uint16_t choice = 1;
+  auto start = std::chrono::steady_clock::now();
+  PickList(ListItem, 20, 20, 3, 40, 24, true, PickColours{0x70, 0x70, 0x70, 0x0F, 0x70, 0x0F}, " List ",
+           choice);
+  auto elapsed = std::chrono::steady_clock::now() - start;
+  const Sent& from = sentAtWait.at(0);
+  const Sent& to = sentAtWait.at(input.size());
+  return Figure{to.writes - from.writes, to.bytes - from.bytes, to.bound - from.bound,
+                std::chrono::duration<double, std::micro>(elapsed).count() / double(ptyInput.size())};
 }
 
 }  // namespace
@@ -202,6 +239,7 @@ int main() {
   SelectedFrameSet = 1;
   realFlush = Platform.flush;
   Platform.flush = CountingFlush;
+  terminalWaitKey = Platform.waitKey;
   Platform.waitKey = ScriptedKey;
   std::vector<KeyCode> labelTyping, labelToggling, labelSwitching;
   for (int i = 0; i < repeat; ++i) {
@@ -213,6 +251,19 @@ int main() {
   Figure labelType = MeasureDefineLabel({Key::PgUp}, labelTyping);
   Figure labelToggle = MeasureDefineLabel({Key::PgUp}, labelToggling);
   Figure labelSwitch = MeasureDefineLabel({Key::PgUp}, labelSwitching);
+
+  // A click on a list item (press and release, as the terminal sends them)
+  // against the Down and Up keys moving the same bar: items 3 and 5 in turn.
+  Platform.waitKey = PtyInputKey;
+  std::vector<std::string> clicks, arrows;
+  for (int i = 0; i < repeat; ++i) {
+    int row = 4 + (i % 2 == 0 ? 5 : 3);
+    for (char final : {'M', 'm'}) clicks.push_back("\033[<0;25;" + std::to_string(row) + final);
+    arrows.push_back(i % 2 == 0 ? "\033[B" : "\033[A");
+  }
+  Figure listClick = MeasurePickInput(clicks);
+  Figure listKey = MeasurePickInput(arrows);
+  Platform.waitKey = terminalWaitKey;
   Platform.flush = realFlush;
 
   Platform.shutdown();
@@ -235,16 +286,20 @@ int main() {
   line("define label: type in a label line", labelType, repeat, 1);
   line("define label: toggle an attribute", labelToggle, repeat, 9);
   line("define label: switch form and text", labelSwitch, repeat, 2);
+  line("pick list: Up or Down key (pty)", listKey, repeat, 38);
+  line("pick list: click an item (pty)", listClick, repeat, 38);
   double worst = std::max({ratio(bar), ratio(typing), ratio(window), ratio(fieldTyping),
                            ratio(fieldMoving), ratio(gridTyping), ratio(gridMoving),
-                           ratio(labelType), ratio(labelToggle), ratio(labelSwitch)});
+                           ratio(labelType), ratio(labelToggle), ratio(labelSwitch),
+                           ratio(listKey), ratio(listClick)});
   bool oneWrite = full.writes == 1 && bar.writes == unsigned(repeat) &&
                   typing.writes == unsigned(repeat) && window.writes == unsigned(repeat) &&
                   fieldTyping.writes <= unsigned(repeat + 1) &&
                   fieldMoving.writes <= unsigned(repeat + 1) &&
                   gridTyping.writes <= unsigned(repeat) && gridMoving.writes <= unsigned(repeat) &&
                   labelType.writes <= unsigned(repeat) && labelToggle.writes <= unsigned(repeat) &&
-                  labelSwitch.writes <= unsigned(repeat);
+                  labelSwitch.writes <= unsigned(repeat) && listKey.writes <= unsigned(repeat) &&
+                  listClick.writes <= unsigned(repeat);
   dprintf(report, "goal: screen bytes per key at most 1.2x the bound, one write per key: %4.2fx, %s\n",
           worst, oneWrite ? "one write per key" : "MORE THAN ONE WRITE PER KEY");
   return 0;

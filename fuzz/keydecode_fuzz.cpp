@@ -9,7 +9,10 @@
 // - its state stays bounded: eight plain letters always bring it back to
 //   nothing pending, whatever came before;
 // - a complete sequence after garbage (after the delay, or after those
-//   letters) gives exactly its key.
+//   letters) gives exactly its key;
+// - mouse reports: with reporting on, each Key::Mouse has exactly one event,
+//   on the 80 x 25 screen, and split streams give the same events; with it off
+//   no Key::Mouse ever comes and a report after garbage gives nothing.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
@@ -45,9 +48,26 @@ void Check(bool condition, const char* what) {
   }
 }
 
+bool mouseOn = false;
+
 void Start(bool linuxConsole, const std::vector<std::pair<std::string, KeyCode>>& added) {
   KeyDecoderReset(linuxConsole);
+  KeyDecoderMouse(mouseOn);
   for (const auto& [bytes, key] : added) KeyDecoderAdd(bytes, key);
+}
+
+// Takes the event of every Key::Mouse in keys, checking each is on the screen.
+std::vector<MouseEvent> TakeMice(const std::vector<KeyCode>& keys) {
+  std::vector<MouseEvent> mice;
+  for (KeyCode key : keys) {
+    if (key != Key::Mouse) continue;
+    Check(mouseOn, "no mouse key while reporting is off");
+    MouseEvent event = KeyDecoderNextMouse();
+    Check(event.column >= 1 && event.column <= ScreenCols && event.row >= 1 && event.row <= ScreenRows,
+          "a mouse event on the screen");
+    mice.push_back(event);
+  }
+  return mice;
 }
 
 // Feeds one piece at time now, checking the waiting rules, and returns the new time.
@@ -78,6 +98,7 @@ void ExpireAll(uint64_t& now, std::vector<KeyCode>& out) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzedDataProvider input(data, size);
   bool linuxConsole = input.ConsumeBool();
+  mouseOn = input.ConsumeBool();
   std::vector<std::pair<std::string, KeyCode>> added;
   for (int n = input.ConsumeIntegralInRange(0, 2); n > 0; --n) {
     std::string bytes = input.ConsumeRandomLengthString(8);
@@ -94,6 +115,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       {"\xc3\xa9", 0x0082},  // e acute, code page 437 0x82
       {"\r", KeyForByte('\r')},
       {"\x1b", KeyForByte(0x1B)},  // a lone Esc, once the delay has passed
+      {"\x1b[<0;80;25M", Key::Mouse},
+      {"\x1b[<65;1;1M", Key::Mouse},
   };
   const Sequence& tail = sequences[input.ConsumeIntegralInRange<size_t>(0, std::size(sequences) - 1)];
   bool tailAfterLetters = input.ConsumeBool();
@@ -120,16 +143,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ExpireAll(now, afterStream);
   Check(afterStream.size() <= byteCount, "no more keys than bytes");
   for (KeyCode key : afterStream) Check(key != 0, "no key 0");
+  std::vector<MouseEvent> streamMice = TakeMice(afterStream);
 
   // The same stream burst by burst, each in one piece.
   std::vector<KeyCode> reference;
+  std::vector<MouseEvent> referenceMice;
   std::string burst;
   auto decodeBurst = [&] {
     if (burst.empty()) return;
     Start(linuxConsole, added);
     uint64_t t = 1000;
+    size_t before = reference.size();
     KeyDecoderFeed(burst, t, reference);
     ExpireAll(t, reference);
+    std::vector<MouseEvent> mice = TakeMice({reference.begin() + long(before), reference.end()});
+    referenceMice.insert(referenceMice.end(), mice.begin(), mice.end());
     burst.clear();
   };
   for (size_t i = 0; i < pieces.size(); ++i) {
@@ -138,6 +166,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   decodeBurst();
   Check(reference == afterStream, "split stream decodes as its bursts");
+  Check(referenceMice == streamMice, "split stream gives its bursts' mouse events");
 
   // Bounded state: plain letters right after the stream leave nothing pending.
   Start(linuxConsole, added);
@@ -163,6 +192,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (size_t i = 0; i < bytes.size(); ++i) FeedChecked(bytes.substr(i, 1), now + i, keys);
   now += bytes.size();
   ExpireAll(now, keys);
-  Check(keys.size() == 1 && keys[0] == tail.key, "a complete sequence after garbage is its key");
+  if (tail.key == Key::Mouse && !mouseOn) {
+    Check(keys.empty(), "a report not asked for gives nothing");
+  } else {
+    Check(keys.size() == 1 && keys[0] == tail.key, "a complete sequence after garbage is its key");
+  }
   return 0;
 }

@@ -222,6 +222,28 @@ void DrawPageIndicator(const HelpRec& help) {
             MonoAdjust(help.colours[HelpFrameColour]));
 }
 
+// The cross-reference of the current page drawn on a window-relative cell, or 0.
+uint8_t ReferenceAt(const HelpRec& help, int row, int column) {
+  const HelpLayout& layout = help.layout;
+  for (uint8_t number = 1; number <= layout.referenceCount; ++number) {
+    const HelpReference& reference = layout.references[number - 1];
+    if (reference.page != layout.currentPage) continue;
+    int line = reference.line, at = reference.column;
+    for (size_t position = reference.position + 1u; position < help.textLength; ++position) {
+      uint8_t byte = help.text[position];
+      if (byte == ReferenceQuote || byte == PageBreak || byte == EndOfText) break;
+      if (byte == LineEnd) {
+        ++line;
+        at = layout.firstColumn;
+      } else if (byte > ReferenceQuote) {
+        if (line == row && at == column && at <= layout.lastColumn) return number;
+        ++at;
+      }
+    }
+  }
+  return 0;
+}
+
 std::string WindowHeader(const HelpRec& help, uint16_t topic) {
   std::string name = HelpTopicName(help, topic);
   return name.empty() ? name : " " + name + " ";
@@ -311,12 +333,25 @@ struct Viewer {
   // 0 to carry on, 1 to leave with true, 2 to leave with false.
   int Index();
 
+  // The wheel turns pages; a click on a cross-reference selects and follows it.
+  HelpCommand MouseCommand() {
+    if (int turn = MouseWheel(Key::Mouse))
+      return turn < 0 ? HelpCommand::HelpPageUp : HelpCommand::HelpPageDown;
+    if (!MouseClicked(Key::Mouse)) return HelpCommand::NoCommand;
+    uint8_t number = ReferenceAt(help, MouseLast.row - TextWindow.top + 1,
+                                 MouseLast.column - TextWindow.left + 1);
+    if (number == 0) return HelpCommand::NoCommand;
+    help.layout.selected = number;
+    return HelpCommand::HelpFollow;
+  }
+
   bool Run() {
     for (;;) {
       Show();
       KeyCode lastKey;
       auto command = HelpCommand(ReadCommand(HelpKeyTable, HelpReadKeyHook, lastKey));
       HelpLayout& layout = help.layout;
+      if (lastKey == Key::Mouse) command = MouseCommand();
       switch (command) {
         case HelpCommand::HelpPageUp: GoToPage(layout.currentPage - 1); break;
         case HelpCommand::HelpPageDown: GoToPage(layout.currentPage + 1); break;

@@ -105,6 +105,18 @@ void ClearLabel() {
   DrawEntryScreen(LabelTextScreen);
 }
 
+// A click outside the fields of the part being edited: on a field of the other
+// part, editing goes on there at the clicked place.
+void FollowClick() {
+  bool inForm = EditArea == LabelEditArea::Form;
+  EntryScreen& other = inForm ? LabelTextScreen : LabelForm;
+  EntryField* field = EntryFieldAt(other, MouseLast.column, MouseLast.row);
+  if (!field) return;
+  other.currentFieldNumber = field->number;
+  EntryPlaceCursorAt(*field, MouseLast.column);
+  EditArea = inForm ? LabelEditArea::Text : LabelEditArea::Form;
+}
+
 void ChangeFrame() {
   {
     // The list reads keys through the pick table; the entry keys are put back meanwhile.
@@ -120,6 +132,7 @@ void BuildLabelForm() {
   InitEntryScreen(LabelForm);
   SetPostEditHook(LabelForm, LabelFormHook);
   SetWrapMode(LabelForm, 2);
+  LabelForm.endOnClickOutside = true;
   SetPromptColour(FormPromptAttr);
   SetFieldColour(FormFieldAttr);
   SetSelectedColour(FormFieldAttr);
@@ -149,6 +162,7 @@ void BuildLabelForm() {
 void BuildLabelText(bool keepText) {
   InitEntryScreen(LabelTextScreen);
   SetWrapMode(LabelTextScreen, 2);
+  LabelTextScreen.endOnClickOutside = true;
   SetPromptColour(TextPromptAttr);
   SetFieldColour(TextAttr);
   SetSelectedColour(TextAttr);
@@ -235,6 +249,7 @@ void DefineLabelScreen() {
       case Cmd::UserExit4: ClearLabel(); break;
       case Cmd::UserExit5: ChangeFrame(); break;
       case Cmd::UserExit6: PreviewLabels(); break;
+      case Cmd::ClickedOutside: FollowClick(); break;
       case Cmd::DoneScreen:
         DisposeEntryScreen(LabelTextScreen);
         DisposeEntryScreen(LabelForm);

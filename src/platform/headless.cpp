@@ -8,6 +8,7 @@ HeadlessCounters Headless;
 
 namespace {
 std::deque<KeyCode> script;
+std::deque<MouseEvent> scriptedMice;  // one per Key::Mouse in the script, in order
 
 bool HeadlessWaitKey(int timeoutMs, KeyCode& key) {
   if (script.empty()) {
@@ -16,12 +17,18 @@ bool HeadlessWaitKey(int timeoutMs, KeyCode& key) {
   }
   key = script.front();
   script.pop_front();
+  if (key == Key::Mouse && !scriptedMice.empty()) {
+    PlatformMouse = scriptedMice.front();
+    scriptedMice.pop_front();
+  }
   return true;
 }
 }  // namespace
 
 void PlatformUseHeadless() {
   script.clear();
+  scriptedMice.clear();
+  PlatformMouse = {};
   Headless = {};
   Platform = PlatformOps{};
   Platform.flush = [] { ++Headless.flushes; };
@@ -35,4 +42,8 @@ void PlatformScriptKeys(std::initializer_list<KeyCode> keys) {
   for (KeyCode key : keys) script.push_back(key);
 }
 void PlatformScriptKey(KeyCode key) { script.push_back(key); }
+void PlatformScriptMouse(const MouseEvent& event) {
+  script.push_back(Key::Mouse);
+  scriptedMice.push_back(event);
+}
 size_t PlatformScriptRemaining() { return script.size(); }

@@ -44,6 +44,10 @@ constexpr KeyCode AltF(int n) { return static_cast<KeyCode>((0x67 + n) << 8); }
 constexpr KeyCode F11 = 0x8500;
 constexpr KeyCode F12 = 0x8600;
 
+// A mouse report: no PC key has this code. What the mouse did is in the
+// record the reader of the key keeps (MouseLast in the toolkit).
+constexpr KeyCode Mouse = 0xFF00;
+
 // Alt with a letter: character 0, the letter's scan code.
 constexpr KeyCode AltA = 0x1E00, AltB = 0x3000, AltC = 0x2E00, AltD = 0x2000, AltE = 0x1200,
                   AltI = 0x1700, AltN = 0x3100, AltR = 0x1300, AltU = 0x1600;

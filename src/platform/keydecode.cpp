@@ -8,6 +8,7 @@
 #include "platform/keydecode.h"
 
 #include <array>
+#include <deque>
 #include <iterator>
 #include <string>
 #include <utility>
@@ -242,6 +243,8 @@ struct DecoderState {
   // Inside an over-long CSI sequence: bytes up to its final byte are dropped.
   bool skipping = false;
   std::vector<std::pair<std::string, KeyCode>> added;
+  bool mouse = false;
+  std::deque<MouseEvent> mice;  // behind the Key::Mouse codes handed out
 };
 DecoderState State;
 
@@ -257,6 +260,7 @@ struct Step {
   size_t length = 0;
   KeyCode key = 0;
   bool skip = false;
+  MouseEvent mouse{};  // when key is Key::Mouse
 };
 constexpr Step NeedMore{.needMore = true};
 Step Done(size_t length, KeyCode key = 0) { return Step{.length = length, .key = key}; }
@@ -371,6 +375,9 @@ Step ParseSequence(std::string_view s, bool final, bool useAdded) {
   if ((At(s, end) < 0x40 || At(s, end) > 0x7E) && last != '$') return Done(end);
   size_t length = end + 1;
   std::string_view params = s.substr(2, end - 2);
+  MouseEvent event;  // an SGR mouse report, when asked for; any other is no key
+  if (csi && State.mouse && params.starts_with('<') && MouseReportEvent(params.substr(1), last, event))
+    return Step{.length = length, .key = Key::Mouse, .mouse = event};
   if (csi && last == 'M' && params.empty()) {  // X10 mouse report: three raw bytes follow
     if (s.size() < length + 3) return final ? Done(s.size()) : NeedMore;
     return Done(length + 3);
@@ -446,6 +453,7 @@ void Decode(bool final, std::vector<KeyCode>& out) {
     if (step.needMore) break;
     pos += step.length;
     if (step.key != 0) out.push_back(step.key);
+    if (step.key == Key::Mouse) State.mice.push_back(step.mouse);
     if (step.skip) State.skipping = true;
   }
   State.pending.erase(0, pos);
@@ -491,6 +499,53 @@ void KeyDecoderAdd(std::string_view bytes, KeyCode key) {
   if (step.needMore || step.skip || step.length != bytes.size() || step.key != 0) return;
   if (AddedKey(bytes) != 0) return;
   State.added.emplace_back(std::string(bytes), key);
+}
+
+void KeyDecoderMouse(bool on) { State.mouse = on; }
+
+MouseEvent KeyDecoderNextMouse() {
+  if (State.mice.empty()) return MouseEvent{};
+  MouseEvent event = State.mice.front();
+  State.mice.pop_front();
+  return event;
+}
+
+bool MouseReportEvent(std::string_view params, char final, MouseEvent& event) {
+  if (final != 'M' && final != 'm') return false;
+  int values[3] = {};
+  size_t count = 0;
+  bool digits = false;
+  for (char c : params) {
+    if (c == ';') {
+      if (!digits || ++count == 3) return false;
+      digits = false;
+    } else if (c >= '0' && c <= '9') {
+      if (values[count] < 10000) values[count] = values[count] * 10 + (c - '0');
+      digits = true;
+    } else {
+      return false;
+    }
+  }
+  if (!digits || count != 2) return false;
+  auto [code, column, row] = values;
+  if (column < 1 || column > ScreenCols || row < 1 || row > ScreenRows) return false;
+  constexpr int ShiftFlag = 4, AltFlag = 8, CtrlFlag = 16, WheelFlag = 64;
+  int button = code & ~(ShiftFlag | AltFlag | CtrlFlag);
+  bool press = final == 'M';
+  MouseEvent found{.column = uint8_t(column), .row = uint8_t(row), .press = press,
+                   .shift = (code & ShiftFlag) != 0, .alt = (code & AltFlag) != 0,
+                   .ctrl = (code & CtrlFlag) != 0};
+  switch (button) {
+    case 0: found.button = MouseButton::Left; break;
+    case 1: found.button = MouseButton::Middle; break;
+    case 2: found.button = MouseButton::Right; break;
+    // A wheel turn is a press; no terminal sends its release.
+    case WheelFlag: found.button = MouseButton::WheelUp; if (!press) return false; break;
+    case WheelFlag + 1: found.button = MouseButton::WheelDown; if (!press) return false; break;
+    default: return false;  // motion (32 added), sideways wheel, extra buttons
+  }
+  event = found;
+  return true;
 }
 
 void KeyDecoderFeed(std::string_view bytes, uint64_t nowMs, std::vector<KeyCode>& out) {

@@ -13,8 +13,11 @@
 // - Esc followed within EscDelayMs by a key is Alt with that key; a lone Esc is
 //   delivered once EscDelayMs have passed;
 // - UTF-8 characters that code page 437 has, as that byte with scan code 0.
-// Anything it cannot place (unknown CSI sequences, mouse and focus reports,
-// keys the PC has no code for, invalid UTF-8) is consumed and dropped.
+// - SGR mouse reports (CSI < b;x;y M, m for a release) while KeyDecoderMouse is
+//   on, as the key Key::Mouse with its MouseEvent (KeyDecoderNextMouse);
+// Anything it cannot place (unknown CSI sequences, mouse reports not asked for
+// or malformed, other mouse and focus reports, keys the PC has no code for,
+// invalid UTF-8) is consumed and dropped.
 //
 // Modifier rule for modified extended keys: the PC's code for the strongest
 // modifier held that it has a code for (Alt, then Ctrl, then Shift); Meta
@@ -111,6 +114,17 @@ void KeyDecoderFeed(std::string_view bytes, uint64_t nowMs, std::vector<KeyCode>
 
 // Milliseconds to wait before KeyDecoderExpire must run, or -1 when nothing is pending.
 int KeyDecoderWaitMs(uint64_t nowMs);
+
+// Whether mouse reports are asked for; off after KeyDecoderReset. While off a
+// report is dropped like any sequence that is no key.
+void KeyDecoderMouse(bool on);
+// The event of the oldest Key::Mouse handed out and not yet taken; one call per
+// Key::Mouse, in the order the keys came.
+MouseEvent KeyDecoderNextMouse();
+// The event an SGR report's parameters (what stands between "CSI <" and the
+// final byte) and final byte describe; false when it is malformed, outside the
+// 80 x 25 screen, or a kind the program does not use (motion, other buttons).
+bool MouseReportEvent(std::string_view params, char final, MouseEvent& event);
 
 // Resolves pending bytes once their delay has passed: a lone Esc becomes 0x011B;
 // an incomplete escape sequence is dropped. Does nothing before the delay.

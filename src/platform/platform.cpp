@@ -13,6 +13,9 @@
 
 VideoState Video;
 PlatformOps Platform;
+MouseEvent PlatformMouse;
+bool PlatformMouseWanted = true;
+bool PlatformMouseOn = false;
 
 namespace {
 std::vector<void (*)()> exitActions;

@@ -38,6 +38,24 @@ struct VideoState {
 };
 extern VideoState Video;
 
+// What the mouse did, delivered as the key Key::Mouse. The terminal reports
+// presses and releases of the three buttons and the wheel's turns (a press).
+enum class MouseButton : uint8_t { Left, Middle, Right, WheelUp, WheelDown };
+struct MouseEvent {
+  uint8_t column = 1, row = 1;  // 1-based screen cell
+  MouseButton button = MouseButton::Left;
+  bool press = true;  // false: the button was let go
+  bool shift = false, alt = false, ctrl = false;
+  bool operator==(const MouseEvent&) const = default;
+};
+// The report of the Key::Mouse that waitKey gave last.
+extern MouseEvent PlatformMouse;
+// Whether the terminal backend asks the terminal for mouse reports where it
+// has them (on at start); set before PlatformUseTerminal.
+extern bool PlatformMouseWanted;
+// Whether mouse reports were asked for (the terminal backend sets it).
+extern bool PlatformMouseOn;
+
 // The operations a backend offers. A null member is never called.
 struct PlatformOps {
   // Bring the display up to date with Video: changed cells only, one write.
@@ -75,6 +93,8 @@ size_t TerminalFlushBound();
 void PlatformUseHeadless();
 void PlatformScriptKeys(std::initializer_list<KeyCode> keys);
 void PlatformScriptKey(KeyCode key);
+// Scripts a mouse report: the key Key::Mouse with the event behind it.
+void PlatformScriptMouse(const MouseEvent& event);
 size_t PlatformScriptRemaining();
 struct HeadlessScriptExhausted {
   std::string what;

@@ -363,6 +363,7 @@ bool TerminalWaitKey(int timeoutMs, KeyCode& key) {
     if (!decoded.empty()) {
       key = decoded.front();
       decoded.pop_front();
+      if (key == Key::Mouse) PlatformMouse = KeyDecoderNextMouse();
       if (tooSmall) continue;  // keys typed blind are dropped
       return true;
     }
@@ -543,6 +544,14 @@ bool PlatformUseTerminal(std::string& error) {
                     : colours >= 16     ? TermColours::Sixteen
                                         : TermColours::Eight,
                     linuxConsole);
+  // Mouse reports where the terminal has them and the user did not refuse them.
+  PlatformMouseOn = PlatformMouseWanted && TermReportsMouse(term ? term : "", TermString("kmous"));
+  if (PlatformMouseOn) {
+    codes.mouse = true;
+    enterString = TermEnterString(codes);
+    restoreString = TermRestoreString(codes);
+    KeyDecoderMouse(true);
+  }
   SetUpWakePipe();
   OpenKeyLog();
 

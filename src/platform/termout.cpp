@@ -252,18 +252,37 @@ void TermCodesAnsi(TermCodes& codes, TermColours colours) {
   codes.escapeAlt = true;
 }
 
+namespace {
+constexpr std::string_view MouseOn = "\033[?1000h\033[?1006h";
+constexpr std::string_view MouseOff = "\033[?1006l\033[?1000l";
+}  // namespace
+
+bool TermReportsMouse(std::string_view term, bool listsMouseKey) {
+  if (term.starts_with("linux") || term.starts_with("dumb")) return false;
+  constexpr std::string_view families[] = {"xterm", "screen", "tmux", "rxvt", "st", "putty",
+                                           "alacritty", "kitty", "foot", "konsole", "gnome",
+                                           "vte", "wezterm", "iterm", "mintty", "contour"};
+  for (std::string_view family : families)
+    if (term.starts_with(family) && (term.size() == family.size() || term[family.size()] == '-'))
+      return true;
+  return listsMouseKey;
+}
+
 // XTSAVE (CSI ? Pm s) and XTRESTORE (CSI ? Pm r) keep the terminal's own
 // setting of the two modes across the program, as the alternate screen keeps
 // its screen. Terminals that do not know the modes ignore all three.
 std::string TermEnterString(const TermCodes& codes) {
   std::string enter;
   if (codes.escapeAlt) enter += "\033[?1036;1039s\033[?1036;1039h";
-  return enter + codes.screenEnter + codes.keypadOn + codes.cursorHidden;
+  enter += codes.screenEnter + codes.keypadOn + codes.cursorHidden;
+  if (codes.mouse) enter += MouseOn;
+  return enter;
 }
 
 std::string TermRestoreString(const TermCodes& codes) {
-  std::string restore = codes.reset + codes.cursorDefault + codes.cursorVisible + codes.keypadOff +
-                        codes.screenLeave;
+  // Mouse reports stop first, so none arrives at the shell.
+  std::string restore(codes.mouse ? MouseOff : "");
+  restore += codes.reset + codes.cursorDefault + codes.cursorVisible + codes.keypadOff + codes.screenLeave;
   if (codes.escapeAlt) restore += "\033[?1036;1039r";
   return restore;
 }

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/platform.h"
 
@@ -48,7 +49,15 @@ struct TermCodes {
   // Ask for Esc before Meta- and Alt-modified keys (xterm's modes 1036 and
   // 1039), with the terminal's own setting saved and put back.
   bool escapeAlt = true;
+  // Ask for mouse reports: presses, releases and the wheel (mode 1000) in the
+  // SGR form (mode 1006), switched off again on the way out.
+  bool mouse = false;
 };
+
+// Whether a terminal reports the mouse: one of the xterm-compatible families
+// (xterm, tmux and screen, rxvt, st, putty and the like) or an entry listing a
+// mouse key (kmous). Never the Linux console, whose mouse belongs to gpm.
+bool TermReportsMouse(std::string_view term, bool listsMouseKey);
 
 // The ANSI forms xterm-compatible terminals understand, for what terminfo lacks.
 void TermCodesAnsi(TermCodes& codes, TermColours colours);

@@ -225,7 +225,9 @@ void ShowTopicPages(int topic) {
   DrawTopicPage(topic, page);
   for (;;) {
     KeyCode key = KeyWait();
-    if (Key::KeyChar(key) == Key::KeyChar(Key::Esc)) return;
+    // A click counts as Esc, the wheel turns the pages.
+    if (Key::KeyChar(key) == Key::KeyChar(Key::Esc) || MouseClicked(key)) return;
+    if (int turn = MouseWheel(key)) key = turn < 0 ? Key::PgUp : Key::PgDn;
     int next = page;
     if (key == Key::PgDn && page + 1 < PagesPerTopic) ++next;
     if (key == Key::PgUp && page > 0) --next;

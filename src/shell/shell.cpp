@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -51,10 +52,14 @@ void PrintUsage(FILE* out) {
       "\n"
       "  -h, --help      show this text\n"
       "  -V, --version   show the version\n"
+      "      --no-mouse  leave the mouse to the terminal (for selecting text);\n"
+      "                  KESTROVA_MOUSE=0 does the same\n"
       "\n"
       "Keys: the arrow keys move in menus and forms, Home and End too except in\n"
       "Printer Setup; Enter chooses; F1 shows help on the menu entry or field under\n"
       "the cursor; Esc leaves a screen or the help (the main menu ends with Exit).\n"
+      "The mouse chooses menu entries and list items, places the cursor in forms\n"
+      "and turns help pages with the wheel.\n"
       "\n"
       "Printing goes to KESTROVA_PRINTER when set (a path, or |command for one job\n"
       "per print run), else /dev/usb/lp0 if it exists, else /dev/lp0.\n",
@@ -98,6 +103,8 @@ int AnswerCommandLine(int argc, char** argv) {
                   "Free software under the MIT licence; there is NO WARRANTY.\n",
                   KESTROVA_VERSION);
       return AnswerWritten();
+    } else if (!optionsEnded && arg == "--no-mouse") {
+      PlatformMouseWanted = false;
     } else if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
       return UsageError("unknown option", std::string(arg.substr(0, arg.find('='))));
     } else {
@@ -169,6 +176,8 @@ void DrawMainScreen() {
 }
 
 int ShellMain(int argc, char** argv) {
+  if (const char* mouse = std::getenv("KESTROVA_MOUSE"); mouse && std::strcmp(mouse, "0") == 0)
+    PlatformMouseWanted = false;
   int answered = AnswerCommandLine(argc, argv);
   if (answered >= 0) return answered;
   IgnoreFileSizeSignal();

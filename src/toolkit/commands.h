@@ -47,8 +47,11 @@ enum class EntryCommand : uint8_t {
   UserExitLast = 40,
   DoneScreen = 41,
   QuitScreen = 42,
-  Reserved43 = 43,
-  Reserved44 = 44,
+  // The mouse: a click on another field of the screen (it is left through
+  // its checks, as with a key), and a click outside every field of a screen
+  // that ends on one (EntryScreen::endOnClickOutside).
+  FieldClicked = 43,
+  ClickedOutside = 44,
 };
 
 enum class MenuCommand : uint8_t {

@@ -167,9 +167,29 @@ class CursorShapeKeeper {
   uint16_t lines_;
 };
 
+// The field and column a click asked for, and the field whose next edit
+// starts at a clicked column.
+EntryField* clickedField = nullptr;
+int clickedColumn = 0;
+EntryField* placeField = nullptr;
+int placeColumn = 0;
+
+bool Editable(const EntryField* field);
+
+// A click as an entry command: on a field FieldClicked, elsewhere
+// ClickedOutside or nothing; any other mouse event is nothing.
+uint8_t MouseCommand(const EntryScreen& screen) {
+  if (!MouseClicked(Key::Mouse)) return C(Cmd::NoCommand);
+  clickedField = EntryFieldAt(screen, MouseLast.column, MouseLast.row);
+  clickedColumn = MouseLast.column;
+  if (clickedField) return C(Cmd::FieldClicked);
+  return screen.endOnClickOutside ? C(Cmd::ClickedOutside) : C(Cmd::NoCommand);
+}
+
 // A command from the entry key table, as the editor with the given set takes it.
 uint8_t ReadEntryCommand(const EntryScreen& screen, const EntryCommandSet& allowed, KeyCode& key) {
   uint8_t command = ReadCommand(EntryKeyTable, EntryReadKeyHook, key);
+  if (key == Key::Mouse) return MouseCommand(screen);
   if ((command == C(Cmd::Increment) || command == C(Cmd::Decrement)) && Key::KeyChar(key) != 0)
     command = C(Cmd::TypeChar);
   if (command >= allowed.size() || !allowed.test(command)) command = C(Cmd::NoCommand);
@@ -363,10 +383,22 @@ struct PictureEditor {
       }
       case Cmd::PrevTab: return command;
       case Cmd::QuitScreen: Load(); return command;
+      case Cmd::FieldClicked:
+        if (clickedField != &field) return command;
+        PlaceAt(clickedColumn);
+        return 0;
+      case Cmd::ClickedOutside: return command;
       default:
         if (command >= C(Cmd::NextField) && command <= C(Cmd::DoneScreen)) return command;
         return 0;
     }
+  }
+
+  // The cursor to the edit position at or before an absolute screen column.
+  void PlaceAt(int column) {
+    int offset = column - AbsColumn(screen, field.fieldColumn) + int(scroll);
+    cursor = 0;
+    while (cursor + 1 < Count() && edits[cursor + 1] <= offset) ++cursor;
   }
 };
 
@@ -450,6 +482,9 @@ struct NumberEditor {
         ApplyInsertShape();
         return 0;
       case Cmd::FieldHelp: CallHelp(field); return 0;
+      // The cursor of a number stays at its right end.
+      case Cmd::FieldClicked: return clickedField == &field ? 0 : command;
+      case Cmd::ClickedOutside: return command;
       default:
         if (command >= C(Cmd::NextField) && command <= C(Cmd::DoneScreen)) return command;
         return 0;
@@ -838,6 +873,13 @@ uint8_t EditEntryScreen(EntryScreen& screen, uint16_t startField, bool readOnly)
         if (EntryField* below = FieldByRow(screen, field, leftAtColumn, +1)) next = below;
         else pastLast();
         break;
+      case Cmd::FieldClicked:
+        if (clickedField) {
+          next = clickedField;
+          EntryPlaceCursorAt(*next, clickedColumn);
+        }
+        break;
+      case Cmd::ClickedOutside: ending = command; break;
       default:
         if (command >= C(Cmd::PageDown) && command <= C(Cmd::QuitScreen)) ending = command;
         break;
@@ -849,9 +891,26 @@ uint8_t EditEntryScreen(EntryScreen& screen, uint16_t startField, bool readOnly)
   }
 }
 
+EntryField* EntryFieldAt(const EntryScreen& screen, int column, int row) {
+  for (EntryField* field = screen.firstField; field; field = field->next) {
+    int left = AbsColumn(screen, field->fieldColumn);
+    if (Editable(field) && AbsRow(screen, field->fieldRow) == row && column >= left &&
+        column < left + field->width)
+      return field;
+  }
+  return nullptr;
+}
+
+void EntryPlaceCursorAt(EntryField& field, int column) {
+  placeField = &field;
+  placeColumn = column;
+}
+
 void DisposeEntryScreen(EntryScreen& screen) {
   for (EntryField* field = screen.firstField; field;) {
     EntryField* next = field->next;
+    if (field == clickedField) clickedField = nullptr;
+    if (field == placeField) placeField = nullptr;
     delete field;
     field = next;
   }
@@ -866,6 +925,8 @@ uint8_t EditPictureField(EntryScreen& screen, EntryField& field, int startMode) 
   PictureEditor editor{screen, field, {}, EditPositions(field.picture)};
   editor.Load();
   editor.Place(startMode);
+  if (placeField == &field) editor.PlaceAt(placeColumn);
+  placeField = nullptr;
   const EntryCommandSet& allowed = screen.readOnly ? EntryReadOnlyCommands : EntryPictureCommands;
   for (;;) {
     editor.Draw();
@@ -898,6 +959,7 @@ uint8_t EditNumberField(EntryScreen& screen, EntryField& field) {
   ApplyInsertShape();
   NumberEditor editor{screen, field, EditPositions(field.picture), {}};
   editor.Load();
+  placeField = nullptr;
   const EntryCommandSet& allowed = screen.readOnly ? EntryReadOnlyCommands : EntryNumberCommands;
   for (;;) {
     editor.Draw();

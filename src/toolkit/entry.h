@@ -121,6 +121,9 @@ struct EntryScreen {
   uint8_t frameChars[6] = {};
   uint8_t frameAttr = 0;
   uint8_t firstRow = 0, lastRow = 0;
+  // A click outside every field ends the screen with ClickedOutside (after the
+  // field's checks); otherwise such a click is dropped.
+  bool endOnClickOutside = false;
 };
 
 // Which commands (0..44) a field editor acts on; others count as NoCommand.
@@ -180,6 +183,13 @@ void DrawEntryScreen(EntryScreen& screen);
 // Edits from field startField (0 when out of range) until a command ends the
 // screen; returns that command (an EntryCommand byte), 0 for an invalid screen.
 uint8_t EditEntryScreen(EntryScreen& screen, uint16_t startField, bool readOnly);
+// The mouse: a click on a field moves the cursor to that field and position
+// (leaving the current field through its checks, as a key does); the field
+// under an absolute screen cell, or null when it is on none that may be edited.
+EntryField* EntryFieldAt(const EntryScreen& screen, int column, int row);
+// The next edit of field starts with the cursor at an absolute screen column,
+// as a click there would place it.
+void EntryPlaceCursorAt(EntryField& field, int column);
 // Releases every field, leaving the screen initialised and empty.
 void DisposeEntryScreen(EntryScreen& screen);
 

@@ -38,7 +38,12 @@ void ShowErrorBoxDetails(std::string_view message, const std::vector<std::string
     if (WindowShow(window)) {
       PutStringInWindow(text, 1, 1, TextAttr);
       for (size_t i = 0; i < lines.size(); ++i) PutStringInWindow(lines[i], int(i) + 2, 1, TextAttr);
-      while (KeyReadChar() != Key::KeyChar(Key::Esc)) {
+      // A click anywhere counts as Esc. KeyReadChar gives an extended key as
+      // 0 and then its scan code.
+      for (;;) {
+        uint8_t character = KeyReadChar();
+        if (character == Key::KeyChar(Key::Esc)) break;
+        if (character == 0 && KeyReadChar() == Key::KeyScan(Key::Mouse) && MouseClicked(Key::Mouse)) break;
       }
       WindowHideTop();
     }

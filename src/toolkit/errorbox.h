@@ -7,7 +7,8 @@
 #include <vector>
 
 // Shows " message  Press ESC. " centred on rows 11-13 in a red framed window
-// headed " ERROR ", with a shadow, until Esc is read; other keys are dropped.
+// headed " ERROR ", with a shadow, until Esc is read or the mouse clicks;
+// other keys are dropped.
 // When the window cannot be made nothing is shown.
 void ShowErrorBox(std::string_view message);
 

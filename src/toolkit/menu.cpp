@@ -294,6 +294,47 @@ void StepHelp(RunState& run, MenuLevel& level) {
     MenuHelpHook(HelpModuleCode, &run.menu, static_cast<uint16_t>(CurrentKey(level) & 0xFFFF));
 }
 
+// Whether the cell is part of the entry as drawn: its whole row inside the
+// box on a vertical level, its name on a horizontal one.
+bool EntryCovers(const MenuLevel& level, const MenuEntry& entry, int column, int row) {
+  int f = FrameWidth(level);
+  int entryRow, first, last;
+  if (level.layout == MenuVertical) {
+    entryRow = level.top + f + entry.displayPos - 1;
+    first = level.left + f;
+    last = level.right - f;
+  } else {
+    entryRow = level.top + f;
+    first = level.left + f + entry.displayPos - 1;
+    last = std::min<int>(first + static_cast<int>(entry.name.size()) - 1, level.right - f);
+  }
+  return row == entryRow && row <= level.bottom - f && column >= first && column <= last;
+}
+
+// A click on an entry of any open level closes the levels above it and
+// chooses the entry as Enter would; the wheel moves along the current level.
+void StepMouse(RunState& run) {
+  MenuRec& menu = run.menu;
+  if (int turn = MouseWheel(Key::Mouse)) {
+    MenuLevel& level = *CurrentLevel(menu);
+    MoveAlong(menu, level, turn > 0);
+    return;
+  }
+  if (!MouseClicked(Key::Mouse)) return;
+  for (size_t depth = menu.openLevels.size(); depth-- > 0;) {
+    MenuLevel& level = *menu.openLevels[depth];
+    for (MenuEntry* entry = level.first; entry; entry = entry->next) {
+      if (!EntryCovers(level, *entry, MouseLast.column, MouseLast.row)) continue;
+      if (!entry->selectable) return;
+      while (menu.openLevels.size() > depth + 1) CloseTop(menu);
+      MoveTo(menu, level, entry);
+      run.lastKey = EnterLastKey;
+      StepSelect(run, level);
+      return;
+    }
+  }
+}
+
 void Step(RunState& run, MenuLevel& level, MenuCommand command) {
   switch (command) {
     case MenuCommand::Up: StepMove(run, level, true, false); break;
@@ -454,6 +495,10 @@ int32_t MenuRun(MenuRec* menu, uint8_t& lastKey) {
     MenuLevel& level = *CurrentLevel(*menu);
     KeyCode key = 0;
     auto command = static_cast<MenuCommand>(ReadCommand(MenuKeyTable, MenuReadKeyHook, key));
+    if (key == Key::Mouse) {
+      StepMouse(run);
+      continue;
+    }
     uint8_t character = Key::KeyChar(key);
     run.lastKey = character ? character : static_cast<uint8_t>(Key::KeyScan(key) + 0x80);
 

@@ -220,6 +220,30 @@ bool ApplyCommand(PickRun& run, uint8_t command) {
   return false;
 }
 
+// A click on an item moves the bar there, a click on the item under the bar
+// chooses it (so does a double click); the wheel moves the bar a row. The
+// text window is the list's inside. True when the click ends the list.
+bool ApplyMouse(PickRun& run) {
+  if (int turn = MouseWheel(Key::Mouse))
+    return ApplyCommand(run, CommandByte(turn < 0 ? PickCommand::PickUp : PickCommand::PickDown));
+  if (!MouseClicked(Key::Mouse)) return false;
+  const PickLayout& layout = run.layout;
+  int row = MouseLast.row - TextWindow.top + 1;
+  int column = MouseLast.column - TextWindow.left + 1;
+  if (row < 1 || row > layout.visible || column < 1 || layout.columnWidth < 1 ||
+      column > layout.columns * layout.columnWidth)
+    return false;
+  int item = (column - 1) / layout.columnWidth * layout.rows + run.T + row - 1;
+  if (item > layout.count) return false;
+  if (item == run.S) {
+    LastPickCommand = CommandByte(PickCommand::PickSelect);
+    return true;
+  }
+  run.S = item;
+  run.R = row;
+  return false;
+}
+
 void SelectionLoop(PickRun& run) {
   uint16_t cursorPosition, cursorLines;
   CursorSave(cursorPosition, cursorLines);
@@ -243,7 +267,7 @@ void SelectionLoop(PickRun& run) {
       CursorMove(column, run.R);
       KeyCode key = 0;
       LastPickCommand = ReadCommand(PickKeyTable, PickReadKeyHook, key);
-      if (ApplyCommand(run, LastPickCommand)) break;
+      if (key == Key::Mouse ? ApplyMouse(run) : ApplyCommand(run, LastPickCommand)) break;
     }
     if (run.layout.indicatorWidth) ClearIndicator(run);
   }

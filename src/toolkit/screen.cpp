@@ -21,6 +21,7 @@ bool WindowShadows = false;
 uint8_t ShadowColour = PlainAttr;
 WindowRec* TopWindow = nullptr;
 uint8_t VideoMode = 3;
+MouseEvent MouseLast;
 
 namespace {
 
@@ -31,6 +32,7 @@ std::vector<WindowRec*> windowStack;
 
 // Keyboard ring: head is the next key to read, tail the next free slot.
 KeyCode keyRing[16];
+MouseEvent mouseRing[16];  // the event behind each Key::Mouse in keyRing
 unsigned ringHead = 0, ringTail = 0;
 uint8_t pendingScan = 0;  // scan code KeyReadChar keeps for its next call
 bool breakFlag = false;
@@ -55,11 +57,13 @@ void RingPush(KeyCode key) {
   unsigned next = (ringTail + 1) % 16;
   if (next == ringHead) return;  // full: the key is dropped, as the BIOS does
   keyRing[ringTail] = key;
+  if (key == Key::Mouse) mouseRing[ringTail] = PlatformMouse;
   ringTail = next;
 }
 
 KeyCode RingPop() {
   KeyCode key = keyRing[ringHead];
+  if (key == Key::Mouse) MouseLast = mouseRing[ringHead];
   ringHead = (ringHead + 1) % 16;
   return key;
 }
@@ -155,6 +159,7 @@ void ScreenStartup() {
   ringHead = ringTail = 0;
   pendingScan = 0;
   breakFlag = false;
+  MouseLast = MouseEvent{};
   CursorUnderline();
 }
 
@@ -381,6 +386,15 @@ bool KeyReady() {
 void ScreenUpdate() { Flush(); }
 
 void KeyPush(KeyCode key) { RingPush(key); }
+
+bool MouseClicked(KeyCode key) {
+  return key == Key::Mouse && MouseLast.press && MouseLast.button == MouseButton::Left;
+}
+
+int MouseWheel(KeyCode key) {
+  if (key != Key::Mouse || !MouseLast.press) return 0;
+  return MouseLast.button == MouseButton::WheelUp ? -1 : MouseLast.button == MouseButton::WheelDown ? 1 : 0;
+}
 
 void KeyFlushQueue() {
   ringHead = ringTail = 0;

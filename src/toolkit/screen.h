@@ -111,6 +111,14 @@ uint8_t KeyReadChar();
 // waited for (at most the Esc-versus-Alt delay) until it is decided.
 bool KeyReady();
 void KeyPush(KeyCode key);
+// The mouse arrives as the key Key::Mouse; MouseLast is the event of the one
+// read last (column and row absolute, 1-based). A key pushed as Key::Mouse
+// carries the platform's latest event.
+extern MouseEvent MouseLast;
+// True for a press of the left button (a click).
+bool MouseClicked(KeyCode key);
+// -1 for a wheel turn up, 1 down, 0 for anything else.
+int MouseWheel(KeyCode key);
 void PauseMs(uint16_t ms);
 // Brings the terminal up to date now, before a long step that reads no key.
 void ScreenUpdate();
