@@ -14,6 +14,7 @@
 #include "label/labelkeys.h"
 #include "printing/labelprint.h"
 #include "settings/settings.h"
+#include "toolkit/entry.h"
 #include "toolkit/keys.h"
 #include "toolkit/scoped.h"
 #include "toolkit/screen.h"
@@ -89,6 +90,7 @@ uint8_t EditLabelText() {
 }
 
 void LoadLabel() {
+  if (!KeepUnsavedWork(SettingsRecord::Label)) return;
   if (!LoadSettingsFile("*.LBL", "", sizeof LabelDefinition, &LabelDefinition, LabelFileName))
     return;
   RelayoutLabelText(true);
@@ -216,10 +218,13 @@ void DefineLabelScreen() {
   DrawEntryScreen(LabelTextScreen);
   DrawFKeyLegend();
 
+  unsigned long edits = EntryEdits;
   for (;;) {
     uint8_t command = EditArea == LabelEditArea::Form
                           ? EditEntryScreen(LabelForm, LabelForm.currentFieldNumber, false)
                           : EditLabelText();
+    NoteRecordChanges(SettingsRecord::Label, EntryEdits != edits);
+    edits = EntryEdits;
     switch (Cmd(command)) {
       case Cmd::PageDown: EditArea = LabelEditArea::Form; break;
       case Cmd::PageUp: EditArea = LabelEditArea::Text; break;

@@ -12,6 +12,7 @@
 
 VideoState Video;
 PlatformOps Platform;
+void (*volatile HangUpAction)() = nullptr;
 
 namespace {
 std::vector<void (*)()> exitActions;

@@ -99,6 +99,10 @@ void IgnoreBrokenPipe(bool on);
 // Runs action when SIGINT, SIGTERM or SIGHUP arrives, then lets the signal's
 // default action end the program. The action must be async-signal-safe.
 void OnTerminationSignal(void (*action)());
+// Run by the terminal backend when SIGHUP or SIGTERM ends the program, after
+// the terminal is restored (the program keeps unsaved work there). It must be
+// async-signal-safe. Null: nothing to run.
+extern void (*volatile HangUpAction)();
 // Start-up of both programs: a file size limit (ulimit -f) makes a write fail
 // with EFBIG, reported like any failed write, instead of killing the program.
 void IgnoreFileSizeSignal();

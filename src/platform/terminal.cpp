@@ -173,6 +173,7 @@ void OnTerminate(int sig) {
   PrinterKillJob();
   RestoreTerminalRaw();
   active = false;
+  if ((sig == SIGTERM || sig == SIGHUP) && HangUpAction) HangUpAction();
   signal(sig, SIG_DFL);
   raise(sig);
 }

@@ -12,6 +12,8 @@
 
 #include "help/help.h"
 #include "label/label.h"
+#include "platform/cp437.h"
+#include "platform/files.h"
 #include "platform/platform.h"
 #include "platform/printer.h"
 #include "printing/channel.h"
@@ -19,6 +21,7 @@
 #include "settings/settings.h"
 #include "shell/mainmenu.h"
 #include "toolkit/entry.h"
+#include "toolkit/errorbox.h"
 #include "toolkit/menu.h"
 #include "toolkit/pick.h"
 #include "toolkit/screen.h"
@@ -77,6 +80,38 @@ void StartModules() {
   SelectedFrameSet = 1;
 }
 
+// Exit over unsaved changes asks first; saving goes through the F3 dialog of
+// each changed record in turn, and any that stays unsaved keeps the program.
+bool MayLeaveProgram() {
+  bool label = RecordChanged(SettingsRecord::Label);
+  bool printer = RecordChanged(SettingsRecord::Printer);
+  if (!label && !printer) return true;
+  std::string message = label && printer ? "The label and the printer definition are not saved."
+                        : label          ? "The label has changes that are not saved."
+                                         : "The printer definition has changes that are not saved.";
+  switch (AskUnsavedChanges(message)) {
+    case UnsavedAnswer::Leave: return true;
+    case UnsavedAnswer::Back: return false;
+    case UnsavedAnswer::Save: break;
+  }
+  if (label) {
+    SaveRecord(SettingsRecord::Label);
+    if (RecordChanged(SettingsRecord::Label)) return false;
+  }
+  if (printer) {
+    SaveRecord(SettingsRecord::Printer);
+    if (RecordChanged(SettingsRecord::Printer)) return false;
+  }
+  return true;
+}
+
+// Once per recovery file: the first start after it was written says so.
+void AnnounceRecoveryFile() {
+  std::string name = TakeRecoveryNotice(".");
+  if (name.empty()) return;
+  ShowNoticeBox("Unsaved work was kept in " + Utf8ToCp437(name) + "; F2 loads it.");
+}
+
 // Returns false when the menus could not be built, so there is nothing to choose.
 bool MainLoop() {
   for (;;) {
@@ -92,7 +127,9 @@ bool MainLoop() {
       case ChoiceDefineLabel: DefineLabelScreen(); break;
       case ChoicePrinterSetup: PrinterSetup(); break;
       case ChoiceProductInformation: ProductInformation(); break;
-      case ChoiceExit: return true;
+      case ChoiceExit:
+        if (MayLeaveProgram()) return true;
+        break;
     }
   }
 }
@@ -143,6 +180,9 @@ int ShellMain(int argc, char** argv) {
   CursorOff();
   StartHelp();
   LoadDefaultPrinterCodes();
+  HangUpAction = RunEmergencySaves;
+  DrawMainScreen();
+  AnnounceRecoveryFile();
   bool chosen = MainLoop();
   ScreenAttr = PlainAttr;
   ClearTextWindow();

@@ -252,8 +252,15 @@ TEST_F(LoaderTest, DefaultPrinterFileInAnyCaseSpelling) {
   Write("Default.prn", &codes, sizeof codes);
   ResetSettings();
   LoadDefaultPrinterCodes();
-  EXPECT_EQ(PrinterFileName, "DEFAULT");
+  EXPECT_EQ(PrinterFileName, "Default.prn");
   EXPECT_EQ(PrinterCodes.entry[0].code[0], 27);
+  // A directory under the exact name does not hide the file.
+  ASSERT_EQ(mkdir("DEFAULT.PRN", 0755), 0);
+  ResetSettings();
+  LoadDefaultPrinterCodes();
+  EXPECT_EQ(PrinterFileName, "Default.prn");
+  EXPECT_EQ(PrinterCodes.entry[0].code[0], 27);
+  EXPECT_FALSE(RecordChanged(SettingsRecord::Printer)) << "the start-up codes are unchanged";
 }
 
 TEST_F(LoaderTest, MissingOrShortDefaultLeavesNoCodes) {
