@@ -526,10 +526,15 @@ std::string TakeRecoveryNotice(const std::string& directory) {
     if (fstatat(fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode))
       continue;
     // A recovery file not yet announced has the change time it was written
-    // with; announcing it sets its mode again, which moves only the change time.
+    // with. Announcing it moves its modification time back a little (a
+    // nanosecond, or a second where times have no finer part), which leaves
+    // the change time after it for good.
     if (info.st_ctim.tv_sec != info.st_mtim.tv_sec || info.st_ctim.tv_nsec != info.st_mtim.tv_nsec)
       continue;
-    if (fchmodat(fd, entry->d_name, info.st_mode & 07777, 0) != 0) continue;
+    timespec times[2] = {{0, UTIME_OMIT}, info.st_mtim};
+    if (times[1].tv_nsec > 0) --times[1].tv_nsec;
+    else --times[1].tv_sec;
+    if (utimensat(fd, entry->d_name, times, AT_SYMLINK_NOFOLLOW) != 0) continue;
     if (first.empty() || std::string(entry->d_name) < first) first = entry->d_name;
   }
   return first;

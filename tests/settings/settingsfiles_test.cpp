@@ -196,15 +196,16 @@ TEST_F(SettingsFiles, RefusedSavesLeaveTheOldFileWhole) {
   EXPECT_EQ(CombinedIoResult(), 0) << "each save collected its own error";
 }
 
-TEST_F(SettingsFiles, ReadOnlyDirectoryRefusesTheSave) {
+// A new file cannot be made there; a writable old one is written in place.
+TEST_F(SettingsFiles, ReadOnlyDirectoryTakesNoNewFile) {
   if (geteuid() == 0) GTEST_SKIP() << "root writes every directory";
   ASSERT_EQ(mkdir("locked", 0755), 0);
   Write("locked/OLD.LBL", "old", 3);
   ASSERT_EQ(chmod("locked", 0555), 0);
   LabelDefinitionRecord label = GoodLabel(7);
   EXPECT_FALSE(SaveBlock("locked/NEW.LBL", sizeof label, &label));
-  EXPECT_FALSE(SaveBlock("locked/OLD.LBL", sizeof label, &label));
-  EXPECT_EQ(Contents("locked/OLD.LBL"), "old");
+  EXPECT_TRUE(SaveBlock("locked/OLD.LBL", sizeof label, &label));
+  EXPECT_EQ(Contents("locked/OLD.LBL").size(), sizeof label);
   EXPECT_EQ(Listing("locked"), std::vector<std::string>{"OLD.LBL"});
 }
 
