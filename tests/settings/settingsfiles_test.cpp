@@ -165,6 +165,47 @@ class SettingsFiles : public HeadlessScreenTest {
   std::string savedNames[2];
 };
 
+// ---- Changes not yet saved ----
+
+TEST_F(SettingsFiles, ChangesAreWorkNotBytes) {
+  EXPECT_FALSE(RecordChanged(SettingsRecord::Label));
+  EXPECT_FALSE(RecordChanged(SettingsRecord::Printer));
+  // The form pads a line it shows to the label's width: no change of work.
+  LabelDefinition.LabelLines[0] = {3, {'a', 'b', 'c'}};
+  MarkRecordUnchanged(SettingsRecord::Label);
+  LabelDefinition.LabelLines[0] = {10, {'a', 'b', 'c', ' ', ' ', ' ', ' ', ' ', ' ', ' '}};
+  EXPECT_FALSE(NoteRecordChanges(SettingsRecord::Label));
+  // A character, an attribute or a number is.
+  struct Case {
+    const char* what;
+    void (*change)();
+  } cases[] = {
+      {"a character", [] { LabelDefinition.LabelLines[0].chars[1] = 'x'; }},
+      {"an attribute", [] { LabelDefinition.CellAttrs[4] = PrintAttr::Underline; }},
+      {"the count", [] { LabelDefinition.LabelCount = 11; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LabelDefinitionRecord before = LabelDefinition;
+    c.change();
+    EXPECT_TRUE(NoteRecordChanges(SettingsRecord::Label));
+    // Put back, it stays a change until the next load or save.
+    LabelDefinition = before;
+    EXPECT_TRUE(RecordChanged(SettingsRecord::Label));
+    MarkRecordUnchanged(SettingsRecord::Label);
+    EXPECT_FALSE(RecordChanged(SettingsRecord::Label));
+  }
+  // An edit typed back within a field counts too.
+  EXPECT_TRUE(NoteRecordChanges(SettingsRecord::Label, true));
+  // Printer codes are their bytes; a length the codes imply is no change.
+  PrinterCodes.entry[0] = {2, {27, 69}};
+  MarkRecordUnchanged(SettingsRecord::Printer);
+  PrinterCodes.entry[0].CodeLength = 5;
+  EXPECT_FALSE(RecordChanged(SettingsRecord::Printer));
+  PrinterCodes.entry[0].code[1] = 70;
+  EXPECT_TRUE(RecordChanged(SettingsRecord::Printer));
+}
+
 // ---- SaveBlock ----
 
 TEST_F(SettingsFiles, SaveWritesTheWholeRecordNewOrOver) {
