@@ -96,15 +96,15 @@ int WriteAll(int fd, const uint8_t* data, size_t size) {
   return 0;
 }
 
-// The signals that end the program wait while a save is under way, so a save
-// is either done or not begun: no temporary file is left and no file is left
-// half written in place.
+// Signals wait while a save is under way, so a save is either done or not
+// begun when one ends the program: no temporary file is left and no file is
+// left half written in place. Faults the save itself could raise are not held.
 class EndingSignalsHeld {
  public:
   EndingSignalsHeld() {
     sigset_t mask;
-    sigemptyset(&mask);
-    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&mask, sig);
+    sigfillset(&mask);
+    for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS}) sigdelset(&mask, sig);
     sigprocmask(SIG_BLOCK, &mask, &saved_);
   }
   ~EndingSignalsHeld() { sigprocmask(SIG_SETMASK, &saved_, nullptr); }

@@ -42,8 +42,8 @@ int ReadFilePrefix(const std::string& path, size_t size, std::vector<uint8_t>& d
 // directory may not be written) the file is written in place instead: whole,
 // flushed and read back, with the old bytes put back when a step fails. A
 // symbolic link is written through to the file it names. A failure leaves any
-// old file whole and no temporary file behind; SIGINT, SIGTERM, SIGHUP and
-// SIGQUIT wait until the write is over. An existing target that is not a
+// old file whole and no temporary file behind; signals (but the faults)
+// wait until the write is over. An existing target that is not a
 // regular file, or that may not be written (including a file with no write
 // permission at all, whoever the user is), is refused. Returns 0 or the errno
 // of the failed step (also recorded as pending).

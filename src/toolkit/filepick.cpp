@@ -64,7 +64,7 @@ uint16_t SearchFailureCode(int error) {
 
 bool IsDirectory(const DirEntry& entry) { return entry.attributes & DosAttr::Directory; }
 
-std::string DisplayName(const DirEntry& entry, bool withExtension) {
+std::string DisplayName(const DirEntry& entry, bool withExtension, bool keepCase) {
   std::string_view name = entry.name;
   bool directory = IsDirectory(entry);
   if (!directory && !withExtension) {
@@ -73,14 +73,14 @@ std::string DisplayName(const DirEntry& entry, bool withExtension) {
     if (dot != std::string_view::npos && dot > 0) name = name.substr(0, dot);
   }
   std::string shown = Utf8ToCp437(name);
-  if (!directory && !FilePickKeepCase)
+  if (!directory && !keepCase)
     for (char& ch : shown)
       if (ch >= 'A' && ch <= 'Z') ch = char(ch - 'A' + 'a');
   return shown;
 }
 
-// Names that would read alike are told apart: those shown without their
-// extension get it back, and a name cut to the widest column keeps its end
+// Names that would read alike are told apart: they are shown as on disk, with
+// their extension and case, and a name cut to the widest column keeps its end
 // after a cut mark, where names of a series differ.
 void TellApart(const std::vector<DirEntry>& entries, std::vector<std::string>& shown,
                int widestName) {
@@ -91,7 +91,7 @@ void TellApart(const std::vector<DirEntry>& entries, std::vector<std::string>& s
   for (size_t i = 1; i < order.size(); ++i)
     if (shown[order[i]] == shown[order[i - 1]]) alike[order[i]] = alike[order[i - 1]] = true;
   for (size_t i = 0; i < shown.size(); ++i) {
-    if (alike[i] && !FilePickShowExtensions) shown[i] = DisplayName(entries[i], true);
+    if (alike[i]) shown[i] = DisplayName(entries[i], true, true);
     if (int(shown[i].size()) > widestName && widestName > 4) {
       size_t tail = size_t(widestName) / 3;
       size_t head = size_t(widestName) - 1 - tail;
@@ -158,7 +158,7 @@ uint16_t PickFile(std::string_view mask, uint8_t attributes, int left, int top, 
       });
       shown.clear();
       for (const DirEntry& entry : entries)
-        shown.push_back(DisplayName(entry, FilePickShowExtensions));
+        shown.push_back(DisplayName(entry, FilePickShowExtensions, FilePickKeepCase));
       TellApart(entries, shown, widestName);
     } catch (const std::bad_alloc&) {
       return FilePickNoMemory;

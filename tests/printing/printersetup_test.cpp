@@ -73,6 +73,7 @@ class PrinterSetupTest : public HeadlessScreenTest {
     CombinedIoResult();  // nothing pending from earlier tests
     std::memset(&PrinterCodes, 0, sizeof PrinterCodes);
     PrinterFileName.clear();
+    MarkRecordUnchanged(SettingsRecord::Printer);
     SnapshotAtEachWait(Snapshot);
   }
   // Runs the screen over the keys, which must all be read.

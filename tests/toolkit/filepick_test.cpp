@@ -253,6 +253,17 @@ TEST_F(FilePicker, EntriesThatLookAlikeAreToldApart) {
   std::string cut2 = std::string(42, 'n') + "\xAF" + std::string(19, 'n') + "-2";
   EXPECT_NE(ScreensAtWait[0].find("\n a.LBL\n a.lbl\n b\n " + cut1 + "\n " + cut2), std::string::npos)
       << ScreensAtWait[0];
+  // Shown in lower case with extensions, x.lbl and X.LBL keep their own case.
+  FilePickStartup();
+  Dir("cased");
+  File("cased/x.lbl");
+  File("cased/X.LBL");
+  File("cased/y.LBL");
+  PlatformScriptKeys({Key::Esc});
+  ASSERT_EQ(Pick(dir + "/cased/*.LBL", name), 0);
+  ASSERT_EQ(ScreensAtWait.size(), 2u);
+  EXPECT_NE(ScreensAtWait[1].find(" X.LBL          x.lbl          y.lbl"), std::string::npos)
+      << ScreensAtWait[1];
 }
 
 TEST_F(FilePicker, UnreadableDirectoryListsOnlyItsParent) {
