@@ -1,10 +1,11 @@
 // File names from outside: the save name rules and the file picker fed
 // arbitrary names.
-// - SaveFileName: empty only for a name of blanks; at most 12 characters; the
-//   extension forced (in lower case for a name with no upper-case letter)
-//   wherever it fits; BaseName8: at most 8 characters, no "/" and no ".".
+// - SaveFileName: empty exactly when the name's last part is nothing but dots
+//   and blanks once its extension is dropped; otherwise it ends in the forced
+//   extension. SaveDialogName offers no "/"; a name left as offered saves to
+//   the remembered file whatever its bytes.
 // - Case reuse: FindNameAnyCase answers with an entry that exists and equals
-//   the name ignoring ASCII case, the exact spelling when there is one.
+//   the name ignoring case, the exact spelling when there is one.
 // - The picker over a directory of arbitrary names (any bytes but "/" and
 //   NUL, not UTF-8 either) under arbitrary keys returns nothing or the path of
 //   one of them.
@@ -30,35 +31,24 @@
 
 namespace {
 
-bool EqualIgnoringCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    auto fold = [](char ch) { return ch >= 'a' && ch <= 'z' ? char(ch - 'a' + 'A') : ch; };
-    if (fold(a[i]) != fold(b[i])) return false;
-  }
-  return true;
-}
-
 void CheckSaveName(const std::string& typed, const std::string& extension) {
   std::string name = SaveFileName(typed, extension);
-  bool blank = typed.find_first_not_of(' ') == std::string::npos;
-  Check(name.empty() == blank, "empty only for a blank name");
-  if (blank) return;
-  Check(name.size() <= 12, "at most 12 characters");
-  bool upper = false;
-  for (char ch : typed) upper |= ch >= 'A' && ch <= 'Z';
-  std::string forced = extension;
-  if (!upper)
-    for (char& ch : forced) ch = ch >= 'A' && ch <= 'Z' ? char(ch - 'A' + 'a') : ch;
-  std::string trimmed = typed.substr(typed.find_first_not_of(' '));
-  trimmed.resize(trimmed.find_last_not_of(' ') + 1);
-  if (trimmed.size() + 1 + forced.size() <= 12)
-    Check(name.size() > forced.size() && name.substr(name.size() - forced.size() - 1) == "." + forced,
-          "the extension forced");
+  std::string last = typed.substr(typed.rfind('/') == std::string::npos ? 0 : typed.rfind('/') + 1);
+  size_t end = last.find_last_not_of(' ');
+  last.resize(end == std::string::npos ? 0 : end + 1);
+  if (last.rfind('.') != std::string::npos) last.resize(last.rfind('.'));
+  bool nothing = last.find_first_not_of(". ") == std::string::npos;
+  Check(name.empty() == nothing, "empty only for a name of dots and blanks");
+  if (nothing) return;
+  std::string ending = name.substr(name.size() - extension.size() - 1);
+  Check(NamesEqualAnyCase(ending, "." + extension), "the extension forced");
 
-  std::string base = BaseName8(typed);
-  Check(base.size() <= 8 && base.find('/') == std::string::npos && base.find('.') == std::string::npos,
-        "base name of at most 8 characters, no / or .");
+  std::string remembered = typed + "." + extension;
+  std::string offered = SaveDialogName(remembered);
+  Check(offered.find('/') == std::string::npos, "the offered name has no /");
+  if (!offered.empty() && offered.find_last_not_of(' ') + 1 == offered.size())
+    Check(SavePathFor(offered, offered, remembered, extension) == remembered,
+          "a name left as offered saves to the remembered file");
 }
 
 std::string directory;
@@ -114,7 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string found = plain ? FindNameAnyCase(directory, asked) : std::string();
   if (!found.empty()) {
     Check(names.count(found) == 1, "case reuse finds an entry that exists");
-    Check(EqualIgnoringCase(found, asked), "case reuse finds the name in another spelling");
+    Check(NamesEqualAnyCase(found, asked), "case reuse finds the name in another spelling");
     if (names.count(asked)) Check(found == asked, "the exact spelling first");
   }
 

@@ -15,6 +15,7 @@
 #include "printing/labelprint.h"
 #include "printing/preview.h"
 #include "settings/settings.h"
+#include "toolkit/entry.h"
 #include "toolkit/keys.h"
 #include "toolkit/scoped.h"
 #include "toolkit/screen.h"
@@ -91,8 +92,8 @@ uint8_t EditLabelText() {
 }
 
 void LoadLabel() {
-  if (!LoadSettingsFile("*.LBL", "", sizeof LabelDefinition, &LabelDefinition, LabelFileName,
-                        &LabelFilePath))
+  if (!KeepUnsavedWork(SettingsRecord::Label)) return;
+  if (!LoadSettingsFile("*.LBL", "", sizeof LabelDefinition, &LabelDefinition, LabelFileName))
     return;
   RelayoutLabelText(true);
   // The form shows the loaded values at once, not only when it is next entered.
@@ -233,17 +234,19 @@ void DefineLabelScreen() {
   DrawEntryScreen(LabelTextScreen);
   DrawFKeyLegend();
 
+  unsigned long edits = EntryEdits;
   for (;;) {
     uint8_t command = EditArea == LabelEditArea::Form
                           ? EditEntryScreen(LabelForm, LabelForm.currentFieldNumber, false)
                           : EditLabelText();
+    NoteRecordChanges(SettingsRecord::Label, EntryEdits != edits);
+    edits = EntryEdits;
     switch (Cmd(command)) {
       case Cmd::PageDown: EditArea = LabelEditArea::Form; break;
       case Cmd::PageUp: EditArea = LabelEditArea::Text; break;
       case Cmd::UserExit1: LoadLabel(); break;
       case Cmd::UserExit2:
-        SaveSettingsFile("LBL", sizeof LabelDefinition, &LabelDefinition, LabelFileName,
-                         &LabelFilePath);
+        SaveSettingsFile("LBL", sizeof LabelDefinition, &LabelDefinition, LabelFileName);
         break;
       case Cmd::UserExit3: PrintLabels(); break;
       case Cmd::UserExit4: ClearLabel(); break;

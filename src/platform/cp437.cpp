@@ -106,34 +106,53 @@ int UnicodeToCp437(char32_t c) {
   return -1;
 }
 
+namespace {
+// Decodes the character at text[at]: its length in bytes, or 0 when the byte
+// there begins no valid character (then it is shown alone).
+size_t DecodeUtf8(std::string_view text, size_t at, char32_t& code) {
+  uint8_t lead = uint8_t(text[at]);
+  if (lead < 0x80) {
+    code = lead;
+    return 1;
+  }
+  // Sequence length and the smallest code point it may carry (no overlong forms).
+  size_t length = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
+                  : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
+  static constexpr char32_t Smallest[5] = {0, 0, 0x80, 0x800, 0x10000};
+  code = length ? lead & (0x7F >> length) : 0;
+  size_t taken = 1;
+  while (length && taken < length && at + taken < text.size() &&
+         (uint8_t(text[at + taken]) & 0xC0) == 0x80)
+    code = code << 6 | (uint8_t(text[at + taken++]) & 0x3F);
+  if (!length || taken < length || code < Smallest[length] || code > 0x10FFFF ||
+      (code >= 0xD800 && code <= 0xDFFF))
+    return 0;
+  return length;
+}
+}  // namespace
+
+size_t Utf8ShownLength(std::string_view text, size_t at) {
+  char32_t code;
+  size_t length = DecodeUtf8(text, at, code);
+  return length ? length : 1;
+}
+
 std::string Utf8ToCp437(std::string_view text, char missing) {
   std::string out;
   out.reserve(text.size());
   size_t at = 0;
   while (at < text.size()) {
-    uint8_t lead = uint8_t(text[at]);
-    if (lead < 0x80) {
-      out.push_back(char(lead));
-      ++at;
-      continue;
-    }
-    // Sequence length and the smallest code point it may carry (no overlong forms).
-    size_t length = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
-                    : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
-    static constexpr char32_t Smallest[5] = {0, 0, 0x80, 0x800, 0x10000};
-    char32_t code = length ? lead & (0x7F >> length) : 0;
-    size_t taken = 1;
-    while (length && taken < length && at + taken < text.size() &&
-           (uint8_t(text[at + taken]) & 0xC0) == 0x80)
-      code = code << 6 | (uint8_t(text[at + taken++]) & 0x3F);
-    if (!length || taken < length || code < Smallest[length] || code > 0x10FFFF ||
-        (code >= 0xD800 && code <= 0xDFFF)) {
+    char32_t code;
+    size_t length = DecodeUtf8(text, at, code);
+    if (length == 1) {
+      out.push_back(char(code));
+    } else if (length == 0) {
       out.push_back(missing);
-      ++at;
-      continue;
+      length = 1;
+    } else {
+      int mapped = UnicodeToCp437(code);
+      out.push_back(mapped < 0 ? missing : char(mapped));
     }
-    int mapped = UnicodeToCp437(code);
-    out.push_back(mapped < 0 ? missing : char(mapped));
     at += length;
   }
   return out;

@@ -23,3 +23,5 @@ int UnicodeToCp437(char32_t c);
 // as it is, other characters as their code page 437 byte, and characters
 // without one or bytes that are not UTF-8 as `missing`, one per character or byte.
 std::string Utf8ToCp437(std::string_view text, char missing = '?');
+// The bytes of text, from at, that Utf8ToCp437 shows as one character.
+size_t Utf8ShownLength(std::string_view text, size_t at);

@@ -5,6 +5,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <strings.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,9 +13,11 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 DeviceErrorProc DeviceErrorHook = nullptr;
+void (*SaveStepHook)() = nullptr;
 
 namespace {
 int pendingIoError = 0;
@@ -129,7 +132,91 @@ int WriteAll(int fd, const uint8_t* data, size_t size) {
   return 0;
 }
 
+// Signals wait while a save is under way, so a save is either done or not
+// begun when one ends the program: no temporary file is left and no file is
+// left half written in place. Faults the save itself could raise are not held.
+class EndingSignalsHeld {
+ public:
+  EndingSignalsHeld() {
+    sigset_t mask;
+    sigfillset(&mask);
+    for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS}) sigdelset(&mask, sig);
+    sigprocmask(SIG_BLOCK, &mask, &saved_);
+  }
+  ~EndingSignalsHeld() { sigprocmask(SIG_SETMASK, &saved_, nullptr); }
+  EndingSignalsHeld(const EndingSignalsHeld&) = delete;
+  EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
+
+ private:
+  sigset_t saved_;
+};
+
+// Reads the whole of fd from offset 0 into data; 0 or errno.
+int ReadAll(int fd, std::vector<uint8_t>& data, size_t limit) {
+  data.clear();
+  uint8_t buffer[4096];
+  for (off_t at = 0;;) {
+    ssize_t n = pread(fd, buffer, sizeof buffer, at);
+    if (n > 0) {
+      if (data.size() + size_t(n) > limit) return EFBIG;
+      data.insert(data.end(), buffer, buffer + n);
+      at += n;
+    } else if (n == 0) {
+      return 0;
+    } else if (errno != EINTR) {
+      return errno;
+    }
+  }
+}
+
+// Writes data at offset 0 of fd and cuts the file there; 0 or errno.
+int WriteAllAt(int fd, const uint8_t* data, size_t size) {
+  size_t done = 0;
+  while (done < size) {
+    ssize_t n = pwrite(fd, data + done, size - done, off_t(done));
+    if (n > 0) {
+      done += size_t(n);
+    } else if (n < 0 && errno != EINTR) {
+      return errno;
+    } else if (n == 0) {
+      return EIO;
+    }
+  }
+  return ftruncate(fd, off_t(size)) == 0 ? 0 : errno;
+}
+
+// Writes the file in place, keeping its inode and with it its owner, mode and
+// every hard link. The record is small: it is written whole, flushed and read
+// back; when any step fails the old bytes are put back.
+int WriteInPlace(const std::string& path, const uint8_t* data, size_t size) {
+  int fd = open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return errno;
+  struct stat info;
+  int error = fstat(fd, &info) != 0 ? errno : !S_ISREG(info.st_mode) ? EINVAL : 0;
+  std::vector<uint8_t> old, check;
+  // Only a file of settings size is written over; a large file is refused
+  // rather than risked.
+  if (error == 0) error = ReadAll(fd, old, size_t(1) << 20);
+  if (error == 0) error = WriteAllAt(fd, data, size);
+  if (error == 0 && fsync(fd) != 0) error = errno;
+  if (error == 0) error = ReadAll(fd, check, size + 1);
+  if (error == 0 && (check.size() != size || std::memcmp(check.data(), data, size) != 0))
+    error = EIO;
+  if (error != 0 && error != EFBIG && !old.empty()) {
+    WriteAllAt(fd, old.data(), old.size());
+    fsync(fd);
+  }
+  if (close(fd) != 0 && error == 0 && errno != EINTR) error = errno;
+  return error;
+}
+
+// Where a temporary file cannot take over an existing file's identity, it is
+// written in place instead.
+bool RenameKeepsIdentity(const struct stat& info) { return info.st_nlink <= 1; }
+
 int WriteWhole(std::string path, const void* data, size_t size) {
+  EndingSignalsHeld held;
+  const uint8_t* bytes = static_cast<const uint8_t*>(data);
   struct stat info;
   bool exists = stat(path.c_str(), &info) == 0;
   if (exists) {
@@ -143,6 +230,7 @@ int WriteWhole(std::string path, const void* data, size_t size) {
     if (!real) return errno;
     path = real;
     std::free(real);
+    if (!RenameKeepsIdentity(info)) return WriteInPlace(path, bytes, size);
   } else if (errno != ENOENT) {
     return errno;
   }
@@ -151,17 +239,36 @@ int WriteWhole(std::string path, const void* data, size_t size) {
   std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
   std::string temporary = (directory == "/" ? "" : directory) + "/." + base + ".XXXXXX";
   int fd = mkostemp(temporary.data(), O_CLOEXEC);
-  if (fd < 0) return errno;
+  if (fd < 0) {
+    int error = errno;
+    // A writable file in a directory the user may not write.
+    if (exists && (error == EACCES || error == EPERM)) return WriteInPlace(path, bytes, size);
+    return error;
+  }
+  if (SaveStepHook) SaveStepHook();
   mode_t mode;
+  int error = 0;
   if (exists) {
     mode = info.st_mode & 07777;
+    // The replacement belongs to whoever owned the old file; when that cannot
+    // be given back, the old file is written in place.
+    struct stat made;
+    if (fstat(fd, &made) != 0) {
+      error = errno;
+    } else if ((made.st_uid != info.st_uid || made.st_gid != info.st_gid) &&
+               fchown(fd, info.st_uid, info.st_gid) != 0) {
+      close(fd);
+      unlink(temporary.c_str());
+      return WriteInPlace(path, bytes, size);
+    }
   } else {
     mode_t mask = umask(0);
     umask(mask);
     mode = 0666 & ~mask;
   }
-  int error = fchmod(fd, mode) != 0 ? errno : 0;
-  if (error == 0) error = WriteAll(fd, static_cast<const uint8_t*>(data), size);
+  // After the owner: a change of owner clears the set-id bits.
+  if (error == 0 && fchmod(fd, mode) != 0) error = errno;
+  if (error == 0) error = WriteAll(fd, bytes, size);
   if (error == 0 && fsync(fd) != 0) error = errno;
   if (close(fd) != 0 && error == 0 && errno != EINTR) error = errno;
   if (error == 0 && rename(temporary.c_str(), path.c_str()) != 0) error = errno;
@@ -185,21 +292,50 @@ int WriteFileWhole(const std::string& path, const void* data, size_t size) {
   return error;
 }
 
-std::string FindNameAnyCase(const std::string& directory, const std::string& name) {
+namespace {
+// The next character of a UTF-8 name folded to lower case (ASCII, and the
+// Latin-1 capitals U+00C0-U+00DE but U+00D7); a byte that begins no character
+// stands for itself, above every character.
+uint32_t NextFolded(std::string_view name, size_t& at) {
+  uint8_t lead = uint8_t(name[at]);
+  if (lead >= 0xC2 && lead <= 0xDF && at + 1 < name.size() && (uint8_t(name[at + 1]) & 0xC0) == 0x80) {
+    uint32_t code = uint32_t(lead & 0x1F) << 6 | (uint8_t(name[at + 1]) & 0x3F);
+    at += 2;
+    return code >= 0xC0 && code <= 0xDE && code != 0xD7 ? code + 0x20 : code;
+  }
+  ++at;
+  if (lead >= 'A' && lead <= 'Z') return lead - 'A' + 'a';
+  return lead < 0x80 ? lead : 0x110000 + lead;
+}
+}  // namespace
+
+bool NamesEqualAnyCase(std::string_view a, std::string_view b) {
+  size_t i = 0, j = 0;
+  while (i < a.size() && j < b.size())
+    if (NextFolded(a, i) != NextFolded(b, j)) return false;
+  return i == a.size() && j == b.size();
+}
+
+std::string FindNameAnyCase(const std::string& directory, const std::string& name,
+                            bool regularOnly) {
   std::string dir = directory.empty() ? "." : directory;
-  struct stat info;
-  if (stat((dir + "/" + name).c_str(), &info) == 0) return name;
+  auto fits = [&](const std::string& found) {
+    struct stat info;
+    if (stat((dir + "/" + found).c_str(), &info) != 0) return false;
+    return !regularOnly || S_ISREG(info.st_mode);
+  };
+  if (fits(name)) return name;
   DIR* handle = opendir(dir.c_str());
   if (!handle) return {};
-  std::string found;
-  while (dirent* entry = readdir(handle)) {
-    if (strcasecmp(entry->d_name, name.c_str()) == 0) {
-      found = entry->d_name;
-      break;
-    }
-  }
+  std::vector<std::string> spellings;
+  while (dirent* entry = readdir(handle))
+    if (NamesEqualAnyCase(entry->d_name, name)) spellings.emplace_back(entry->d_name);
   closedir(handle);
-  return found;
+  // The same answer whatever order the directory lists its entries in.
+  std::sort(spellings.begin(), spellings.end());
+  for (const std::string& found : spellings)
+    if (found != name && fits(found)) return found;
+  return {};
 }
 
 bool MaskMatches(std::string_view mask, std::string_view name) {
@@ -297,4 +433,145 @@ int SearchDirectory(const std::string& directory, std::string_view mask, uint8_t
     entries.push_back(std::move(entry));
   }
   return 0;
+}
+
+// ---- Recovery files ----
+namespace {
+struct EmergencySlot {
+  // The name's two parts, built ahead: "NAME.save" and ".lbl"; a number goes
+  // between them when the plain name is taken.
+  char stem[1024] = {};
+  char extension[16] = {};
+  const uint8_t* record = nullptr;
+  bool (*differs)() = nullptr;
+  size_t size = 0;
+  volatile sig_atomic_t changed = 0;
+};
+EmergencySlot emergencySlots[EmergencySlotCount];
+
+// Blocks the signals that run the emergency saves while a slot is rebuilt.
+struct SlotUpdate {
+  sigset_t saved;
+  SlotUpdate() {
+    sigset_t mask;
+    sigemptyset(&mask);
+    for (int sig : {SIGTERM, SIGHUP}) sigaddset(&mask, sig);
+    sigprocmask(SIG_BLOCK, &mask, &saved);
+  }
+  ~SlotUpdate() { sigprocmask(SIG_SETMASK, &saved, nullptr); }
+};
+
+size_t TextLength(const char* text) {
+  size_t length = 0;
+  while (text[length]) ++length;
+  return length;
+}
+
+// Appends text to buffer at *at, keeping room for the terminating zero.
+void Append(char* buffer, size_t capacity, size_t& at, const char* text) {
+  while (*text && at + 1 < capacity) buffer[at++] = *text++;
+  buffer[at] = 0;
+}
+
+// Creates a file that did not exist and writes size bytes to it; true when all
+// of them were written. Only calls that may run in a signal handler.
+bool WriteNewFile(const char* name, const uint8_t* data, size_t size, bool& taken) {
+  int fd = open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0666);
+  taken = fd < 0 && errno == EEXIST;
+  if (fd < 0) return false;
+  size_t done = 0;
+  while (done < size) {
+    ssize_t n = write(fd, data + done, size - done);
+    if (n > 0) done += size_t(n);
+    else if (n < 0 && errno == EINTR) continue;
+    else break;
+  }
+  bool whole = done == size;
+  if (fsync(fd) != 0) whole = false;
+  close(fd);
+  if (!whole) unlink(name);
+  return whole;
+}
+}  // namespace
+
+void ArmEmergencySave(int slot, const std::string& stem, const std::string& extension,
+                      const void* record, size_t size, bool (*differs)()) {
+  if (slot < 0 || slot >= EmergencySlotCount) return;
+  SlotUpdate update;
+  EmergencySlot& target = emergencySlots[slot];
+  target.stem[0] = target.extension[0] = 0;
+  size_t at = 0;
+  Append(target.stem, sizeof target.stem, at, stem.c_str());
+  at = 0;
+  Append(target.extension, sizeof target.extension, at, extension.c_str());
+  target.record = static_cast<const uint8_t*>(record);
+  target.differs = differs;
+  target.size = size;
+}
+
+void SetEmergencyChanged(int slot, bool changed) {
+  if (slot >= 0 && slot < EmergencySlotCount) emergencySlots[slot].changed = changed ? 1 : 0;
+}
+
+void RunEmergencySaves() {
+  int saved = errno;
+  for (EmergencySlot& slot : emergencySlots) {
+    if (!slot.record || slot.stem[0] == 0) continue;
+    bool changed = slot.changed || !slot.differs || slot.differs();
+    if (!changed) continue;
+    // NAME.save.lbl, then NAME.save1.lbl ... NAME.save99.lbl: never over a file.
+    for (int number = 0; number < 100; ++number) {
+      char name[1100];
+      size_t at = 0;
+      name[0] = 0;
+      Append(name, sizeof name, at, slot.stem);
+      if (number > 0) {
+        char digits[4] = {};
+        int length = 0;
+        if (number >= 10) digits[length++] = char('0' + number / 10);
+        digits[length++] = char('0' + number % 10);
+        Append(name, sizeof name, at, digits);
+      }
+      Append(name, sizeof name, at, slot.extension);
+      if (at < TextLength(slot.stem) + TextLength(slot.extension)) break;
+      bool taken = false;
+      if (WriteNewFile(name, slot.record, slot.size, taken) || !taken) break;
+    }
+  }
+  errno = saved;
+}
+
+bool RecoveryFileName(std::string_view name) {
+  if (name.size() < 9) return false;
+  std::string_view ending = name.substr(name.size() - 4);
+  std::string_view stem = name.substr(0, name.size() - 4);
+  if (ending != ".lbl" && ending != ".prn") return false;
+  while (!stem.empty() && stem.back() >= '0' && stem.back() <= '9') stem.remove_suffix(1);
+  return stem.size() > 5 && stem.substr(stem.size() - 5) == ".save";
+}
+
+std::string TakeRecoveryNotice(const std::string& directory) {
+  std::string dir = directory.empty() ? "." : directory;
+  std::unique_ptr<DIR, int (*)(DIR*)> handle(opendir(dir.c_str()), closedir);
+  if (!handle) return {};
+  int fd = dirfd(handle.get());
+  std::string first;
+  while (dirent* entry = readdir(handle.get())) {
+    if (!RecoveryFileName(entry->d_name)) continue;
+    struct stat info;
+    if (fstatat(fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode))
+      continue;
+    // A recovery file not yet announced has the change time it was written
+    // with. Announcing it moves its modification time back a little (a
+    // nanosecond, or a second where times have no finer part), which leaves
+    // the change time after it for good.
+    if (info.st_ctim.tv_sec != info.st_mtim.tv_sec || info.st_ctim.tv_nsec != info.st_mtim.tv_nsec)
+      continue;
+    timespec times[2] = {{0, UTIME_OMIT}, info.st_mtim};
+    if (times[1].tv_nsec > 0) --times[1].tv_nsec;
+    else --times[1].tv_sec;
+    if (utimensat(fd, entry->d_name, times, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (first.empty() || std::string(entry->d_name) < first) first = entry->d_name;
+  }
+  return first;
 }

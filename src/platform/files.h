@@ -59,16 +59,48 @@ bool SameFile(const FileIdentity& a, const FileIdentity& b);
 
 // Writes size bytes as the whole new content of the file at path, or changes
 // nothing: the bytes go to a temporary file in the same directory, which is
-// flushed and renamed over path only when every byte was written. A failure
-// leaves any old file whole and no temporary file behind. An existing target
-// that is not a regular file, or that may not be written (including a file
-// with no write permission at all, whoever the user is), is refused. Returns
-// 0 or the errno of the failed step (also recorded as pending).
+// flushed, given the old file's owner, group and mode, and renamed over path
+// only when every byte was written. Where that rename would change the file's
+// identity (it has more than one link, its owner cannot be given back, or the
+// directory may not be written) the file is written in place instead: whole,
+// flushed and read back, with the old bytes put back when a step fails. A
+// symbolic link is written through to the file it names. A failure leaves any
+// old file whole and no temporary file behind; signals (but the faults)
+// wait until the write is over. An existing target that is not a
+// regular file, or that may not be written (including a file with no write
+// permission at all, whoever the user is), is refused. Returns 0 or the errno
+// of the failed step (also recorded as pending).
 int WriteFileWhole(const std::string& path, const void* data, size_t size);
+// For tests: called by WriteFileWhole once its temporary file exists.
+extern void (*SaveStepHook)();
 
-// The name of an entry of `directory` that equals `name` ignoring ASCII case,
-// the exact spelling first; empty when there is none.
-std::string FindNameAnyCase(const std::string& directory, const std::string& name);
+// ---- Recovery files ----
+// A slot per record that a terminal closing (SIGHUP) or SIGTERM must not lose.
+// RunEmergencySaves, called from the handler of those signals, writes each
+// armed slot that was marked changed, or whose differs() says its record
+// changed (it must be async-signal-safe), to a new file "<stem><ext>" in the current directory ("<stem>1<ext>"
+// ... when that name is taken): created exclusively, so it never replaces a
+// file. Everything it needs is prepared by ArmEmergencySave; it uses only
+// open, write, fsync, close and unlink.
+constexpr int EmergencySlotCount = 2;
+void ArmEmergencySave(int slot, const std::string& stem, const std::string& extension,
+                      const void* record, size_t size, bool (*differs)());
+void SetEmergencyChanged(int slot, bool changed);
+void RunEmergencySaves();
+// True for a recovery file's name: "<name>.save<digits>.lbl" or ".prn".
+bool RecoveryFileName(std::string_view name);
+// The first (in byte order) recovery file of directory not announced before,
+// marking every such file announced; empty when there is none.
+std::string TakeRecoveryNotice(const std::string& directory);
+
+// The name of an entry of `directory` that equals `name` ignoring case (ASCII
+// and the Latin-1 letters, so "ÉTÉ.LBL" finds "été.lbl"), the exact spelling
+// first, then the others in byte order; with regularOnly only a regular file
+// (or a link to one) counts. Empty when there is none.
+std::string FindNameAnyCase(const std::string& directory, const std::string& name,
+                            bool regularOnly = false);
+// True when two UTF-8 names are equal ignoring case as FindNameAnyCase does.
+bool NamesEqualAnyCase(std::string_view a, std::string_view b);
 
 // ---- Directory search ----
 // DOS-style attribute bits of a directory entry.

@@ -347,10 +347,10 @@ namespace {
 // file in use, which the print would be appended to. Null when it may.
 const char* OwnFileRefusal() {
   FileIdentity target = FileIdentityOfPath(PrinterPath());
-  if (SameFile(target, FileIdentityOfPath(LabelFilePath))) {
+  if (SameFile(target, FileIdentityOfPath(LabelFileName))) {
     return "Printer output would go into the label file.";
   }
-  if (SameFile(target, FileIdentityOfPath(PrinterFilePath))) {
+  if (SameFile(target, FileIdentityOfPath(PrinterFileName))) {
     return "Printer output would go into the printer file.";
   }
   return nullptr;

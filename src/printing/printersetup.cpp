@@ -7,6 +7,7 @@
 
 #include "printing/setupkeys.h"
 #include "settings/settings.h"
+#include "toolkit/entry.h"
 #include "toolkit/keys.h"
 #include "toolkit/scoped.h"
 #include "toolkit/screen.h"
@@ -63,20 +64,23 @@ void PrinterSetup() {
   DrawBackground();
   {
     ScopedEntryBindings setupKeys(PrinterSetupOpenBindings, PrinterSetupCloseBindings);
+    unsigned long edits = EntryEdits;
     for (;;) {
       uint8_t command =
           EditEntryScreen(PrinterSetupScreen, PrinterSetupScreen.currentFieldNumber, false);
+      NoteRecordChanges(SettingsRecord::Printer, EntryEdits != edits);
+      edits = EntryEdits;
       if (command == C(Cmd::UserExit1)) {
         // A failed load has changed nothing, and the error box has said why:
         // the codes on screen are still the user's.
-        LoadSettingsFile("*.PRN", "printer definition", sizeof PrinterCodes, &PrinterCodes,
-                         PrinterFileName, &PrinterFilePath);
+        if (KeepUnsavedWork(SettingsRecord::Printer))
+          LoadSettingsFile("*.PRN", "printer definition", sizeof PrinterCodes, &PrinterCodes,
+                           PrinterFileName);
       } else if (command == C(Cmd::UserExit2)) {
         // The name is read with the normal keys, so Esc there abandons the save.
         ScopedEntryBindings normalKeys(PrinterSetupCloseBindings, PrinterSetupOpenBindings);
         TrimPrinterCodes();
-        SaveSettingsFile("PRN", sizeof PrinterCodes, &PrinterCodes, PrinterFileName,
-                         &PrinterFilePath);
+        SaveSettingsFile("PRN", sizeof PrinterCodes, &PrinterCodes, PrinterFileName);
       } else if (command == C(Cmd::UserExit3)) {
         std::memset(&PrinterCodes, 0, sizeof PrinterCodes);
       } else if (command == C(Cmd::DoneScreen) || command == 0) {

@@ -15,8 +15,6 @@ LabelDefinitionRecord LabelDefinition;
 PrinterCodesRecord PrinterCodes;
 std::string LabelFileName;
 std::string PrinterFileName;
-std::string LabelFilePath;
-std::string PrinterFilePath;
 uint16_t SelectedFrameSet = 1;
 
 const char* const PrinterCodeLabels[PrinterCodeCount] = {
@@ -45,11 +43,94 @@ const uint8_t FrameSet[FrameSetCount][6] = {
     {0xD5, 0xB8, 0xD4, 0xBE, 0xCD, 0xB3},  // single vertical, double horizontal
 };
 
+namespace {
+// The records as last started with, loaded or saved, which the recovery files
+// are compared with, and whether a change was noted since.
+LabelDefinitionRecord labelUnchanged;
+PrinterCodesRecord printerUnchanged;
+bool labelChanged = false, printerChanged = false;
+
+int Slot(SettingsRecord which) { return which == SettingsRecord::Label ? 0 : 1; }
+
+// Whether two records hold different work. A label line is its characters up
+// to its length without trailing blanks (the form pads a line it shows to the
+// label's width); printer codes are their code bytes (their lengths follow from
+// them). Pure, so the recovery files may ask it from a signal handler.
+bool LabelsDiffer(const LabelDefinitionRecord& a, const LabelDefinitionRecord& b) {
+  if (std::memcmp(&a, &b, offsetof(LabelDefinitionRecord, LabelLines)) != 0 ||
+      std::memcmp(a.CellAttrs, b.CellAttrs, sizeof a.CellAttrs) != 0)
+    return true;
+  for (int n = 0; n < LabelLineCount; ++n) {
+    const LabelLineRec& x = a.LabelLines[n];
+    const LabelLineRec& y = b.LabelLines[n];
+    int xl = x.length > LabelLineMax ? LabelLineMax : x.length;
+    int yl = y.length > LabelLineMax ? LabelLineMax : y.length;
+    while (xl > 0 && x.chars[xl - 1] == ' ') --xl;
+    while (yl > 0 && y.chars[yl - 1] == ' ') --yl;
+    if (xl != yl || std::memcmp(x.chars, y.chars, size_t(xl)) != 0) return true;
+  }
+  return false;
+}
+
+bool PrinterCodesDiffer(const PrinterCodesRecord& a, const PrinterCodesRecord& b) {
+  for (int e = 0; e < PrinterCodeCount; ++e)
+    if (std::memcmp(a.entry[e].code, b.entry[e].code, PrinterCodeMax) != 0) return true;
+  return false;
+}
+
+bool LabelDiffers() { return LabelsDiffer(LabelDefinition, labelUnchanged); }
+bool PrinterDiffers() { return PrinterCodesDiffer(PrinterCodes, printerUnchanged); }
+
+// The recovery file's stem: the remembered file's name without its extension
+// and ".save", in the current directory.
+std::string RecoveryStem(const std::string& remembered, const char* fallback) {
+  std::string_view name = remembered;
+  size_t slash = name.rfind('/');
+  if (slash != std::string_view::npos) name.remove_prefix(slash + 1);
+  size_t dot = name.rfind('.');
+  if (dot != std::string_view::npos && dot > 0) name = name.substr(0, dot);
+  if (name.empty() || name.find_first_not_of('.') == std::string_view::npos) name = fallback;
+  return std::string(name) + ".save";
+}
+}  // namespace
+
+bool SettingsRecordOf(const void* record, SettingsRecord& which) {
+  if (record == &LabelDefinition) which = SettingsRecord::Label;
+  else if (record == &PrinterCodes) which = SettingsRecord::Printer;
+  else return false;
+  return true;
+}
+
+void MarkRecordUnchanged(SettingsRecord which) {
+  if (which == SettingsRecord::Label) {
+    labelUnchanged = LabelDefinition;
+    labelChanged = false;
+    ArmEmergencySave(Slot(which), RecoveryStem(LabelFileName, "label"), ".lbl", &LabelDefinition,
+                     sizeof LabelDefinition, LabelDiffers);
+  } else {
+    printerUnchanged = PrinterCodes;
+    printerChanged = false;
+    ArmEmergencySave(Slot(which), RecoveryStem(PrinterFileName, "printer"), ".prn", &PrinterCodes,
+                     sizeof PrinterCodes, PrinterDiffers);
+  }
+  SetEmergencyChanged(Slot(which), false);
+}
+
+bool NoteRecordChanges(SettingsRecord which, bool edited) {
+  bool& changed = which == SettingsRecord::Label ? labelChanged : printerChanged;
+  bool differs = which == SettingsRecord::Label ? LabelDiffers() : PrinterDiffers();
+  if ((edited || differs) && !changed) {
+    changed = true;
+    SetEmergencyChanged(Slot(which), true);
+  }
+  return changed;
+}
+
+bool RecordChanged(SettingsRecord which) { return NoteRecordChanges(which); }
+
 void ResetSettings() {
   LabelFileName.clear();
   PrinterFileName.clear();
-  LabelFilePath.clear();
-  PrinterFilePath.clear();
   std::memset(&LabelDefinition, 0, sizeof LabelDefinition);
   std::memset(&PrinterCodes, 0, sizeof PrinterCodes);
   LabelDefinition.LabelCount = 10;
@@ -57,6 +138,8 @@ void ResetSettings() {
   LabelDefinition.LabelWidth = 35;
   LabelDefinition.LabelsPerLine = 1;
   LabelDefinition.LabelSpacing = 2;
+  MarkRecordUnchanged(SettingsRecord::Label);
+  MarkRecordUnchanged(SettingsRecord::Printer);
 }
 
 void TrimPrinterCodes(PrinterCodesRecord& codes) {
@@ -138,14 +221,14 @@ std::string LoadReportText(const LoadReport& report) {
   return {};
 }
 
-std::string FindDefaultPrinterFile() { return FindNameAnyCase(".", "DEFAULT.PRN"); }
+std::string FindDefaultPrinterFile() { return FindNameAnyCase(".", "DEFAULT.PRN", true); }
 
 void LoadDefaultPrinterCodes() {
   std::string name = FindDefaultPrinterFile();
   if (!name.empty() && LoadBlock(name, sizeof PrinterCodes, &PrinterCodes)) {
-    PrinterFileName = "DEFAULT";
-    PrinterFilePath = name;
+    PrinterFileName = name;
   } else {
     std::memset(&PrinterCodes, 0, sizeof PrinterCodes);
   }
+  MarkRecordUnchanged(SettingsRecord::Printer);
 }

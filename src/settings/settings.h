@@ -151,16 +151,32 @@ static_assert(std::is_standard_layout_v<LabelDefinitionRecord>);
 // ---- The records and the run-time state that goes with them ----
 extern LabelDefinitionRecord LabelDefinition;
 extern PrinterCodesRecord PrinterCodes;
-extern std::string LabelFileName;    // base name (at most 8) of the last .LBL loaded or saved
-extern std::string PrinterFileName;  // base name (at most 8) of the last .PRN loaded or saved
-// The files on disk those names stand for (UTF-8 paths, as the file picker or
-// the save dialog named them); empty when none. A print must not go into them.
-extern std::string LabelFilePath;
-extern std::string PrinterFilePath;
+// The path of the last .LBL / .PRN loaded or saved, as on disk (any length,
+// any bytes); empty when there is none.
+extern std::string LabelFileName;
+extern std::string PrinterFileName;
 extern uint16_t SelectedFrameSet;    // 1-4
 
-// Both records to their defaults and both remembered names and paths empty.
+// Both records to their defaults, both remembered names empty, and both
+// records unchanged.
 void ResetSettings();
+
+// ---- Changes not yet saved ----
+// Each record is "changed" from the first change after it was started with,
+// loaded or saved, until it is next loaded or saved; a change typed back
+// still counts. A terminal that closes (SIGHUP) or SIGTERM writes a changed
+// record to a recovery file "<name>.save.lbl" / ".prn" in the current
+// directory (<name> from the remembered file, else "label" / "printer"),
+// never over an existing file (see ArmEmergencySave).
+enum class SettingsRecord { Label, Printer };
+// The record as it now stands becomes the unchanged one.
+void MarkRecordUnchanged(SettingsRecord which);
+// Takes note of changes: the record differs from its unchanged state, or
+// edited says an entry field of it was changed. Returns whether it is changed.
+bool NoteRecordChanges(SettingsRecord which, bool edited = false);
+bool RecordChanged(SettingsRecord which);
+// The record a settings file dialog was given, when it is one of the two.
+bool SettingsRecordOf(const void* record, SettingsRecord& which);
 // Recomputes every CodeLength: trailing zero code bytes are dropped.
 void TrimPrinterCodes();
 void TrimPrinterCodes(PrinterCodesRecord& codes);
@@ -197,47 +213,65 @@ bool LoadBlock(const std::string& name, size_t size, void* record);
 // One line saying why a load failed ("file is too short", ...).
 std::string LoadReportText(const LoadReport& report);
 
-// DEFAULT.PRN of the current directory, also in any case spelling; empty when
-// there is none.
+// DEFAULT.PRN of the current directory, also in any case spelling, the first
+// spelling that is a regular file; empty when there is none.
 std::string FindDefaultPrinterFile();
 // The start-up load of the default printer definition into PrinterCodes: on
-// success PrinterFileName becomes "DEFAULT" (and PrinterFilePath the file); on failure the codes are all 0 and
-// the name is unchanged. Silent either way.
+// success PrinterFileName becomes its name as on disk; on failure the codes are
+// all 0 and the name is unchanged. Silent either way.
 void LoadDefaultPrinterCodes();
 
 // ---- Settings files and their dialogs ----
-// Paths use "/". Remembered names (LabelFileName, PrinterFileName) are screen
-// text, code page 437, as the save dialog offers them; names on disk are UTF-8.
+// Paths use "/"; names on disk are bytes (UTF-8 as a rule), screen text is
+// code page 437.
 
 // Writes the record as the whole file, or leaves any old file exactly as it
 // was (see WriteFileWhole). The step reports through CombinedIoResult.
 bool SaveBlock(const std::string& name, size_t size, const void* record);
 
-// What follows the last "/" of a path, up to its first ".", cut to 8
-// characters; empty when that part has no ".".
-std::string BaseName8(std::string_view path);
+// The name the save dialog offers for a remembered path: what follows its last
+// "/", without the extension (a leading "." is no extension), as the picker
+// shows names: code page 437, with "?" for what cannot be shown.
+std::string SaveDialogName(std::string_view path);
 
-// The name a typed save name is written under: blanks around it dropped, the
-// extension forced (replacing one the user typed), in lower case when the name
-// has no upper-case letter. Empty when nothing but blanks was typed.
-std::string SaveFileName(std::string_view typed, std::string_view extension);
+// The name a save name (UTF-8) is written under: blanks around it dropped, the
+// extension forced (replacing one typed), in lower case when the name before
+// the extension has no capital letter (A-Z, Latin-1 capitals such as "É",
+// Greek capitals). Empty ("Aborted.") when the name after its last "/" is
+// nothing but dots and blanks once its extension is dropped.
+std::string SaveFileName(std::string_view name, std::string_view extension);
+
+// The path a save writes, from the field's text as the user left it, the text
+// the field was offered with (offered, from SaveDialogName of remembered) and
+// the remembered path. Left as offered: the remembered file itself, whatever
+// its name's bytes. Edited: the characters kept from the offered text keep
+// their bytes on disk (a "?" shown for an undisplayable one is never written),
+// typed characters are written as UTF-8, and SaveFileName's rules apply; the
+// result is in the current directory unless the name says otherwise, and a
+// file whose name differs only in case is the one replaced. Empty: "Aborted.".
+std::string SavePathFor(std::string_view typed, std::string_view offered,
+                        const std::string& remembered, std::string_view extension);
 
 // F2 of the work areas: the file picker over mask ("*.LBL", "*.PRN") from the
 // current directory, then a load of the chosen file into record (size bytes).
 // False only when a chosen file failed to load; the error box said so and the
 // record and rememberedName are unchanged. Nothing to list gives the error box
-// "No matching files." and true (a list that memory was short for: "Not
-// enough memory to list the files."); Esc in the picker does nothing. A loaded
-// file's path goes to rememberedPath when given.
+// "No matching files." and true; Esc in the picker does nothing. A loaded
+// LabelDefinition or PrinterCodes becomes unchanged.
 bool LoadSettingsFile(std::string_view mask, std::string_view description, size_t size,
-                      void* record, std::string& rememberedName,
-                      std::string* rememberedPath = nullptr);
+                      void* record, std::string& rememberedName);
+
+// Before F2 loads over a changed record: asks whether to save it (the F3
+// dialog), leave it unsaved, or go back. True when the load may go on: the
+// record was unchanged, saved, or left.
+bool KeepUnsavedWork(SettingsRecord which);
+// The F3 dialog for the record (the printer codes trimmed first).
+void SaveRecord(SettingsRecord which);
 
 // F3 of the work areas: asks for a name in the " Save Configuration " window,
-// offering rememberedName, and saves record under it with extension ("LBL",
-// "PRN") forced, in the current directory unless the name says otherwise. A
-// file of that name in another case spelling is replaced rather than joined by
-// a second one. rememberedName (and rememberedPath, when given, to the path
-// written) changes only when the save succeeded.
+// offering SaveDialogName(rememberedName), and saves record to SavePathFor's
+// path. The window and its field widen for a long name. rememberedName changes
+// only when the save succeeded, and then LabelDefinition or PrinterCodes
+// becomes unchanged.
 void SaveSettingsFile(std::string_view extension, size_t size, const void* record,
-                      std::string& rememberedName, std::string* rememberedPath = nullptr);
+                      std::string& rememberedName);

@@ -1,9 +1,10 @@
 // Settings files: the F2 loader over the file picker, the F3 save dialog, and
 // the name rules between them. Screen positions are 1-based; the save window's
-// inner row is 39 cells, columns 21 to 59 of row 12.
+// inner row is 39 cells, columns 21 to 59 of row 12, wider for a long name.
 #include <algorithm>
 #include <cerrno>
 #include <string>
+#include <vector>
 
 #include "platform/cp437.h"
 #include "platform/files.h"
@@ -20,9 +21,34 @@ namespace {
 constexpr PickColours LoaderColours = {0x70, 0x70, 0x70, 0x0F, 0x70, 0x0F};
 constexpr uint8_t SaveAttr = 0x70;
 constexpr int SaveInnerWidth = 39;
+constexpr std::string_view SavePrompt = "Enter Filename to save: ";
+constexpr int SaveFieldWidth = 8;
+constexpr int SaveFieldRoom = 8;
+// The widest field beside the prompt on one row of the screen, and the widest
+// on a row of its own under the prompt.
+constexpr int SaveFieldBeside = ScreenCols - 4 - int(SavePrompt.size()) - 2;
+constexpr int SaveFieldBelow = ScreenCols - 4;
 
-bool HasUpperCase(std::string_view text) {
-  return std::any_of(text.begin(), text.end(), [](char ch) { return ch >= 'A' && ch <= 'Z'; });
+// The next character of a UTF-8 name, or a byte that begins none.
+char32_t NextCharacter(std::string_view name, size_t& at) {
+  size_t length = Utf8ShownLength(name, at);
+  uint8_t lead = uint8_t(name[at]);
+  char32_t code = length == 1 ? lead : lead & (0x7F >> length);
+  for (size_t i = 1; i < length; ++i) code = code << 6 | (uint8_t(name[at + i]) & 0x3F);
+  at += length;
+  return code;
+}
+
+// Capital letters decide the extension's case: ASCII, the Latin-1 capitals
+// (not the multiplication sign) and the Greek capitals.
+bool HasCapitalLetter(std::string_view name) {
+  for (size_t at = 0; at < name.size();) {
+    char32_t code = NextCharacter(name, at);
+    if ((code >= 'A' && code <= 'Z') || (code >= 0xC0 && code <= 0xDE && code != 0xD7) ||
+        (code >= 0x391 && code <= 0x3A9))
+      return true;
+  }
+  return false;
 }
 
 // Screen text (code page 437) as a name on disk (UTF-8).
@@ -37,6 +63,17 @@ std::string DiskName(std::string_view text) {
   return name;
 }
 
+std::string_view LastPart(std::string_view path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+// The name without its extension; a leading "." is part of the name.
+std::string_view WithoutExtension(std::string_view name) {
+  size_t dot = name.rfind('.');
+  return dot == std::string_view::npos || dot == 0 ? name : name.substr(0, dot);
+}
+
 // A file that differs only in case is the one to replace.
 std::string ExistingSpelling(const std::string& path) {
   size_t slash = path.rfind('/');
@@ -47,10 +84,13 @@ std::string ExistingSpelling(const std::string& path) {
   return slash == std::string::npos ? found : path.substr(0, slash + 1) + found;
 }
 
+// The save window's inner width; messages cover its first row.
+int saveInner = SaveInnerWidth;
+
 void ShowSaveMessage(std::string_view message) {
-  std::string line(SaveInnerWidth, ' ');
-  size_t length = std::min(message.size(), size_t(SaveInnerWidth));
-  line.replace((SaveInnerWidth - length) / 2, length, message.substr(0, length));
+  std::string line(size_t(saveInner), ' ');
+  size_t length = std::min(message.size(), size_t(saveInner));
+  line.replace((size_t(saveInner) - length) / 2, length, message.substr(0, length));
   PutStringInWindow(line, 1, 1, SaveAttr);
 }
 
@@ -62,32 +102,66 @@ bool SaveBlock(const std::string& name, size_t size, const void* record) {
   return CombinedIoResult() == 0 && error == 0;
 }
 
-std::string BaseName8(std::string_view path) {
-  size_t slash = path.rfind('/');
-  std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
-  size_t dot = name.find('.');
-  if (dot == std::string_view::npos) return {};
-  return std::string(name.substr(0, std::min<size_t>(dot, 8)));
+std::string SaveDialogName(std::string_view path) {
+  return Utf8ToCp437(WithoutExtension(LastPart(path)));
 }
 
 std::string SaveFileName(std::string_view typed, std::string_view extension) {
   size_t first = typed.find_first_not_of(' ');
   if (first == std::string_view::npos) return {};
   std::string name(typed.substr(first, typed.find_last_not_of(' ') - first + 1));
+  size_t slash = name.rfind('/');
+  size_t start = slash == std::string::npos ? 0 : slash + 1;
+  size_t dot = name.rfind('.');
+  if (dot != std::string::npos && dot >= start) name.resize(dot);
+  // "." or blanks alone would make a hidden ".lbl".
+  if (name.find_first_not_of(". ", start) == std::string::npos) return {};
   std::string forced(extension);
-  if (!HasUpperCase(name))
+  if (!HasCapitalLetter(std::string_view(name).substr(start)))
     std::transform(forced.begin(), forced.end(), forced.begin(),
                    [](char ch) { return ch >= 'A' && ch <= 'Z' ? char(ch - 'A' + 'a') : ch; });
-  size_t dot = name.rfind('.');
-  if (dot != std::string::npos && name.find('/', dot) == std::string::npos)
-    name.resize(dot);
-  name += "." + forced;
-  if (name.size() > 12) name.resize(12);
-  return name;
+  return name + "." + forced;
+}
+
+std::string SavePathFor(std::string_view typed, std::string_view offered,
+                        const std::string& remembered, std::string_view extension) {
+  auto trimmed = [](std::string_view text) {
+    size_t end = text.find_last_not_of(' ');
+    return end == std::string_view::npos ? std::string_view() : text.substr(0, end + 1);
+  };
+  typed = trimmed(typed);
+  offered = trimmed(offered);
+  // The remembered file itself, when it is one of this kind.
+  std::string_view kind = LastPart(remembered);
+  kind.remove_prefix(WithoutExtension(kind).size());
+  bool sameKind = kind.size() == extension.size() + 1 &&
+                  NamesEqualAnyCase(kind.substr(1), extension);
+  if (sameKind && !offered.empty() && typed == offered) return remembered;
+  // The bytes on disk behind each character of the offered text.
+  std::string_view stem = WithoutExtension(LastPart(remembered));
+  std::vector<std::string_view> pieces;
+  for (size_t at = 0; at < stem.size() && pieces.size() < offered.size();) {
+    size_t length = Utf8ShownLength(stem, at);
+    pieces.push_back(stem.substr(at, length));
+    at += length;
+  }
+  size_t kept = std::min(offered.size(), pieces.size());
+  size_t prefix = 0;
+  while (prefix < typed.size() && prefix < kept && typed[prefix] == offered[prefix]) ++prefix;
+  size_t suffix = 0;
+  while (suffix < typed.size() - prefix && suffix < kept - prefix &&
+         typed[typed.size() - 1 - suffix] == offered[kept - 1 - suffix])
+    ++suffix;
+  std::string name;
+  for (size_t i = 0; i < prefix; ++i) name.append(pieces[i]);
+  name += DiskName(typed.substr(prefix, typed.size() - prefix - suffix));
+  for (size_t i = kept - suffix; i < kept; ++i) name.append(pieces[i]);
+  name = SaveFileName(name, extension);
+  return name.empty() ? name : ExistingSpelling(name);
 }
 
 bool LoadSettingsFile(std::string_view mask, std::string_view description, size_t size,
-                      void* record, std::string& rememberedName, std::string* rememberedPath) {
+                      void* record, std::string& rememberedName) {
   Scoped<bool> extensions(FilePickShowExtensions, false);
   Scoped<bool> keepCase(FilePickKeepCase, true);
   Scoped<bool> shadows(WindowShadows, true);
@@ -103,35 +177,56 @@ bool LoadSettingsFile(std::string_view mask, std::string_view description, size_
     ShowErrorBox("Error loading " + std::string(description) + " file.");
     return false;
   }
-  rememberedName = BaseName8(Utf8ToCp437(chosen));
-  if (rememberedPath) *rememberedPath = chosen;
+  rememberedName = chosen;
+  SettingsRecord which;
+  if (SettingsRecordOf(record, which)) MarkRecordUnchanged(which);
   return true;
 }
 
 void SaveSettingsFile(std::string_view extension, size_t size, const void* record,
-                      std::string& rememberedName, std::string* rememberedPath) {
+                      std::string& rememberedName) {
   Scoped<bool> shadows(WindowShadows, true);
+  const std::string offered = SaveDialogName(rememberedName);
+  // A long name widens the field, the window with it, leaving room to add to
+  // it; one too long to sit beside the prompt gets a row of its own.
+  int width = int(offered.size()) > SaveFieldWidth ? int(offered.size()) + SaveFieldRoom
+                                                   : SaveFieldWidth;
+  bool below = width > SaveFieldBeside;
+  width = std::min(width, below ? SaveFieldBelow : SaveFieldBeside);
+  int inner = below ? std::max(int(SavePrompt.size()), width) + 2
+                    : int(SavePrompt.size()) + width + 2;
+  inner = std::max(inner, SaveInnerWidth);
+  int left = (ScreenCols - inner - 2) / 2 + 1;
+  int bottom = below ? 14 : 13;
+  Scoped<int> innerWidth(saveInner, inner);
   WindowRec* window = nullptr;
-  if (!WindowOpen(window, 20, 11, 60, 13, true, true, false, SaveAttr, SaveAttr, SaveAttr,
-                  " Save Configuration "))
+  if (!WindowOpen(window, left, 11, left + inner + 1, bottom, true, true, false, SaveAttr, SaveAttr,
+                  SaveAttr, " Save Configuration "))
     return;
   if (!WindowShow(window)) {
     WindowFree(window);
     return;
   }
-  std::string typed = rememberedName;
+  std::string typed = offered.substr(0, size_t(width));
+  const std::string shown = typed;
   SetPromptColour(SaveAttr);
   SetSelectedColour(SaveAttr);
   SetCtrlCharColour(SaveAttr);
   bool escaped = false;
-  ReadFieldString("Enter Filename to save: ", 12, 22, 8, "", 0, escaped, typed);
-  std::string name = escaped ? std::string() : SaveFileName(typed, extension);
-  if (!name.empty()) {
+  if (below) {
+    PutStringInWindow(std::string(SavePrompt), 1, 2, SaveAttr);
+    ReadFieldString("", 13, left + 2, width, "", 0, escaped, typed);
+  } else {
+    ReadFieldString(SavePrompt, 12, left + 2, width, "", 0, escaped, typed);
+  }
+  std::string path = escaped ? std::string() : SavePathFor(typed, shown, rememberedName, extension);
+  if (!path.empty()) {
+    if (below) PutStringInWindow(std::string(size_t(inner), ' '), 2, 1, SaveAttr);
     ShowSaveMessage("Saving file.");
-    std::string path = ExistingSpelling(DiskName(name));
     if (SaveBlock(path, size, record)) {
-      rememberedName = BaseName8(Utf8ToCp437(path));
-      if (rememberedPath) *rememberedPath = path;
+      rememberedName = path;
+      SettingsRecord which;
+      if (SettingsRecordOf(record, which)) MarkRecordUnchanged(which);
     } else {
       ShowSaveMessage("Error saving file.");
       PauseMs(2000);
@@ -142,4 +237,27 @@ void SaveSettingsFile(std::string_view extension, size_t size, const void* recor
   }
   WindowHideTop();
   WindowFree(window);
+}
+
+void SaveRecord(SettingsRecord which) {
+  if (which == SettingsRecord::Label) {
+    SaveSettingsFile("LBL", sizeof LabelDefinition, &LabelDefinition, LabelFileName);
+  } else {
+    TrimPrinterCodes();
+    SaveSettingsFile("PRN", sizeof PrinterCodes, &PrinterCodes, PrinterFileName);
+  }
+}
+
+bool KeepUnsavedWork(SettingsRecord which) {
+  if (!RecordChanged(which)) return true;
+  const char* message = which == SettingsRecord::Label
+                            ? "The label has changes that are not saved."
+                            : "The printer definition has changes that are not saved.";
+  switch (AskUnsavedChanges(message)) {
+    case UnsavedAnswer::Leave: return true;
+    case UnsavedAnswer::Back: return false;
+    case UnsavedAnswer::Save: break;
+  }
+  SaveRecord(which);
+  return !RecordChanged(which);
 }

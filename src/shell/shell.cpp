@@ -7,6 +7,7 @@
 #include "shell/shell.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +15,8 @@
 
 #include "help/help.h"
 #include "label/label.h"
+#include "platform/cp437.h"
+#include "platform/files.h"
 #include "platform/platform.h"
 #include "platform/printer.h"
 #include "printing/channel.h"
@@ -21,6 +24,7 @@
 #include "settings/settings.h"
 #include "shell/mainmenu.h"
 #include "toolkit/entry.h"
+#include "toolkit/errorbox.h"
 #include "toolkit/menu.h"
 #include "toolkit/pick.h"
 #include "toolkit/screen.h"
@@ -134,6 +138,38 @@ void StartModules() {
   SelectedFrameSet = 1;
 }
 
+// Exit over unsaved changes asks first; saving goes through the F3 dialog of
+// each changed record in turn, and any that stays unsaved keeps the program.
+bool MayLeaveProgram() {
+  bool label = RecordChanged(SettingsRecord::Label);
+  bool printer = RecordChanged(SettingsRecord::Printer);
+  if (!label && !printer) return true;
+  std::string message = label && printer ? "The label and the printer definition are not saved."
+                        : label          ? "The label has changes that are not saved."
+                                         : "The printer definition has changes that are not saved.";
+  switch (AskUnsavedChanges(message)) {
+    case UnsavedAnswer::Leave: return true;
+    case UnsavedAnswer::Back: return false;
+    case UnsavedAnswer::Save: break;
+  }
+  if (label) {
+    SaveRecord(SettingsRecord::Label);
+    if (RecordChanged(SettingsRecord::Label)) return false;
+  }
+  if (printer) {
+    SaveRecord(SettingsRecord::Printer);
+    if (RecordChanged(SettingsRecord::Printer)) return false;
+  }
+  return true;
+}
+
+// Once per recovery file: the first start after it was written says so.
+void AnnounceRecoveryFile() {
+  std::string name = TakeRecoveryNotice(".");
+  if (name.empty()) return;
+  ShowNoticeBox("Unsaved work was kept in " + Utf8ToCp437(name) + "; F2 loads it.");
+}
+
 // Returns false when the menus could not be built, so there is nothing to choose.
 bool MainLoop() {
   for (;;) {
@@ -149,7 +185,9 @@ bool MainLoop() {
       case ChoiceDefineLabel: DefineLabelScreen(); break;
       case ChoicePrinterSetup: PrinterSetup(); break;
       case ChoiceProductInformation: ProductInformation(); break;
-      case ChoiceExit: return true;
+      case ChoiceExit:
+        if (MayLeaveProgram()) return true;
+        break;
     }
   }
 }
@@ -191,6 +229,12 @@ int ShellMain(int argc, char** argv) {
   CursorOff();
   StartHelp();
   LoadDefaultPrinterCodes();
+  // A closed terminal or SIGTERM keeps unsaved work in recovery files.
+  AddTerminationAction([](int sig) {
+    if (sig == SIGTERM || sig == SIGHUP) RunEmergencySaves();
+  });
+  DrawMainScreen();
+  AnnounceRecoveryFile();
   bool chosen = MainLoop();
   ScreenAttr = PlainAttr;
   ClearTextWindow();

@@ -22,6 +22,7 @@ bool InsertMode = true;
 bool ShowCtrlChars = true;
 EntryHelpProc EntryHelpHook = nullptr;
 ReadKeyProc EntryReadKeyHook = KeyWait;
+unsigned long EntryEdits = 0;
 EntryCommandSet EntryPictureCommands;
 EntryCommandSet EntryNumberCommands;
 EntryCommandSet EntryReadOnlyCommands;
@@ -928,12 +929,15 @@ uint8_t EditPictureField(EntryScreen& screen, EntryField& field, int startMode) 
   if (placeField == &field) editor.PlaceAt(placeColumn);
   placeField = nullptr;
   const EntryCommandSet& allowed = screen.readOnly ? EntryReadOnlyCommands : EntryPictureCommands;
+  bool touched = false;
   for (;;) {
     editor.Draw();
     int before = editor.cursor;
     KeyCode key = 0;
     uint8_t command = ReadEntryCommand(screen, allowed, key);
+    std::string textBefore = editor.work;
     uint8_t leaving = editor.Act(command, key);
+    touched = touched || editor.work != textBefore;
     if (leaving == 0 || !MayLeave(field, command)) continue;
     if (leaving == C(Cmd::QuitScreen)) return leaving;
     if (!screen.readOnly) {
@@ -950,6 +954,7 @@ uint8_t EditPictureField(EntryScreen& screen, EntryField& field, int startMode) 
         continue;
       }
     }
+    if (touched && !screen.readOnly) ++EntryEdits;
     return leaving;
   }
 }
@@ -961,17 +966,21 @@ uint8_t EditNumberField(EntryScreen& screen, EntryField& field) {
   editor.Load();
   placeField = nullptr;
   const EntryCommandSet& allowed = screen.readOnly ? EntryReadOnlyCommands : EntryNumberCommands;
+  bool touched = false;
   for (;;) {
     editor.Draw();
     KeyCode key = 0;
     uint8_t command = ReadEntryCommand(screen, allowed, key);
+    std::string textBefore = editor.Display();
     uint8_t leaving = editor.Act(command, key);
+    touched = touched || editor.Display() != textBefore;
     if (leaving == 0 || !MayLeave(field, command)) continue;
     if (leaving == C(Cmd::QuitScreen) || screen.readOnly) return leaving;
     if (!Validate(screen, field, editor.Display())) {
       editor.Load();
       continue;
     }
+    if (touched) ++EntryEdits;
     return leaving;
   }
 }
@@ -1047,6 +1056,8 @@ void ReadFieldString(std::string_view prompt, int row, int column, int width,
                      std::string& text) {
   EntryScreen screen;
   InitEntryScreen(screen);
+  // A name typed in a dialog is no edit of the screen's record.
+  Scoped<unsigned long> edits(EntryEdits);
   Scoped<uint16_t> options(EntryOptions, uint16_t(EntryOptions & ~(EntrySkip | EntryRequired |
                                                                    EntryProtected | EntryChoice)));
   if (picture.find_first_of("$,") != std::string_view::npos) EntryOptions |= EntryNumericEntry;

@@ -135,6 +135,9 @@ extern bool InsertMode;
 extern bool ShowCtrlChars;
 extern EntryHelpProc EntryHelpHook;
 extern ReadKeyProc EntryReadKeyHook;
+// Counts the fields left (other than by QuitScreen) after a key changed their
+// text, even when it was typed back; the screens compare it to see edits.
+extern unsigned long EntryEdits;
 extern EntryCommandSet EntryPictureCommands;
 extern EntryCommandSet EntryNumberCommands;
 extern EntryCommandSet EntryReadOnlyCommands;

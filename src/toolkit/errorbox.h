@@ -15,3 +15,13 @@ void ShowErrorBox(std::string_view message);
 // The same box with further lines under the message (what the user needs to
 // act on it), each cut to the screen's width; the box grows to hold them.
 void ShowErrorBoxDetails(std::string_view message, const std::vector<std::string>& details);
+
+// The question before unsaved work would be lost: a grey framed window headed
+// " Unsaved Changes " on rows 10-14 with the message and the answers
+// "S Save   L Leave without saving   Esc Go back"; S or L (either case) or Esc
+// answers, other keys are dropped. Esc also when the window cannot be made.
+enum class UnsavedAnswer { Save, Leave, Back };
+UnsavedAnswer AskUnsavedChanges(std::string_view message);
+
+// A notice in the grey window style headed " NOTE ", shown until Esc.
+void ShowNoticeBox(std::string_view message);

@@ -31,6 +31,7 @@ namespace {
 constexpr int NameWidthShort = 8, NameWidthLong = 12;
 constexpr int ColumnExtra = 3;
 constexpr char DirectorySuffix = '/';
+constexpr char CutMark = char(0xAF);  // the "»" of code page 437
 
 std::string Join(std::string_view directory, std::string_view name) {
   std::string path(directory);
@@ -63,19 +64,40 @@ uint16_t SearchFailureCode(int error) {
 
 bool IsDirectory(const DirEntry& entry) { return entry.attributes & DosAttr::Directory; }
 
-std::string DisplayName(const DirEntry& entry) {
+std::string DisplayName(const DirEntry& entry, bool withExtension, bool keepCase) {
   std::string_view name = entry.name;
   bool directory = IsDirectory(entry);
-  if (!directory && !FilePickShowExtensions) {
+  if (!directory && !withExtension) {
     size_t dot = name.rfind('.');
     // ".profile" has no extension to drop.
     if (dot != std::string_view::npos && dot > 0) name = name.substr(0, dot);
   }
   std::string shown = Utf8ToCp437(name);
-  if (!directory && !FilePickKeepCase)
+  if (!directory && !keepCase)
     for (char& ch : shown)
       if (ch >= 'A' && ch <= 'Z') ch = char(ch - 'A' + 'a');
   return shown;
+}
+
+// Names that would read alike are told apart: they are shown as on disk, with
+// their extension and case, and a name cut to the widest column keeps its end
+// after a cut mark, where names of a series differ.
+void TellApart(const std::vector<DirEntry>& entries, std::vector<std::string>& shown,
+               int widestName) {
+  std::vector<size_t> order(shown.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return shown[a] < shown[b]; });
+  std::vector<bool> alike(shown.size(), false);
+  for (size_t i = 1; i < order.size(); ++i)
+    if (shown[order[i]] == shown[order[i - 1]]) alike[order[i]] = alike[order[i - 1]] = true;
+  for (size_t i = 0; i < shown.size(); ++i) {
+    if (alike[i]) shown[i] = DisplayName(entries[i], true, true);
+    if (int(shown[i].size()) > widestName && widestName > 4) {
+      size_t tail = size_t(widestName) / 3;
+      size_t head = size_t(widestName) - 1 - tail;
+      shown[i] = shown[i].substr(0, head) + CutMark + shown[i].substr(shown[i].size() - tail);
+    }
+  }
 }
 
 // The right edge and the number of columns that fit for names nameWidth wide;
@@ -135,7 +157,9 @@ uint16_t PickFile(std::string_view mask, uint8_t attributes, int left, int top, 
         return a.name < b.name;
       });
       shown.clear();
-      for (const DirEntry& entry : entries) shown.push_back(DisplayName(entry));
+      for (const DirEntry& entry : entries)
+        shown.push_back(DisplayName(entry, FilePickShowExtensions, FilePickKeepCase));
+      TellApart(entries, shown, widestName);
     } catch (const std::bad_alloc&) {
       return FilePickNoMemory;
     }

@@ -16,7 +16,9 @@
 
 // Display switches: show names with their extensions (on at start); keep the
 // case of file names as on disk (off at start: files are shown in lower case).
-// Either way the chosen name is returned exactly as it is on disk.
+// Names that would look alike under them (a.lbl and a.LBL) show as on disk,
+// and a name too long for the screen is cut in the middle at a "»". Either way
+// the chosen name is returned exactly as it is on disk.
 extern bool FilePickShowExtensions;
 extern bool FilePickKeepCase;
 

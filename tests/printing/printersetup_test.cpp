@@ -73,6 +73,7 @@ class PrinterSetupTest : public HeadlessScreenTest {
     CombinedIoResult();  // nothing pending from earlier tests
     std::memset(&PrinterCodes, 0, sizeof PrinterCodes);
     PrinterFileName.clear();
+    MarkRecordUnchanged(SettingsRecord::Printer);
     SnapshotAtEachWait(Snapshot);
   }
   // Runs the screen over the keys, which must all be read.
@@ -216,20 +217,22 @@ TEST_F(PrinterSetupTest, F2LoadsTheChosenFileAndAFailedLoadKeepsTheCodes) {
 
   Run({F(2), Enter, Esc});
   EXPECT_EQ(std::memcmp(&PrinterCodes, &epson, sizeof epson), 0);
-  EXPECT_EQ(PrinterFileName, "EPSON");
+  const std::string loaded = PrinterFileName;
+  EXPECT_EQ(loaded.substr(loaded.rfind('/') + 1), "EPSON.PRN") << loaded;
   EXPECT_EQ(ScreenAt(ScreensAtWait.size() - 1)[2], GridRow("Emphasis On", {27, 69}))
       << "shown at once";
 
-  // The user's unsaved codes survive a file that cannot be loaded.
+  // The user's unsaved codes survive a file that cannot be loaded (F2 asks
+  // first, and L goes on to the picker).
   PrinterCodes.entry[CondenseOn] = {1, {15}};
   PrinterCodesRecord before = PrinterCodes;
   ScreensAtWait.clear();
-  Run({F(2), Right, Enter, Esc, Esc});
+  Run({F(2), Char('l'), Right, Enter, Esc, Esc});
   // The box is up at the wait before the Esc that closes it.
   EXPECT_NE(ScreenAt(ScreensAtWait.size() - 2)[11].find("Error loading printer definition file."),
             std::string::npos);
   EXPECT_EQ(std::memcmp(&PrinterCodes, &before, sizeof before), 0);
-  EXPECT_EQ(PrinterFileName, "EPSON");
+  EXPECT_EQ(PrinterFileName, loaded);
 }
 
 TEST_F(PrinterSetupTest, F3SavesTrimmedCodesAndEscAbandonsTheName) {
@@ -243,14 +246,14 @@ TEST_F(PrinterSetupTest, F3SavesTrimmedCodesAndEscAbandonsTheName) {
   std::string file = Contents("EPSON.PRN");
   ASSERT_EQ(file.size(), sizeof PrinterCodes);
   EXPECT_EQ(file.substr(0, 4), std::string("\x02\x1B\x45\x00", 4)) << "length 2, then 27 69";
-  EXPECT_EQ(PrinterFileName, "EPSON");
+  EXPECT_EQ(PrinterFileName, "EPSON.PRN");
   EXPECT_EQ(PrinterCodes.entry[EmphasisOn].CodeLength, 2);
 
   // Esc in the name field ends the save, not the screen, and writes nothing.
-  PrinterFileName = "KEEP";
+  PrinterFileName = "KEEP.PRN";
   Run({F(3), Esc, Esc});
   EXPECT_EQ(Contents("KEEP.PRN"), "");
-  EXPECT_EQ(PrinterFileName, "KEEP");
+  EXPECT_EQ(PrinterFileName, "KEEP.PRN");
 
   // The keys are back to normal after the screen.
   PlatformScriptKeys({Esc, F(2)});

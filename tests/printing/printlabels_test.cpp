@@ -144,7 +144,7 @@ TEST_F(PrintLabelsTest, OwnLabelOrPrinterFileIsNoDestination) {
   LabelDefinition.LabelCount = 2;
   const std::string file = dir + "/own.lbl";
   ASSERT_EQ(symlink("own.lbl", (dir + "/link.lbl").c_str()), 0);
-  Scoped<std::string> labelPath(LabelFilePath), printerPath(PrinterFilePath);
+  Scoped<std::string> labelPath(LabelFileName), printerPath(PrinterFileName);
   struct Case {
     std::string labelPath, printerPath, destination;
     const char* message;  // null: printed
@@ -156,8 +156,8 @@ TEST_F(PrintLabelsTest, OwnLabelOrPrinterFileIsNoDestination) {
   };
   for (const Case& c : cases) {
     WriteTestFile(file, "LBL", 3);
-    LabelFilePath = c.labelPath;
-    PrinterFilePath = c.printerPath;
+    LabelFileName = c.labelPath;
+    PrinterFileName = c.printerPath;
     PrinterUsePath(c.destination, PrinterPathMode::Append);
     OpenPrinterChannel();
     ScreensAtWait.clear();

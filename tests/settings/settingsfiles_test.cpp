@@ -48,15 +48,21 @@ LabelDefinitionRecord GoodLabel(uint16_t count) {
   return label;
 }
 
-TEST(SettingsFileNames, BaseName8) {
+TEST(SettingsFileNames, TheDialogOffersTheNameAsThePickerShowsIt) {
   struct Case {
     const char* path;
-    const char* base;
+    const char* offered;
   } cases[] = {
-      {"/home/ann/labels/SHIP.LBL", "SHIP"}, {"ship.lbl", "ship"},  {"LONGERNAME.LBL", "LONGERNA"},
-      {"a.b.c", "a"},                        {"noext", ""},         {"dir.d/file", ""},
+      {"/home/ann/labels/SHIP.LBL", "SHIP"},
+      {"shipping-labels-for-the-north.LBL", "shipping-labels-for-the-north"},
+      {"a.b.lbl", "a.b"},
+      {"\xFF\xFE" "bad.lbl", "??bad"},
+      {"\xE6\x97\xA5\xE6\x9C\xAC.lbl", "??"},  // 日本: no code page 437 glyph
+      {"\xC3\x89t\xC3\xA9.lbl", "\x90t\x82"},  // Été
+      {".hidden", ".hidden"},
+      {"", ""},
   };
-  for (const Case& c : cases) EXPECT_EQ(BaseName8(c.path), c.base) << c.path;
+  for (const Case& c : cases) EXPECT_EQ(SaveDialogName(c.path), c.offered) << c.path;
 }
 
 TEST(SettingsFileNames, TheExtensionIsForcedInTheNamesCase) {
@@ -69,8 +75,55 @@ TEST(SettingsFileNames, TheExtensionIsForcedInTheNamesCase) {
       {"Ship", "LBL", "Ship.LBL"},   {" foo  ", "LBL", "foo.lbl"},    {"", "LBL", ""},
       {"        ", "LBL", ""},       {"abcdefgh", "LBL", "abcdefgh.lbl"},
       {"sub/foo", "LBL", "sub/foo.lbl"}, {"a.b/foo", "LBL", "a.b/foo.lbl"},
+      // A typed extension's case does not count: only the name before it.
+      {"foo.TXT", "LBL", "foo.lbl"},  {"FOO.txt", "LBL", "FOO.LBL"},
+      // Capitals beyond ASCII count (É, Ω); letters without case do not.
+      {"\xC3\x89T\xC3\x89", "LBL", "\xC3\x89T\xC3\x89.LBL"},
+      {"\xC3\xA9t\xC3\xA9", "LBL", "\xC3\xA9t\xC3\xA9.lbl"},
+      {"\xCE\xA9mega", "LBL", "\xCE\xA9mega.LBL"},
+      {"\xE6\x97\xA5\xE6\x9C\xAC", "LBL", "\xE6\x97\xA5\xE6\x9C\xAC.lbl"},
+      {"\xFF\xFE" "bad", "LBL", "\xFF\xFE" "bad.lbl"},
+      // Long names are kept whole.
+      {"shipping-labels-for-the-north", "LBL", "shipping-labels-for-the-north.lbl"},
+      // Nothing but dots and blanks would be a hidden ".lbl": aborted.
+      {".", "LBL", ""},  {" . ", "LBL", ""},  {"..", "LBL", ""},  {". .", "LBL", ""},
+      {".lbl", "LBL", ""},  {"sub/", "LBL", ""},  {"sub/.", "LBL", ""},
+      {"a.", "LBL", "a.lbl"},  {"..a", "LBL", ""},  {"a..", "LBL", "a..lbl"},
   };
   for (const Case& c : cases) EXPECT_EQ(SaveFileName(c.typed, c.extension), c.name) << c.typed;
+}
+
+// Which path F3 writes, from what the field holds when the user leaves it.
+TEST(SettingsFileNames, SaveGoesBackToTheLoadedFileUnlessTheNameWasEdited) {
+  ScratchDirectory scratch{true};
+  struct Case {
+    const char* typed;
+    const char* remembered;
+    const char* path;
+  } cases[] = {
+      // Left as offered: the very file, its bytes and extension spelling kept.
+      {"shipping-labels", "shipping-labels.LBL", "shipping-labels.LBL"},
+      {"??bad", "\xFF\xFE" "bad.lbl", "\xFF\xFE" "bad.lbl"},
+      {"??", "/elsewhere/\xE6\x97\xA5\xE6\x9C\xAC.lbl", "/elsewhere/\xE6\x97\xA5\xE6\x9C\xAC.lbl"},
+      {"ship  ", "/home/ann/ship.lbl", "/home/ann/ship.lbl"},
+      // A remembered name of another kind is never written over.
+      {"notes", "notes.txt", "notes.lbl"},
+      // Edited: kept characters keep their bytes, typed ones are UTF-8, in the
+      // current directory; a "?" shown for a byte is never written.
+      {"??bad2", "\xFF\xFE" "bad.lbl", "\xFF\xFE" "bad2.lbl"},
+      {"x??bad", "\xFF\xFE" "bad.lbl", "x\xFF\xFE" "bad.lbl"},
+      {"??", "/elsewhere/\xE6\x97\xA5\xE6\x9C\xAC" "2.lbl", "\xE6\x97\xA5\xE6\x9C\xAC.lbl"},
+      {"\x90t\x82", "", "\xC3\x89t\xC3\xA9.LBL"},
+      {"?", "", "?.lbl"},
+      {"shipping", "shipping-labels.LBL", "shipping.lbl"},
+      {".", "ship.lbl", ""},
+      {"", "ship.lbl", ""},
+  };
+  for (const Case& c : cases) {
+    std::string remembered = c.remembered;
+    EXPECT_EQ(SavePathFor(c.typed, SaveDialogName(remembered), remembered, "LBL"), c.path)
+        << c.typed << " from " << c.remembered;
+  }
 }
 
 // A fresh temporary directory, made current for the test; the records and
@@ -112,6 +165,47 @@ class SettingsFiles : public HeadlessScreenTest {
   std::string savedNames[2];
 };
 
+// ---- Changes not yet saved ----
+
+TEST_F(SettingsFiles, ChangesAreWorkNotBytes) {
+  EXPECT_FALSE(RecordChanged(SettingsRecord::Label));
+  EXPECT_FALSE(RecordChanged(SettingsRecord::Printer));
+  // The form pads a line it shows to the label's width: no change of work.
+  LabelDefinition.LabelLines[0] = {3, {'a', 'b', 'c'}};
+  MarkRecordUnchanged(SettingsRecord::Label);
+  LabelDefinition.LabelLines[0] = {10, {'a', 'b', 'c', ' ', ' ', ' ', ' ', ' ', ' ', ' '}};
+  EXPECT_FALSE(NoteRecordChanges(SettingsRecord::Label));
+  // A character, an attribute or a number is.
+  struct Case {
+    const char* what;
+    void (*change)();
+  } cases[] = {
+      {"a character", [] { LabelDefinition.LabelLines[0].chars[1] = 'x'; }},
+      {"an attribute", [] { LabelDefinition.CellAttrs[4] = PrintAttr::Underline; }},
+      {"the count", [] { LabelDefinition.LabelCount = 11; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LabelDefinitionRecord before = LabelDefinition;
+    c.change();
+    EXPECT_TRUE(NoteRecordChanges(SettingsRecord::Label));
+    // Put back, it stays a change until the next load or save.
+    LabelDefinition = before;
+    EXPECT_TRUE(RecordChanged(SettingsRecord::Label));
+    MarkRecordUnchanged(SettingsRecord::Label);
+    EXPECT_FALSE(RecordChanged(SettingsRecord::Label));
+  }
+  // An edit typed back within a field counts too.
+  EXPECT_TRUE(NoteRecordChanges(SettingsRecord::Label, true));
+  // Printer codes are their bytes; a length the codes imply is no change.
+  PrinterCodes.entry[0] = {2, {27, 69}};
+  MarkRecordUnchanged(SettingsRecord::Printer);
+  PrinterCodes.entry[0].CodeLength = 5;
+  EXPECT_FALSE(RecordChanged(SettingsRecord::Printer));
+  PrinterCodes.entry[0].code[1] = 70;
+  EXPECT_TRUE(RecordChanged(SettingsRecord::Printer));
+}
+
 // ---- SaveBlock ----
 
 TEST_F(SettingsFiles, SaveWritesTheWholeRecordNewOrOver) {
@@ -143,15 +237,16 @@ TEST_F(SettingsFiles, RefusedSavesLeaveTheOldFileWhole) {
   EXPECT_EQ(CombinedIoResult(), 0) << "each save collected its own error";
 }
 
-TEST_F(SettingsFiles, ReadOnlyDirectoryRefusesTheSave) {
+// A new file cannot be made there; a writable old one is written in place.
+TEST_F(SettingsFiles, ReadOnlyDirectoryTakesNoNewFile) {
   if (geteuid() == 0) GTEST_SKIP() << "root writes every directory";
   ASSERT_EQ(mkdir("locked", 0755), 0);
   Write("locked/OLD.LBL", "old", 3);
   ASSERT_EQ(chmod("locked", 0555), 0);
   LabelDefinitionRecord label = GoodLabel(7);
   EXPECT_FALSE(SaveBlock("locked/NEW.LBL", sizeof label, &label));
-  EXPECT_FALSE(SaveBlock("locked/OLD.LBL", sizeof label, &label));
-  EXPECT_EQ(Contents("locked/OLD.LBL"), "old");
+  EXPECT_TRUE(SaveBlock("locked/OLD.LBL", sizeof label, &label));
+  EXPECT_EQ(Contents("locked/OLD.LBL").size(), sizeof label);
   EXPECT_EQ(Listing("locked"), std::vector<std::string>{"OLD.LBL"});
 }
 
@@ -187,14 +282,12 @@ TEST_F(SettingsFiles, LoadChosenFileRemembersItsName) {
   Write("sub/Ship.lbl", &label, sizeof label);
   // Right to "sub", into it, and the first file there.
   PlatformScriptKeys({Key::Right, Key::Enter, Key::Enter});
-  std::string path;
-  EXPECT_TRUE(LoadSettingsFile("*.LBL", "", sizeof LabelDefinition, &LabelDefinition, LabelFileName,
-                               &path));
+  EXPECT_TRUE(LoadSettingsFile("*.LBL", "", sizeof LabelDefinition, &LabelDefinition, LabelFileName));
   EXPECT_EQ(PlatformScriptRemaining(), 0u);
   EXPECT_EQ(Bytes(&LabelDefinition, sizeof label), Bytes(&label, sizeof label));
-  EXPECT_EQ(LabelFileName, "Ship");
-  // The file itself, for a print that must not go into it.
-  EXPECT_TRUE(path.ends_with("/sub/Ship.lbl")) << path;
+  ASSERT_GE(LabelFileName.size(), 13u);
+  EXPECT_EQ(LabelFileName.substr(LabelFileName.size() - 13), "/sub/Ship.lbl") << LabelFileName;
+  EXPECT_FALSE(RecordChanged(SettingsRecord::Label)) << "a loaded label is unchanged";
   EXPECT_TRUE(FilePickShowExtensions) << "the picker's switches are put back";
   EXPECT_FALSE(FilePickKeepCase);
 }
@@ -286,12 +379,11 @@ class SaveDialog : public SettingsFiles {
   void Save(std::initializer_list<KeyCode> keys, std::string& remembered) {
     PlatformScriptKeys(keys);
     label = GoodLabel(9);
-    SaveSettingsFile("LBL", sizeof label, &label, remembered, &path);
+    SaveSettingsFile("LBL", sizeof label, &label, remembered);
     EXPECT_EQ(PlatformScriptRemaining(), 0u);
   }
   std::string Image() { return std::string(reinterpret_cast<char*>(&label), sizeof label); }
   LabelDefinitionRecord label;
-  std::string path = "unchanged";  // the file the remembered name stands for
 };
 
 TEST_F(SaveDialog, TheWindowOffersTheRememberedName) {
@@ -299,7 +391,7 @@ TEST_F(SaveDialog, TheWindowOffersTheRememberedName) {
   SnapshotAtEachWait([] {
     return ScreenRowBytes(11).substr(19, 41) + "|" + ScreenRowBytes(12).substr(19, 41);
   });
-  std::string remembered = "OLD";
+  std::string remembered = "OLD.LBL";
   Save({Key::Enter}, remembered);
   ASSERT_EQ(ScreensAtWait.size(), 1u);
   // Columns 20 to 60; the prompt from column 22, the 8-cell field from 46.
@@ -307,7 +399,7 @@ TEST_F(SaveDialog, TheWindowOffersTheRememberedName) {
                                   std::string(10, '\xCD') + "\xB8|\xB3 Enter Filename to save: " +
                                   "OLD     " + std::string(6, ' ') + "\xB3");
   EXPECT_EQ(Contents("OLD.LBL"), Image());
-  EXPECT_EQ(remembered, "OLD");
+  EXPECT_EQ(remembered, "OLD.LBL");
   EXPECT_TRUE(pauses.empty()) << "a successful save does not pause";
   EXPECT_FALSE(WindowShadows);
 }
@@ -318,36 +410,55 @@ TEST_F(SaveDialog, ReplacesAFileThatDiffersOnlyInCase) {
   std::string remembered;
   Save({Char('S'), Char('H'), Char('I'), Char('P'), Key::Enter}, remembered);
   EXPECT_EQ(Contents("ship.lbl"), Image());
-  EXPECT_EQ(remembered, "ship");
-  EXPECT_EQ(path, "ship.lbl");
+  EXPECT_EQ(remembered, "ship.lbl");
   Save({Key::Ctrl('Y'), Char('n'), Char('e'), Char('w'), Key::Enter}, remembered);
   EXPECT_EQ(Contents("new.lbl"), Image()) << "lower case name, lower case extension";
   EXPECT_EQ(Listing(), (std::vector<std::string>{"Other.LBL", "new.lbl", "ship.lbl"}));
-  EXPECT_EQ(remembered, "new");
-  EXPECT_EQ(path, "new.lbl");
+  EXPECT_EQ(remembered, "new.lbl");
 }
 
 TEST_F(SaveDialog, EscapeOrBlankNameAborts) {
   std::string remembered = "KEEP";
   Save({Char('x'), Key::Esc}, remembered);
   Save({Key::Ctrl('Y'), Char(' '), Char(' '), Key::Enter}, remembered);
+  Save({Key::Ctrl('Y'), Char('.'), Key::Enter}, remembered);
   std::string aborted = std::string(15, ' ') + "Aborted." + std::string(16, ' ');
-  EXPECT_EQ(pauses, (std::vector<std::string>{"500:" + aborted, "500:" + aborted}));
+  EXPECT_EQ(pauses, (std::vector<std::string>{"500:" + aborted, "500:" + aborted, "500:" + aborted}));
   EXPECT_EQ(remembered, "KEEP");
-  EXPECT_EQ(path, "unchanged");
   EXPECT_TRUE(Listing().empty());
 }
 
 TEST_F(SaveDialog, FailedSaveSaysSoAndKeepsTheName) {
   Write("RO.LBL", "old", 3);
   ASSERT_EQ(chmod("RO.LBL", 0444), 0);
-  std::string remembered = "RO";
+  std::string remembered = "RO.LBL";
   Save({Key::Enter}, remembered);
   std::string error = std::string(10, ' ') + "Error saving file." + std::string(11, ' ');
   EXPECT_EQ(pauses, std::vector<std::string>{"2000:" + error});
   EXPECT_EQ(Contents("RO.LBL"), "old");
-  EXPECT_EQ(remembered, "RO");
-  EXPECT_EQ(path, "unchanged");
+  EXPECT_EQ(remembered, "RO.LBL");
+}
+
+TEST_F(SaveDialog, ALongNameWidensTheWindowAndItsField) {
+  ScreensAtWait.clear();
+  SnapshotAtEachWait([] { return ScreenRowBytes(12); });
+  std::string remembered = "shipping-labels-for-the-north-warehouse.LBL";
+  Write(remembered, "old", 3);
+  Save({Key::Enter}, remembered);
+  ASSERT_EQ(ScreensAtWait.size(), 1u);
+  // 39 characters and 8 cells to add more, beside the prompt, the window centred.
+  EXPECT_EQ(ScreensAtWait[0], "  \xB3 Enter Filename to save: shipping-labels-for-the-north-warehouse" +
+                                  std::string(9, ' ') + "\xB3   ");
+  EXPECT_EQ(Contents("shipping-labels-for-the-north-warehouse.LBL"), Image());
+  EXPECT_EQ(Listing(), std::vector<std::string>{"shipping-labels-for-the-north-warehouse.LBL"});
+  // Too long to sit beside the prompt: the field has a row of its own.
+  ScreensAtWait.clear();
+  SnapshotAtEachWait([] { return ScreenRowBytes(13); });
+  remembered = std::string(60, 'n') + ".lbl";
+  Save({Key::Enter}, remembered);
+  ASSERT_EQ(ScreensAtWait.size(), 1u);
+  EXPECT_EQ(ScreensAtWait[0], "    \xB3 " + std::string(60, 'n') + std::string(9, ' ') + "\xB3    ");
+  EXPECT_EQ(Contents(std::string(60, 'n') + ".lbl"), Image());
 }
 
 }  // namespace

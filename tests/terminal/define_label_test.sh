@@ -100,6 +100,8 @@ tt_keys Escape
 tt_wait_for "Version 5.01."
 tt_expect_bells $((before + 2))
 tt_keys e
+tt_wait_for "Unsaved Changes"
+tt_keys l
 tt_expect_exit 0
 
 # ---- (4) Shift-F10, set 3: the legend shows it and F7 types its character ----
@@ -121,5 +123,7 @@ tt_wait_gone "Number of labels: how many labels"
 tt_keys Escape
 tt_wait_for "Version 5.01."
 tt_keys e
+tt_wait_for "Unsaved Changes"
+tt_keys l
 tt_expect_exit 0
 tt_done

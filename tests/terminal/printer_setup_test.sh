@@ -90,9 +90,11 @@ tt_expect_row 3 "$(grid_row "Emphasis On" 27 69)"
 tt_keys F4
 tt_expect_row 3 "$(grid_row "Emphasis On")"
 
-# F2 lists the directory's printer files (not its label file) and loads the
-# chosen one.
+# F2 over the cleared codes asks first; L leaves them. F2 lists the
+# directory's printer files (not its label file) and loads the chosen one.
 tt_keys F2
+tt_wait_for "The printer definition has changes that are not saved."
+tt_keys l
 tt_wait_for "*.PRN"
 tt_wait_for "EPSON      OTHER      SHORT"
 tt_shows NOTES && { echo "FAIL: the printer picker lists NOTES.LBL"; TT_FAILED=1; }

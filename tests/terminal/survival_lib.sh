@@ -19,6 +19,8 @@ sv_tty() { tmux display -p -t t '#{pane_tty}'; }
 sv_start() {
   local screen=$1 cols=${2:-80} rows=${3:-25}
   tt_new_server
+  # A fresh directory: a recovery file a signal left would be announced at start.
+  rm -rf "$TT_DIR/work"
   mkdir -p "$TT_DIR/work"
   tmux -f /dev/null new-session -d -s t -x "$cols" -y "$rows" \
     "cd '$TT_DIR/work' && PS1='PROMPT\$ ' dash -i"

@@ -173,6 +173,27 @@ TEST_F(Entry, EscPutsBackTheTextAndLeavesVariableAsItWas) {
   EXPECT_EQ(ScreenGlyphs(5, 10, 5), "ab   ");
 }
 
+// A field left after a key changed its text counts as an edit, even when the
+// text was typed back; Esc, moving through, and a dialog's one-field read do not.
+TEST_F(Entry, EditsAreCountedWhenAFieldIsLeftChanged) {
+  std::string text = "ab", other = "cd";
+  AddStringField(screen, "", 1, 1, "XXXXX", 5, 10, 0, 0, nullptr, text);
+  AddStringField(screen, "", 1, 1, "XXXXX", 6, 10, 0, 0, nullptr, other);
+  unsigned long before = EntryEdits;
+  Run({Key::Enter, Key::Esc});
+  EXPECT_EQ(EntryEdits, before) << "moving through";
+  Run({'x', Key::Backspace, Key::Esc});
+  EXPECT_EQ(EntryEdits, before) << "Esc keeps the text";
+  Run({Key::Del, 'a', Key::Enter, Key::Esc});
+  EXPECT_EQ(text, "ab");
+  EXPECT_EQ(EntryEdits, before + 1) << "typed back";
+  bool escaped = false;
+  std::string name = "OLD";
+  PlatformScriptKeys({'x', Key::Enter});
+  ReadFieldString("File: ", 10, 20, 8, "", 0, escaped, name);
+  EXPECT_EQ(EntryEdits, before + 1) << "a dialog's name is no edit";
+}
+
 TEST_F(Entry, LeftOnFirstPositionGoesToPreviousFieldsLastPosition) {
   std::string first = "abc", second = "xyz";
   AddStringField(screen, "", 1, 1, "XXX", 5, 10, 0, 0, nullptr, first);

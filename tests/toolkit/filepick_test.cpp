@@ -234,6 +234,38 @@ TEST_F(FilePicker, LongAndUnusualNamesShowWholeAndReturnAsTheyAre) {
                                   " with blank\nbar: a-very-long-label-name");
 }
 
+// a.lbl and a.LBL both read "a" without extensions, and two long names cut
+// at the same place would read alike: the extension comes back where names
+// would look the same, and a cut name keeps its end after a mark.
+TEST_F(FilePicker, EntriesThatLookAlikeAreToldApart) {
+  Dir("alike");
+  const std::string longer(70, 'n');
+  for (const std::string& file :
+       std::vector<std::string>{"a.lbl", "a.LBL", "b.lbl", longer + "-1.lbl", longer + "-2.lbl"})
+    File("alike/" + file);
+  AsTheLoader();
+  PlatformScriptKeys({Key::Esc});
+  std::string name;
+  ASSERT_EQ(Pick(dir + "/alike/*.LBL", name), 0);
+  ASSERT_EQ(ScreensAtWait.size(), 1u);
+  // One column of the widest name that fits: 80 - 12 - 1 - 3 = 64 cells.
+  std::string cut1 = std::string(42, 'n') + "\xAF" + std::string(19, 'n') + "-1";
+  std::string cut2 = std::string(42, 'n') + "\xAF" + std::string(19, 'n') + "-2";
+  EXPECT_NE(ScreensAtWait[0].find("\n a.LBL\n a.lbl\n b\n " + cut1 + "\n " + cut2), std::string::npos)
+      << ScreensAtWait[0];
+  // Shown in lower case with extensions, x.lbl and X.LBL keep their own case.
+  FilePickStartup();
+  Dir("cased");
+  File("cased/x.lbl");
+  File("cased/X.LBL");
+  File("cased/y.LBL");
+  PlatformScriptKeys({Key::Esc});
+  ASSERT_EQ(Pick(dir + "/cased/*.LBL", name), 0);
+  ASSERT_EQ(ScreensAtWait.size(), 2u);
+  EXPECT_NE(ScreensAtWait[1].find(" X.LBL          x.lbl          y.lbl"), std::string::npos)
+      << ScreensAtWait[1];
+}
+
 TEST_F(FilePicker, UnreadableDirectoryListsOnlyItsParent) {
   if (geteuid() == 0) GTEST_SKIP() << "root reads every directory";
   Labels();

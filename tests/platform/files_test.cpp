@@ -1,0 +1,193 @@
+// The file layer's saves keep a file's identity (links, owner, mode, a
+// symbolic link's target), an ending signal during a save leaves no temporary
+// file, and the recovery files are written only as new files.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+#include "platform/ioresult.h"
+#include "support/scratch.h"
+
+namespace {
+
+std::string Contents(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void Write(const std::string& path, const std::string& text) {
+  WriteTestFile(path, text.data(), text.size());
+}
+
+std::vector<std::string> Listing(const std::string& directory = ".") {
+  std::vector<DirEntry> entries;
+  EXPECT_EQ(SearchDirectory(directory, "*", 0x3F, 1000, entries), 0);
+  std::vector<std::string> names;
+  for (const DirEntry& entry : entries)
+    if (entry.name != "..") names.push_back(entry.name);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+struct stat Stat(const std::string& path) {
+  struct stat info {};
+  EXPECT_EQ(stat(path.c_str(), &info), 0) << path;
+  return info;
+}
+
+class FileSaves : public ::testing::Test {
+ protected:
+  void TearDown() override { TakePendingIoError(); }
+  ScratchDirectory scratch{true};
+};
+
+TEST_F(FileSaves, AHardLinkedFileIsWrittenInPlace) {
+  Write("lib.lbl", "old bytes, longer than the new");
+  ASSERT_EQ(link("lib.lbl", "other.lbl"), 0);
+  ino_t before = Stat("lib.lbl").st_ino;
+  ASSERT_EQ(WriteFileWhole("lib.lbl", "new", 3), 0);
+  EXPECT_EQ(Stat("lib.lbl").st_ino, before);
+  EXPECT_EQ(Stat("lib.lbl").st_nlink, 2u);
+  EXPECT_EQ(Contents("other.lbl"), "new") << "both names show the new bytes";
+  EXPECT_EQ(Listing(), (std::vector<std::string>{"lib.lbl", "other.lbl"}));
+}
+
+TEST_F(FileSaves, ASymbolicLinkIsWrittenThrough) {
+  ASSERT_EQ(mkdir("lib", 0755), 0);
+  Write("lib/target.lbl", "old");
+  ASSERT_EQ(symlink("lib/target.lbl", "alias.lbl"), 0);
+  ASSERT_EQ(WriteFileWhole("alias.lbl", "new", 3), 0);
+  struct stat info;
+  ASSERT_EQ(lstat("alias.lbl", &info), 0);
+  EXPECT_TRUE(S_ISLNK(info.st_mode)) << "the link stays a link";
+  EXPECT_EQ(Contents("lib/target.lbl"), "new");
+  EXPECT_EQ(Listing("lib"), std::vector<std::string>{"target.lbl"});
+}
+
+TEST_F(FileSaves, OwnerGroupAndModeAreKept) {
+  Write("theirs.lbl", "old");
+  ASSERT_EQ(chmod("theirs.lbl", 0640), 0);
+  if (geteuid() == 0) {
+    ASSERT_EQ(chown("theirs.lbl", 65534, 65534), 0);
+  }
+  ASSERT_EQ(WriteFileWhole("theirs.lbl", "new", 3), 0);
+  struct stat info = Stat("theirs.lbl");
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+  if (geteuid() == 0) {
+    EXPECT_EQ(info.st_uid, 65534u);
+    EXPECT_EQ(info.st_gid, 65534u);
+  }
+  EXPECT_EQ(Contents("theirs.lbl"), "new");
+}
+
+// As another user: a file of that user in a directory only root may write.
+TEST_F(FileSaves, AWritableFileInAReadOnlyDirectorySavesInPlace) {
+  Write("mine.lbl", "old");
+  uid_t user = geteuid() == 0 ? 65534 : geteuid();
+  // Root's directory is not nobody's to write; a user's own is made read-only.
+  if (geteuid() == 0) {
+    ASSERT_EQ(chmod(".", 0755), 0);
+    ASSERT_EQ(chown("mine.lbl", user, 65534), 0);
+  } else {
+    ASSERT_EQ(chmod(".", 0555), 0);
+  }
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(user) != 0)) _exit(2);
+    _exit(WriteFileWhole(scratch.path() + "/mine.lbl", "new", 3) == 0 ? 0 : 3);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  chmod(".", 0755);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(Contents("mine.lbl"), "new");
+  EXPECT_EQ(Listing(), std::vector<std::string>{"mine.lbl"});
+}
+
+// SIGTERM arriving while the temporary file exists ends the program only once
+// the save is over: no temporary file is left behind.
+TEST_F(FileSaves, AnEndingSignalDuringASaveLeavesNoTemporaryFile) {
+  Write("same.lbl", "old");
+  for (int sig : {SIGTERM, SIGHUP}) {
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      signal(sig, SIG_DFL);
+      SaveStepHook = [] { raise(SIGTERM), raise(SIGHUP); };
+      WriteFileWhole("same.lbl", "new", 3);
+      _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status)) << "the signal still ends the program";
+    EXPECT_EQ(Listing(), std::vector<std::string>{"same.lbl"}) << "signal " << sig;
+    EXPECT_EQ(Contents("same.lbl"), "new") << "the save was done before the end";
+  }
+}
+
+uint8_t record[5] = {'l', 'a', 'b', 'e', 'l'};
+bool recordDiffers = false;
+bool RecordDiffers() { return recordDiffers; }
+
+TEST_F(FileSaves, RecoveryFilesAreNewFilesOnly) {
+  Write("ship.save.lbl", "the user's own");
+  ArmEmergencySave(0, "ship.save", ".lbl", record, sizeof record, RecordDiffers);
+  recordDiffers = false;
+  SetEmergencyChanged(0, false);
+  RunEmergencySaves();
+  EXPECT_EQ(Listing(), std::vector<std::string>{"ship.save.lbl"}) << "nothing changed, nothing written";
+  recordDiffers = true;
+  RunEmergencySaves();
+  RunEmergencySaves();
+  EXPECT_EQ(Contents("ship.save.lbl"), "the user's own");
+  EXPECT_EQ(Contents("ship.save1.lbl"), "label");
+  EXPECT_EQ(Contents("ship.save2.lbl"), "label");
+  // A change typed back is still a change.
+  recordDiffers = false;
+  SetEmergencyChanged(0, true);
+  RunEmergencySaves();
+  EXPECT_EQ(Contents("ship.save3.lbl"), "label");
+  // A link under the name is never followed.
+  ASSERT_EQ(symlink("elsewhere.lbl", "x.save.lbl"), 0);
+  ArmEmergencySave(0, "x.save", ".lbl", record, sizeof record, RecordDiffers);
+  SetEmergencyChanged(0, true);
+  RunEmergencySaves();
+  EXPECT_EQ(Contents("x.save1.lbl"), "label");
+  EXPECT_EQ(Contents("elsewhere.lbl"), "");
+  ArmEmergencySave(0, "", "", nullptr, 0, nullptr);
+
+  // Each recovery file is announced once.
+  struct Case {
+    const char* name;
+    bool recovery;
+  } names[] = {{"ship.save.lbl", true}, {"a.save12.prn", true}, {"save.lbl", false},
+               {"ship.lbl", false},     {"x.save.LBL", false},  {"x.saved.lbl", false}};
+  for (const Case& c : names) EXPECT_EQ(RecoveryFileName(c.name), c.recovery) << c.name;
+  std::string first = TakeRecoveryNotice(".");
+  EXPECT_TRUE(first == "ship.save.lbl" || first == "ship.save1.lbl") << first;
+  EXPECT_EQ(TakeRecoveryNotice("."), "");
+}
+
+TEST(FileNames, CaseReuseFoldsLatinLettersAndSkipsDirectoriesWhenAsked) {
+  ScratchDirectory scratch{true};
+  Write("\xC3\xA9t\xC3\xA9.lbl", "x");  // été.lbl
+  EXPECT_EQ(FindNameAnyCase(".", "\xC3\x89T\xC3\x89.LBL"), "\xC3\xA9t\xC3\xA9.lbl");
+  EXPECT_EQ(FindNameAnyCase(".", "ETE.LBL"), "");
+  Write("Default.prn", "x");
+  ASSERT_EQ(mkdir("DEFAULT.PRN", 0755), 0);
+  EXPECT_EQ(FindNameAnyCase(".", "DEFAULT.PRN"), "DEFAULT.PRN");
+  EXPECT_EQ(FindNameAnyCase(".", "DEFAULT.PRN", true), "Default.prn");
+}
+
+}  // namespace
