@@ -89,7 +89,8 @@ uint8_t EditLabelText() {
 }
 
 void LoadLabel() {
-  if (!LoadSettingsFile("*.LBL", "", sizeof LabelDefinition, &LabelDefinition, LabelFileName))
+  if (!LoadSettingsFile("*.LBL", "", sizeof LabelDefinition, &LabelDefinition, LabelFileName,
+                        &LabelFilePath))
     return;
   RelayoutLabelText(true);
   // The form shows the loaded values at once, not only when it is next entered.
@@ -225,7 +226,8 @@ void DefineLabelScreen() {
       case Cmd::PageUp: EditArea = LabelEditArea::Text; break;
       case Cmd::UserExit1: LoadLabel(); break;
       case Cmd::UserExit2:
-        SaveSettingsFile("LBL", sizeof LabelDefinition, &LabelDefinition, LabelFileName);
+        SaveSettingsFile("LBL", sizeof LabelDefinition, &LabelDefinition, LabelFileName,
+                         &LabelFilePath);
         break;
       case Cmd::UserExit3: PrintLabels(); break;
       case Cmd::UserExit4: ClearLabel(); break;

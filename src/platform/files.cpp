@@ -35,20 +35,17 @@ int TakePendingIoError() {
   return error;
 }
 
-int ReadFilePrefix(const std::string& path, size_t size, std::vector<uint8_t>& data,
-                   bool acceptPipe) {
-  data.clear();
+namespace {
+// The open of ReadFilePrefix and OpenRegularFile (see files.h); a pipe is
+// taken too when acceptPipe is set.
+int OpenForReading(const std::string& path, bool acceptPipe, int& fd) {
   // Non-blocking, so a FIFO without a writer cannot hold the open up.
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) {
-    int error = errno;
-    NoteIoError(error, false);
-    return error;
-  }
+  fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return errno;
   int error = 0;
   struct stat info;
-  // A directory or a device is not a settings file (reading a terminal would
-  // wait for the user).
+  // A directory or a device is no file to read (reading a terminal would
+  // wait for the user, /dev/zero would never end).
   if (fstat(fd, &info) != 0) {
     error = errno;
   } else if (S_ISDIR(info.st_mode)) {
@@ -57,6 +54,45 @@ int ReadFilePrefix(const std::string& path, size_t size, std::vector<uint8_t>& d
     error = EINVAL;
   } else if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
     error = errno;
+  }
+  if (error != 0) {
+    close(fd);
+    fd = -1;
+  }
+  return error;
+}
+}  // namespace
+
+int OpenRegularFile(const std::string& path, int& fd) {
+  int error = OpenForReading(path, false, fd);
+  NoteIoError(error, false);
+  return error;
+}
+
+FileIdentity FileIdentityOfPath(const std::string& path) {
+  struct stat info;
+  if (path.empty() || stat(path.c_str(), &info) != 0) return {};
+  return {uint64_t(info.st_dev), uint64_t(info.st_ino), true};
+}
+
+FileIdentity FileIdentityOfDescriptor(int fd) {
+  struct stat info;
+  if (fd < 0 || fstat(fd, &info) != 0) return {};
+  return {uint64_t(info.st_dev), uint64_t(info.st_ino), true};
+}
+
+bool SameFile(const FileIdentity& a, const FileIdentity& b) {
+  return a.known && b.known && a.device == b.device && a.inode == b.inode;
+}
+
+int ReadFilePrefix(const std::string& path, size_t size, std::vector<uint8_t>& data,
+                   bool acceptPipe) {
+  data.clear();
+  int fd = -1;
+  int error = OpenForReading(path, acceptPipe, fd);
+  if (fd < 0) {
+    NoteIoError(error, false);
+    return error;
   }
   data.resize(size);
   size_t got = 0;

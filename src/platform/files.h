@@ -34,6 +34,29 @@ int TakePendingIoError();
 int ReadFilePrefix(const std::string& path, size_t size, std::vector<uint8_t>& data,
                    bool acceptPipe = false);
 
+// Opens an existing regular file for reading without ever waiting: the open is
+// non-blocking, so a FIFO without a writer cannot hold it up, and anything but
+// a regular file (a device, a FIFO, a directory) is refused before a byte is
+// read, so an input that never ends is never started on. Returns 0 and the
+// descriptor, blocking again, or the errno (EISDIR for a directory, EINVAL for
+// a device or FIFO; also recorded as pending).
+int OpenRegularFile(const std::string& path, int& fd);
+
+// A file as the system knows it, by device and inode: two names (hard links,
+// symbolic links) or a name and an open descriptor stand for the same file
+// when their identities are equal. known is false when nothing could be
+// looked at (no such file).
+struct FileIdentity {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  bool known = false;
+};
+// The file a path names, symbolic links followed.
+FileIdentity FileIdentityOfPath(const std::string& path);
+FileIdentity FileIdentityOfDescriptor(int fd);
+// Both known and the same file: writing to one would write over the other.
+bool SameFile(const FileIdentity& a, const FileIdentity& b);
+
 // Writes size bytes as the whole new content of the file at path, or changes
 // nothing: the bytes go to a temporary file in the same directory, which is
 // flushed and renamed over path only when every byte was written. A failure

@@ -293,6 +293,11 @@ std::string PrinterDestinationName() {
   return dest.kind == TargetKind::Command ? "|" + dest.target : dest.target;
 }
 
+std::string PrinterPath() {
+  if (!dest.chosen) PrinterChooseDestination();
+  return dest.kind == TargetKind::Path ? dest.target : std::string();
+}
+
 void PrinterOpen() {
   if (!dest.chosen) PrinterChooseDestination();
   if (dest.kind == TargetKind::Path && dest.fd < 0) OpenPath();

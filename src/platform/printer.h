@@ -51,6 +51,9 @@ void PrinterUseCommand(const std::string& command);
 void PrinterUseDescriptor(int fd, const std::string& name);
 // The destination in use, as the user would name it.
 std::string PrinterDestinationName();
+// The path a path destination (a device or a file) writes to; empty for a
+// command or an inherited descriptor.
+std::string PrinterPath();
 
 // Opens a path destination now; a failure is kept and reported by the first
 // send. A command destination starts its job at the first send of a run.

@@ -14,7 +14,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/files.h"
 #include "platform/keycodes.h"
+#include "platform/printer.h"
 #include "printing/channel.h"
 #include "toolkit/errorbox.h"
 #include "toolkit/scoped.h"
@@ -287,7 +289,27 @@ bool PrintAllLabels(const LabelDefinitionRecord& label, const PrinterCodesRecord
   return !PrinterChannel.PrinterFailed;
 }
 
+namespace {
+// Why a print must not start: its file destination is the label or printer
+// file in use, which the print would be appended to. Null when it may.
+const char* OwnFileRefusal() {
+  FileIdentity target = FileIdentityOfPath(PrinterPath());
+  if (SameFile(target, FileIdentityOfPath(LabelFilePath))) {
+    return "Printer output would go into the label file.";
+  }
+  if (SameFile(target, FileIdentityOfPath(PrinterFilePath))) {
+    return "Printer output would go into the printer file.";
+  }
+  return nullptr;
+}
+}  // namespace
+
 void PrintLabels() {
+  // Before the destination is opened for the run.
+  if (const char* refusal = OwnFileRefusal()) {
+    ShowErrorBox(refusal);
+    return;
+  }
   ResetPrinterFailure();
   PrintRun run = StartPrintRun(LabelDefinition, PrinterCodes);
   bool printed = false;

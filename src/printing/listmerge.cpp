@@ -14,9 +14,12 @@
 
 namespace {
 
+constexpr const char* ListChanged = "the list changed while printing";
+
 struct ListReading {
   bool header = false;
   const std::function<bool(const MergeRecord&)>* onRecord = nullptr;
+  const MergeListReport* checked = nullptr;
   MergeListReport report;
   MergeRecord values;
   std::vector<std::string> raw;
@@ -31,7 +34,12 @@ void Fail(ListReading& reading, long line, const std::string& reason) {
   if (reading.failed) return;
   reading.failed = true;
   reading.report.line = line;
-  reading.report.reason = reason;
+  // The earlier reading found the file sound: whatever is wrong now is new.
+  reading.report.reason = reading.checked ? std::string(ListChanged) + ": " + reason : reason;
+}
+
+std::string FieldTooLong() {
+  return "a field longer than " + std::to_string(MergeValueMax / 1024) + " KB";
 }
 
 bool IsUtf8(std::string_view text) {
@@ -64,6 +72,10 @@ void OnField(void* data, size_t size, void* context) {
     return;
   }
   std::string_view text(static_cast<const char*>(data), data ? size : 0);
+  if (text.size() > MergeValueMax) {
+    Fail(reading, reading.line, FieldTooLong());
+    return;
+  }
   if (!IsUtf8(text)) {
     Fail(reading, reading.line, "text that is not UTF-8");
     return;
@@ -81,6 +93,13 @@ void OnRecord(int, void* context) {
     return;
   }
   ++reading.report.records;
+  if (reading.checked && reading.report.records > reading.checked->records) {
+    reading.raw.clear();
+    reading.failed = true;
+    reading.report.line = reading.recordLine;
+    reading.report.reason = std::string(ListChanged) + ": more records than before";
+    return;
+  }
   reading.values.resize(reading.raw.size());
   for (size_t i = 0; i < reading.raw.size(); ++i) {
     reading.values[i] = MergeValue(reading.raw[i], reading.report.unmapped);
@@ -94,6 +113,13 @@ void OnRecord(int, void* context) {
 
 // RFC 4180: blanks around a field are part of it.
 int NoSpace(unsigned char) { return 0; }
+
+// FNV-1a over the bytes read: a second reading that differs anywhere
+// differs here, without keeping anything of the file.
+uint64_t Digest(uint64_t digest, const char* data, size_t size) {
+  for (size_t i = 0; i < size; ++i) digest = (digest ^ uint8_t(data[i])) * 0x100000001B3ULL;
+  return digest;
+}
 
 }  // namespace
 
@@ -121,16 +147,23 @@ std::string MergeValue(std::string_view utf8, uint64_t& unmapped) {
 }
 
 MergeListReport ReadMergeList(FILE* file, bool header,
-                              const std::function<bool(const MergeRecord&)>& onRecord) {
+                              const std::function<bool(const MergeRecord&)>& onRecord,
+                              const MergeListReport* checked) {
   ListReading reading;
   reading.onRecord = &onRecord;
+  reading.checked = checked;
   reading.skipHeader = header;
+  reading.report.digest = 0xCBF29CE484222325ULL;
   csv_parser parser;
   csv_init(&parser, CSV_STRICT | CSV_STRICT_FINI);
   csv_set_space_func(&parser, NoSpace);
   char chunk[1 << 16];
   size_t got;
+  bool endedLine = false;  // the last byte read was a line end
   while (!reading.failed && (got = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
+    reading.report.bytes += got;
+    reading.report.digest = Digest(reading.report.digest, chunk, got);
+    endedLine = chunk[got - 1] == '\n';
     const char* at = chunk;
     const char* end = chunk + got;
     while (at < end && !reading.failed) {
@@ -147,6 +180,10 @@ MergeListReport ReadMergeList(FILE* file, bool header,
                                         ? "a quote in the wrong place"
                                         : csv_strerror(csv_error(&parser)));
       }
+      // The field being gathered: pieces are at most a chunk, so the parser
+      // never holds much more than the bound. Its last byte may be a quote
+      // that turns out to close the field.
+      if (parser.entry_pos > MergeValueMax + 1) Fail(reading, reading.line, FieldTooLong());
       if (newline) ++reading.line;
       at = stop;
     }
@@ -156,7 +193,16 @@ MergeListReport ReadMergeList(FILE* file, bool header,
     Fail(reading, reading.recordLine, "a quote that is never closed");
   }
   csv_free(&parser);
-  if (reading.report.stopped) reading.report.line = 0;
+  if (reading.report.stopped) {
+    reading.report.line = 0;
+    reading.report.reason.clear();
+  } else if (checked && !reading.failed &&
+             (reading.report.records != checked->records || reading.report.bytes != checked->bytes ||
+              reading.report.digest != checked->digest)) {
+    // Cut short or rewritten: found only at the end, on the line it ends on.
+    reading.report.line = std::max(1L, reading.line - (endedLine ? 1 : 0));
+    reading.report.reason = ListChanged;
+  }
   return reading.report;
 }
 

@@ -17,6 +17,11 @@
 
 #include "printing/labelprint.h"
 
+// The longest field a list may hold, in bytes as read: far beyond what a
+// label line of 70 characters can show, and a bound on the memory a list
+// with no end of field can take.
+constexpr size_t MergeValueMax = 64 * 1024;
+
 // What reading a list found. line is 0 when the file is sound.
 struct MergeListReport {
   long line = 0;
@@ -24,6 +29,9 @@ struct MergeListReport {
   uint64_t records = 0;   // records handed on (the header line not counted)
   uint64_t unmapped = 0;  // characters that code page 437 lacks, printed as "?"
   bool stopped = false;   // the record hook asked to stop
+  // What was read, so a second reading can tell whether the file changed.
+  uint64_t bytes = 0;
+  uint64_t digest = 0;
 };
 
 // One record's values, already in code page 437 with control bytes blanked.
@@ -32,9 +40,17 @@ using MergeRecord = std::vector<std::string>;
 // Reads file from where it stands to its end, one record at a time; each
 // record goes to onRecord (when set), which returns false to stop. With
 // header the first record is skipped. Refuses unclosed or stray quotes,
-// records of more than 9 fields and text that is not UTF-8.
+// records of more than 9 fields, fields longer than MergeValueMax and text
+// that is not UTF-8; memory stays bounded whatever the file holds.
+//
+// checked, when set, is the report of an earlier reading of the same file
+// that found it sound: this reading must find the very same file. A fault, a
+// record beyond the earlier count (stopped before it reaches onRecord), or at
+// the end fewer records or other bytes, fail it as "the list changed while
+// printing".
 MergeListReport ReadMergeList(FILE* file, bool header,
-                              const std::function<bool(const MergeRecord&)>& onRecord);
+                              const std::function<bool(const MergeRecord&)>& onRecord,
+                              const MergeListReport* checked = nullptr);
 
 // A CSV value (UTF-8) in code page 437: bytes below 0x20 and DEL become
 // blanks, characters the code page lacks "?" (counted in unmapped).

@@ -11,6 +11,7 @@
 // generation, so the output is the same bytes F4 would send. Exit codes: 0
 // printed, 1 a file could not be loaded or the output failed (one line on
 // standard error), 2 usage error.
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -21,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/files.h"
 #include "platform/platform.h"
 #include "platform/printer.h"
 #include "printing/channel.h"
@@ -56,9 +58,12 @@ void PrintUsage(FILE* out) {
       "  -V, --version   show the version\n"
       "\n"
       "The CSV file is UTF-8 (RFC 4180: quoted fields, doubled quotes, commas and\n"
-      "line breaks within quotes, CRLF or LF). A bad file is refused with its line\n"
-      "number before anything is printed. Characters that code page 437 lacks\n"
-      "print as \"?\" and are counted on standard error.\n"
+      "line breaks within quotes, CRLF or LF), a regular file that is read twice,\n"
+      "with fields of at most 64 KB. A bad file is refused with its line number\n"
+      "before anything is printed; a file that changes before the second reading\n"
+      "ends is reported and stops the run. Characters that code page 437 lacks\n"
+      "print as \"?\" and are counted on standard error. No output may be one of\n"
+      "the input files.\n"
       "\n"
       "The printer is KESTROVA_PRINTER when set (a path, or \"|command\" that gets\n"
       "the whole print as one job on its standard input), else /dev/usb/lp0 if it\n"
@@ -161,6 +166,7 @@ struct RowSink {
   bool styled = false;
   long long rowsShown = 0;
   std::string text;
+  int writeError = 0;  // errno of the preview's failed write
   bool Take(PrintRun& run) {
     if (options.preview && options.rows >= 0 && rowsShown >= options.rows) {
       run.mergeCopies = 0;
@@ -174,13 +180,17 @@ struct RowSink {
     ++rowsShown;
     text.clear();
     AppendPreview(text, row, run.marks.data(), styled);
-    return std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+    if (std::fwrite(text.data(), 1, text.size(), stdout) == text.size()) return true;
+    writeError = errno;
+    return false;
   }
 };
 
 // Prints (or previews) the run, with the records of list when it is set.
-// Returns false when the output failed; report gets what reading the list found.
-bool PrintRows(PrintRun& run, RowSink& sink, FILE* list, MergeListReport& report) {
+// Returns false when the output failed; report gets what reading the list
+// found, checked against what the first reading (checked) found.
+bool PrintRows(PrintRun& run, RowSink& sink, FILE* list, const MergeListReport& checked,
+               MergeListReport& report) {
   if (!list) {
     while (PrintRowDue(run)) {
       if (!sink.Take(run)) return sink.options.preview && sink.rowsShown == sink.options.rows;
@@ -203,12 +213,46 @@ bool PrintRows(PrintRun& run, RowSink& sink, FILE* list, MergeListReport& report
     if (sink.Take(run)) return true;
     failed = !sink.options.preview || sink.rowsShown != sink.options.rows;
     return false;
-  });
-  if (!failed && filled > 0 && !report.stopped) {
+  }, &checked);
+  // A list that changed leaves its last row unprinted.
+  if (!failed && filled > 0 && !report.stopped && report.line == 0) {
     run.mergeCopies = filled;
     failed = !sink.Take(run) && !(sink.options.preview && sink.rowsShown == sink.options.rows);
   }
   return !failed;
+}
+
+// A list's fault, one line: the file, the line and the reason.
+void ReportListFault(const std::string& name, const MergeListReport& report) {
+  std::fprintf(stderr, "kestrova-print: %s: line %ld: %s\n", Shown(name).c_str(), report.line,
+               report.reason.c_str());
+}
+
+// An input of the run, for the check that no output writes over one.
+struct Input {
+  const char* role;
+  std::string name;
+  FileIdentity identity;
+};
+
+// The input that the output (output, or the descriptor outputFd when it is
+// not -1) is the very file of, symbolic and hard links included; null for none.
+const Input* InputWrittenOver(const std::vector<Input>& inputs, const std::string& output,
+                              int outputFd) {
+  FileIdentity written = outputFd >= 0 ? FileIdentityOfDescriptor(outputFd)
+                                       : FileIdentityOfPath(output);
+  for (const Input& input : inputs) {
+    if (SameFile(written, input.identity)) return &input;
+  }
+  return nullptr;
+}
+
+// A write into a pipe whose reader has gone: as other filters do, the tool
+// ends quietly by SIGPIPE (exit 1 where SIGPIPE was ignored when it started).
+int EndByBrokenPipe() {
+  RestoreCriticalErrorHandler();
+  raise(SIGPIPE);
+  return 1;
 }
 
 }  // namespace
@@ -311,50 +355,97 @@ int main(int argc, char** argv) {
   if (haveStart) LabelDefinition.SequenceStart = int32_t(start);
   if (haveCount) LabelDefinition.LabelCount = uint16_t(count);
 
+  std::vector<Input> inputs = {{"label file", files[0], FileIdentityOfPath(files[0])}};
+  if (!printerFile.empty()) {
+    inputs.push_back({"printer definition", printerFile, FileIdentityOfPath(printerFile)});
+  }
   FILE* list = nullptr;
-  MergeListReport report;
+  MergeListReport checked, report;
   if (!options.mergeFile.empty()) {
-    list = std::fopen(options.mergeFile.c_str(), "rb");
-    if (!list) {
-      std::fprintf(stderr, "kestrova-print: cannot read %s: %s\n",
-                   Shown(options.mergeFile).c_str(), std::strerror(errno));
+    // Only a regular file: a device or a FIFO could hold the open up or never
+    // end, and a pipe cannot be read a second time.
+    int fd = -1;
+    int error = OpenRegularFile(options.mergeFile, fd);
+    TakePendingIoError();
+    if (error == EINVAL) {
+      std::fprintf(stderr, "kestrova-print: cannot read %s: the list must be a file that can be "
+                   "read twice, not a pipe or a device\n", Shown(options.mergeFile).c_str());
       return 1;
     }
-    report = ReadMergeList(list, options.header, {});
-    if (report.line == 0 && std::fseek(list, 0, SEEK_SET) != 0) {
-      report.line = 1;
-      report.reason = "the list must be a file that can be read twice, not a pipe";
+    if (error != 0 || !(list = fdopen(fd, "rb"))) {
+      if (error == 0) error = errno;
+      if (fd >= 0) close(fd);
+      std::fprintf(stderr, "kestrova-print: cannot read %s: %s\n",
+                   Shown(options.mergeFile).c_str(), std::strerror(error));
+      return 1;
     }
-    if (report.line != 0) {
-      std::fprintf(stderr, "kestrova-print: %s: line %ld: %s\n", Shown(options.mergeFile).c_str(),
-                   report.line, report.reason.c_str());
+    inputs.push_back({"list", options.mergeFile, FileIdentityOfDescriptor(fd)});
+    checked = ReadMergeList(list, options.header, {});
+    if (checked.line == 0 && std::fseek(list, 0, SEEK_SET) != 0) {
+      checked.line = 1;
+      checked.reason = std::strerror(errno);
+    }
+    if (checked.line != 0) {
+      ReportListFault(options.mergeFile, checked);
       std::fclose(list);
       return 1;
     }
   }
-  RowSink sink{options, false, 0, {}};
+
+  // No output may be the file of an input: checked before anything is opened
+  // for writing, since opening it would already cut the input short.
+  std::string destination;
+  if (options.preview || (haveOutput && output == "-")) {
+    destination = "standard output";
+  } else if (haveOutput) {
+    destination = output;
+  } else {
+    PrinterChooseDestination();
+    destination = PrinterPath();
+  }
+  if (!destination.empty()) {
+    bool toStdout = destination == "standard output" && (options.preview || haveOutput);
+    if (const Input* input = InputWrittenOver(inputs, destination, toStdout ? STDOUT_FILENO : -1)) {
+      std::fprintf(stderr, "kestrova-print: cannot %s %s: it is also the %s %s\n",
+                   haveOutput || options.preview ? "write" : "print to", Shown(destination).c_str(),
+                   input->role, Shown(input->name).c_str());
+      if (list) std::fclose(list);
+      return 1;
+    }
+  }
+
+  RowSink sink{options, false, 0, {}, 0};
   if (options.preview) {
     const char* noColor = std::getenv("NO_COLOR");
     sink.styled = isatty(STDOUT_FILENO) && (!noColor || !*noColor);
     PrintRun run = StartPrintRun(LabelDefinition, PrinterCodes);
     TracePrintRun(run);
-    bool shown = PrintRows(run, sink, list, report);
-    if (shown && sink.styled) std::fputs(PreviewLegend().c_str(), stdout);
-    shown = std::fflush(stdout) == 0 && shown;
+    bool shown = PrintRows(run, sink, list, checked, report);
+    if (shown && report.line == 0 && sink.styled) std::fputs(PreviewLegend().c_str(), stdout);
+    if (std::fflush(stdout) != 0 && shown) {
+      shown = false;
+      sink.writeError = errno;
+    }
     if (list) std::fclose(list);
     if (report.unmapped) {
       std::fprintf(stderr, "kestrova-print: %llu characters not in code page 437 became \"?\"\n",
                    (unsigned long long)report.unmapped);
     }
+    // A reader that has seen enough (less, head) is no failure of a preview.
+    if (!shown && sink.writeError == EPIPE) return 0;
     if (!shown) {
-      std::fprintf(stderr, "kestrova-print: cannot write standard output: %s\n", std::strerror(errno));
+      std::fprintf(stderr, "kestrova-print: cannot write standard output: %s\n",
+                   std::strerror(sink.writeError));
+      return 1;
+    }
+    if (report.line != 0) {
+      ReportListFault(options.mergeFile, report);
       return 1;
     }
     return 0;
   }
 
   if (!haveOutput) {
-    PrinterChooseDestination();
     PrinterJobKeepsOutput = true;
   } else if (output == "-") {
     std::fflush(stdout);
@@ -369,7 +460,13 @@ int main(int argc, char** argv) {
   if (list) {
     ResetPrinterFailure();
     PrintRun run = StartPrintRun(LabelDefinition, PrinterCodes);
-    printed = PrintRows(run, sink, list, report);
+    printed = PrintRows(run, sink, list, checked, report);
+    if (report.line != 0) {
+      // The list changed under the run: nothing more goes out, and a job
+      // command is killed rather than print a run cut short.
+      PrinterChannel.gathered.clear();
+      PrinterKillJob();
+    }
     EndPrinterRun();
     printed = printed && !PrinterChannel.PrinterFailed;
     std::fclose(list);
@@ -380,9 +477,14 @@ int main(int argc, char** argv) {
   } else {
     printed = PrintAllLabels(LabelDefinition, PrinterCodes);
   }
-  std::string destination = Shown(PrinterDestinationName());
+  destination = Shown(PrinterDestinationName());
   PrinterClose();
   RestoreCriticalErrorHandler();
+  if (report.line != 0) {
+    ReportListFault(options.mergeFile, report);
+    return 1;
+  }
+  if (!printed && haveOutput && PrinterChannel.failure == EPIPE) return EndByBrokenPipe();
   if (!printed && haveOutput) {
     std::fprintf(stderr, "kestrova-print: cannot write %s: %s\n", destination.c_str(),
                  FileFailureText(PrinterChannel.failure).c_str());

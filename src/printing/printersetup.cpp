@@ -70,12 +70,13 @@ void PrinterSetup() {
         // A failed load has changed nothing, and the error box has said why:
         // the codes on screen are still the user's.
         LoadSettingsFile("*.PRN", "printer definition", sizeof PrinterCodes, &PrinterCodes,
-                         PrinterFileName);
+                         PrinterFileName, &PrinterFilePath);
       } else if (command == C(Cmd::UserExit2)) {
         // The name is read with the normal keys, so Esc there abandons the save.
         ScopedEntryBindings normalKeys(PrinterSetupCloseBindings, PrinterSetupOpenBindings);
         TrimPrinterCodes();
-        SaveSettingsFile("PRN", sizeof PrinterCodes, &PrinterCodes, PrinterFileName);
+        SaveSettingsFile("PRN", sizeof PrinterCodes, &PrinterCodes, PrinterFileName,
+                         &PrinterFilePath);
       } else if (command == C(Cmd::UserExit3)) {
         std::memset(&PrinterCodes, 0, sizeof PrinterCodes);
       } else if (command == C(Cmd::DoneScreen) || command == 0) {

@@ -15,6 +15,8 @@ LabelDefinitionRecord LabelDefinition;
 PrinterCodesRecord PrinterCodes;
 std::string LabelFileName;
 std::string PrinterFileName;
+std::string LabelFilePath;
+std::string PrinterFilePath;
 uint16_t SelectedFrameSet = 1;
 
 const char* const PrinterCodeLabels[PrinterCodeCount] = {
@@ -46,6 +48,8 @@ const uint8_t FrameSet[FrameSetCount][6] = {
 void ResetSettings() {
   LabelFileName.clear();
   PrinterFileName.clear();
+  LabelFilePath.clear();
+  PrinterFilePath.clear();
   std::memset(&LabelDefinition, 0, sizeof LabelDefinition);
   std::memset(&PrinterCodes, 0, sizeof PrinterCodes);
   LabelDefinition.LabelCount = 10;
@@ -140,6 +144,7 @@ void LoadDefaultPrinterCodes() {
   std::string name = FindDefaultPrinterFile();
   if (!name.empty() && LoadBlock(name, sizeof PrinterCodes, &PrinterCodes)) {
     PrinterFileName = "DEFAULT";
+    PrinterFilePath = name;
   } else {
     std::memset(&PrinterCodes, 0, sizeof PrinterCodes);
   }

@@ -153,9 +153,13 @@ extern LabelDefinitionRecord LabelDefinition;
 extern PrinterCodesRecord PrinterCodes;
 extern std::string LabelFileName;    // base name (at most 8) of the last .LBL loaded or saved
 extern std::string PrinterFileName;  // base name (at most 8) of the last .PRN loaded or saved
+// The files on disk those names stand for (UTF-8 paths, as the file picker or
+// the save dialog named them); empty when none. A print must not go into them.
+extern std::string LabelFilePath;
+extern std::string PrinterFilePath;
 extern uint16_t SelectedFrameSet;    // 1-4
 
-// Both records to their defaults and both remembered names empty.
+// Both records to their defaults and both remembered names and paths empty.
 void ResetSettings();
 // Recomputes every CodeLength: trailing zero code bytes are dropped.
 void TrimPrinterCodes();
@@ -197,7 +201,7 @@ std::string LoadReportText(const LoadReport& report);
 // there is none.
 std::string FindDefaultPrinterFile();
 // The start-up load of the default printer definition into PrinterCodes: on
-// success PrinterFileName becomes "DEFAULT"; on failure the codes are all 0 and
+// success PrinterFileName becomes "DEFAULT" (and PrinterFilePath the file); on failure the codes are all 0 and
 // the name is unchanged. Silent either way.
 void LoadDefaultPrinterCodes();
 
@@ -222,14 +226,17 @@ std::string SaveFileName(std::string_view typed, std::string_view extension);
 // current directory, then a load of the chosen file into record (size bytes).
 // False only when a chosen file failed to load; the error box said so and the
 // record and rememberedName are unchanged. Nothing to list gives the error box
-// "No matching files." and true; Esc in the picker does nothing.
+// "No matching files." and true; Esc in the picker does nothing. A loaded
+// file's path goes to rememberedPath when given.
 bool LoadSettingsFile(std::string_view mask, std::string_view description, size_t size,
-                      void* record, std::string& rememberedName);
+                      void* record, std::string& rememberedName,
+                      std::string* rememberedPath = nullptr);
 
 // F3 of the work areas: asks for a name in the " Save Configuration " window,
 // offering rememberedName, and saves record under it with extension ("LBL",
 // "PRN") forced, in the current directory unless the name says otherwise. A
 // file of that name in another case spelling is replaced rather than joined by
-// a second one. rememberedName changes only when the save succeeded.
+// a second one. rememberedName (and rememberedPath, when given, to the path
+// written) changes only when the save succeeded.
 void SaveSettingsFile(std::string_view extension, size_t size, const void* record,
-                      std::string& rememberedName);
+                      std::string& rememberedName, std::string* rememberedPath = nullptr);

@@ -86,7 +86,7 @@ std::string SaveFileName(std::string_view typed, std::string_view extension) {
 }
 
 bool LoadSettingsFile(std::string_view mask, std::string_view description, size_t size,
-                      void* record, std::string& rememberedName) {
+                      void* record, std::string& rememberedName, std::string* rememberedPath) {
   Scoped<bool> extensions(FilePickShowExtensions, false);
   Scoped<bool> keepCase(FilePickKeepCase, true);
   Scoped<bool> shadows(WindowShadows, true);
@@ -101,11 +101,12 @@ bool LoadSettingsFile(std::string_view mask, std::string_view description, size_
     return false;
   }
   rememberedName = BaseName8(Utf8ToCp437(chosen));
+  if (rememberedPath) *rememberedPath = chosen;
   return true;
 }
 
 void SaveSettingsFile(std::string_view extension, size_t size, const void* record,
-                      std::string& rememberedName) {
+                      std::string& rememberedName, std::string* rememberedPath) {
   Scoped<bool> shadows(WindowShadows, true);
   WindowRec* window = nullptr;
   if (!WindowOpen(window, 20, 11, 60, 13, true, true, false, SaveAttr, SaveAttr, SaveAttr,
@@ -127,6 +128,7 @@ void SaveSettingsFile(std::string_view extension, size_t size, const void* recor
     std::string path = ExistingSpelling(DiskName(name));
     if (SaveBlock(path, size, record)) {
       rememberedName = BaseName8(Utf8ToCp437(path));
+      if (rememberedPath) *rememberedPath = path;
     } else {
       ShowSaveMessage("Error saving file.");
       PauseMs(2000);

@@ -60,6 +60,64 @@ TEST(MergeList, FaultsWithTheirLines) {
   }
 }
 
+// A field is bounded wherever it ends, or if it never does: beyond the bound
+// the list is refused at the line the reading had reached.
+TEST(MergeList, FieldsBeyondTheBoundAreRefused) {
+  const std::string full(MergeValueMax, 'x');
+  struct Case {
+    std::string text;
+    long line;  // 0: read whole
+  } cases[] = {
+      {"a\n" + full + "\n", 0},
+      {"a\n" + full + "x\n", 2},
+      {"a\n" + full + "x", 2},
+      {"a,\"" + full + "\"", 0},
+      {"a,\"" + std::string(MergeValueMax + 1, '\n') + "\"", long(MergeValueMax) + 2},
+  };
+  for (const Case& c : cases) {
+    Read read = ReadText(c.text);
+    EXPECT_EQ(read.report.line, c.line) << c.text.size() << " bytes";
+    if (c.line) {
+      EXPECT_EQ(read.report.reason, "a field longer than 64 KB");
+      EXPECT_TRUE(read.records.size() <= 1u);
+    }
+  }
+}
+
+// A second reading of a list checked by a first: any difference stops it,
+// and a record beyond the first count never reaches the hook.
+TEST(MergeList, SecondReadingMustFindTheSameList) {
+  const std::string first = "a\nb\nc\n";
+  MergeListReport checked = ReadText(first).report;
+  ASSERT_EQ(checked.line, 0);
+  struct Case {
+    std::string now;
+    long line;            // 0: the same list
+    const char* reason;
+    size_t handedOn;      // records that reached the hook
+  } cases[] = {
+      {"a\nb\nc\n", 0, "", 3},
+      {"a\nb\n", 2, "the list changed while printing", 2},
+      {"a\nb\nc", 3, "the list changed while printing", 3},
+      {"a\nb\nd\n", 3, "the list changed while printing", 3},
+      {"a\nb\nc\nd\n", 4, "the list changed while printing: more records than before", 3},
+      {"a\n\xFF\nc\n", 2, "the list changed while printing: text that is not UTF-8", 1},
+      {"a\n\"b\nc\n", 2, "the list changed while printing: a quote that is never closed", 1},
+  };
+  for (const Case& c : cases) {
+    std::vector<MergeRecord> records;
+    FILE* file = fmemopen(const_cast<char*>(c.now.data()), c.now.size(), "rb");
+    MergeListReport report = ReadMergeList(file, false, [&](const MergeRecord& record) {
+      records.push_back(record);
+      return true;
+    }, &checked);
+    std::fclose(file);
+    EXPECT_EQ(report.line, c.line) << c.now;
+    EXPECT_EQ(report.reason, c.reason) << c.now;
+    EXPECT_EQ(records.size(), c.handedOn) << c.now;
+  }
+}
+
 TEST(MergeList, ValuesInCodePage437) {
   uint64_t unmapped = 0;
   EXPECT_EQ(MergeValue("Zo\xC3\xAB \xE2\x82\xAC\x01\t\x7F!", unmapped), "Zo\x89 ?   !");

@@ -12,7 +12,9 @@
 #include "platform/printer.h"
 #include "printing/channel.h"
 #include "printing/labelprint.h"
+#include "support/scratch.h"
 #include "support/screen_text.h"
+#include "toolkit/scoped.h"
 
 namespace {
 
@@ -109,6 +111,45 @@ TEST_F(PrintLabelsTest, FailedOutputStopsTheRunAndSaysWhy) {
   std::string text = " Printer out of paper.  Press ESC. ";
   EXPECT_EQ(ScreensAtWait[0].substr((80 - text.size()) / 2, text.size()), text);
   EXPECT_TRUE(PrinterChannel.PrinterFailed);
+}
+
+// A file destination that is the label or printer file in use (by any name)
+// is refused with an error box before it is opened: nothing is written.
+TEST_F(PrintLabelsTest, OwnLabelOrPrinterFileIsNoDestination) {
+  LabelDefinition.LabelCount = 2;
+  const std::string file = dir + "/own.lbl";
+  ASSERT_EQ(symlink("own.lbl", (dir + "/link.lbl").c_str()), 0);
+  Scoped<std::string> labelPath(LabelFilePath), printerPath(PrinterFilePath);
+  struct Case {
+    std::string labelPath, printerPath, destination;
+    const char* message;  // null: printed
+  } cases[] = {
+      {file, "", file, "Printer output would go into the label file."},
+      {dir + "/link.lbl", "", file, "Printer output would go into the label file."},
+      {"", file, dir + "/link.lbl", "Printer output would go into the printer file."},
+      {dir + "/other.lbl", "", file, nullptr},
+  };
+  for (const Case& c : cases) {
+    WriteTestFile(file, "LBL", 3);
+    LabelFilePath = c.labelPath;
+    PrinterFilePath = c.printerPath;
+    PrinterUsePath(c.destination, PrinterPathMode::Append);
+    OpenPrinterChannel();
+    ScreensAtWait.clear();
+    if (c.message) PlatformScriptKeys({Key::Esc});
+    PrintLabels();
+    EXPECT_EQ(PlatformScriptRemaining(), 0u) << c.destination;
+    std::ifstream in(file, std::ios::binary);
+    std::string written{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (c.message) {
+      ASSERT_EQ(ScreensAtWait.size(), 1u) << c.message;
+      std::string text = std::string(" ") + c.message + "  Press ESC. ";
+      EXPECT_EQ(ScreensAtWait[0].substr((80 - text.size()) / 2, text.size()), text);
+      EXPECT_EQ(written, "LBL");
+    } else {
+      EXPECT_EQ(written, "LBLabc\r\nabc\r\n");
+    }
+  }
 }
 
 }  // namespace

@@ -47,6 +47,8 @@ TEST_F(SettingsTest, ResetSettingsGivesTheDefaultImages) {
   std::memset(&PrinterCodes, 0x55, sizeof PrinterCodes);
   LabelFileName = "SHIP";
   PrinterFileName = "DEFAULT";
+  LabelFilePath = "SHIP.LBL";
+  PrinterFilePath = "DEFAULT.PRN";
   ResetSettings();
   std::vector<uint8_t> expected(1986, 0);
   const uint8_t head[] = {0x0A, 0x00, 0x06, 0x01, 0x23, 0x02, 0, 0, 0, 0, 0, 0};
@@ -55,6 +57,8 @@ TEST_F(SettingsTest, ResetSettingsGivesTheDefaultImages) {
   EXPECT_EQ(Bytes(&PrinterCodes, sizeof PrinterCodes), std::vector<uint8_t>(165, 0));
   EXPECT_EQ(LabelFileName, "");
   EXPECT_EQ(PrinterFileName, "");
+  EXPECT_EQ(LabelFilePath, "");
+  EXPECT_EQ(PrinterFilePath, "");
 }
 
 TEST_F(SettingsTest, MultiByteFieldsAreLittleEndianAndSigned) {
@@ -253,6 +257,7 @@ TEST_F(LoaderTest, DefaultPrinterFileInAnyCaseSpelling) {
   ResetSettings();
   LoadDefaultPrinterCodes();
   EXPECT_EQ(PrinterFileName, "DEFAULT");
+  EXPECT_EQ(PrinterFilePath, "Default.prn");
   EXPECT_EQ(PrinterCodes.entry[0].code[0], 27);
 }
 

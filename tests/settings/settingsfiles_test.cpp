@@ -187,10 +187,14 @@ TEST_F(SettingsFiles, LoadChosenFileRemembersItsName) {
   Write("sub/Ship.lbl", &label, sizeof label);
   // Right to "sub", into it, and the first file there.
   PlatformScriptKeys({Key::Right, Key::Enter, Key::Enter});
-  EXPECT_TRUE(LoadSettingsFile("*.LBL", "", sizeof LabelDefinition, &LabelDefinition, LabelFileName));
+  std::string path;
+  EXPECT_TRUE(LoadSettingsFile("*.LBL", "", sizeof LabelDefinition, &LabelDefinition, LabelFileName,
+                               &path));
   EXPECT_EQ(PlatformScriptRemaining(), 0u);
   EXPECT_EQ(Bytes(&LabelDefinition, sizeof label), Bytes(&label, sizeof label));
   EXPECT_EQ(LabelFileName, "Ship");
+  // The file itself, for a print that must not go into it.
+  EXPECT_TRUE(path.ends_with("/sub/Ship.lbl")) << path;
   EXPECT_TRUE(FilePickShowExtensions) << "the picker's switches are put back";
   EXPECT_FALSE(FilePickKeepCase);
 }
@@ -282,11 +286,12 @@ class SaveDialog : public SettingsFiles {
   void Save(std::initializer_list<KeyCode> keys, std::string& remembered) {
     PlatformScriptKeys(keys);
     label = GoodLabel(9);
-    SaveSettingsFile("LBL", sizeof label, &label, remembered);
+    SaveSettingsFile("LBL", sizeof label, &label, remembered, &path);
     EXPECT_EQ(PlatformScriptRemaining(), 0u);
   }
   std::string Image() { return std::string(reinterpret_cast<char*>(&label), sizeof label); }
   LabelDefinitionRecord label;
+  std::string path = "unchanged";  // the file the remembered name stands for
 };
 
 TEST_F(SaveDialog, TheWindowOffersTheRememberedName) {
@@ -314,10 +319,12 @@ TEST_F(SaveDialog, ReplacesAFileThatDiffersOnlyInCase) {
   Save({Char('S'), Char('H'), Char('I'), Char('P'), Key::Enter}, remembered);
   EXPECT_EQ(Contents("ship.lbl"), Image());
   EXPECT_EQ(remembered, "ship");
+  EXPECT_EQ(path, "ship.lbl");
   Save({Key::Ctrl('Y'), Char('n'), Char('e'), Char('w'), Key::Enter}, remembered);
   EXPECT_EQ(Contents("new.lbl"), Image()) << "lower case name, lower case extension";
   EXPECT_EQ(Listing(), (std::vector<std::string>{"Other.LBL", "new.lbl", "ship.lbl"}));
   EXPECT_EQ(remembered, "new");
+  EXPECT_EQ(path, "new.lbl");
 }
 
 TEST_F(SaveDialog, EscapeOrBlankNameAborts) {
@@ -327,6 +334,7 @@ TEST_F(SaveDialog, EscapeOrBlankNameAborts) {
   std::string aborted = std::string(15, ' ') + "Aborted." + std::string(16, ' ');
   EXPECT_EQ(pauses, (std::vector<std::string>{"500:" + aborted, "500:" + aborted}));
   EXPECT_EQ(remembered, "KEEP");
+  EXPECT_EQ(path, "unchanged");
   EXPECT_TRUE(Listing().empty());
 }
 
@@ -339,6 +347,7 @@ TEST_F(SaveDialog, FailedSaveSaysSoAndKeepsTheName) {
   EXPECT_EQ(pauses, std::vector<std::string>{"2000:" + error});
   EXPECT_EQ(Contents("RO.LBL"), "old");
   EXPECT_EQ(remembered, "RO");
+  EXPECT_EQ(path, "unchanged");
 }
 
 }  // namespace

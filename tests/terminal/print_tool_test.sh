@@ -76,13 +76,30 @@ help=$(KESTROVA_PRINTER=/tmp/labels.out "$bin" --help); rc=$?
 printf '%s\n' "$help" | grep -q "^Usage: kestrova-print" || fail "--help usage line"
 printf '%s\n' "$help" | grep -q "destination in use: /tmp/labels.out" || fail "--help destination"
 
-# A reader that goes away early: a failed output, not a death by SIGPIPE.
+# A reader that goes away early ends the tool quietly: a preview has shown
+# what was wanted (exit 0); printer bytes cut short end by SIGPIPE as other
+# filters do (exit 1 where SIGPIPE was ignored from the start).
+# WHAT@SIGPIPE ignored (yes/no)@exit code@ARGS.
 label big.lbl '\017\047\015\010\106\000\000\000\000\000\000\000' \
   'xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx'
-"$bin" -o - big.lbl 2> pipe.err | head -c 10 > /dev/null
-rc=${PIPESTATUS[0]}
-[ "$rc" = 1 ] || fail "closed pipe gave exit $rc"
-grep -q "cannot write standard output: Broken pipe" pipe.err || { fail "closed pipe message"; cat pipe.err; }
+closed_pipe_cases=(
+  "preview@no@0@--preview big.lbl"
+  "preview, SIGPIPE ignored@yes@0@--preview big.lbl"
+  "printer bytes@no@141@-o - big.lbl"
+  "printer bytes, SIGPIPE ignored@yes@1@-o - big.lbl"
+)
+for case in "${closed_pipe_cases[@]}"; do
+  IFS='@' read -r what ignored code args <<< "$case"
+  # shellcheck disable=SC2086
+  if [ "$ignored" = yes ]; then
+    ( trap '' PIPE; "$bin" $args 2> pipe.err | head -c 10 > /dev/null; exit "${PIPESTATUS[0]}" )
+  else
+    ( "$bin" $args 2> pipe.err | head -c 10 > /dev/null; exit "${PIPESTATUS[0]}" )
+  fi
+  rc=$?
+  [ "$rc" = "$code" ] || fail "closed pipe, $what: exit $rc, not $code"
+  [ ! -s pipe.err ] || { fail "closed pipe, $what: not quiet"; cat pipe.err; }
+done
 
 # Interrupted while its job command still runs: the command goes too, rather
 # than print half a job.
