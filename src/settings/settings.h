@@ -161,6 +161,8 @@ extern uint16_t SelectedFrameSet;    // 1-4
 
 // Both records to their defaults and both remembered names and paths empty.
 void ResetSettings();
+// A label record to the defaults ResetSettings gives LabelDefinition.
+void DefaultLabelDefinition(LabelDefinitionRecord& label);
 // Recomputes every CodeLength: trailing zero code bytes are dropped.
 void TrimPrinterCodes();
 void TrimPrinterCodes(PrinterCodesRecord& codes);
