@@ -434,7 +434,7 @@ struct TextReader {
 TextFormResult ReadTextForm(std::string_view text) {
   TextFormResult result;
   DefaultLabelDefinition(result.label);
-  TextReader reader{result};
+  TextReader reader{result, {}, {}, {}, 0, {}};
   bool kindKnown = false;
   int textLine = 0;
   while (!text.empty()) {
