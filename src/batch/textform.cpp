@@ -15,12 +15,12 @@ namespace {
 // The form's values in the order the Define Label form shows them, with the
 // ranges the loader accepts.
 enum class FormValue { Count, Height, Width, Spacing, Margin, PerLine, Start, SequenceWidth };
-struct FormValueSpec {
+struct FormValueInfo {
   FormValue id;
   const char* name;
   long long low, high;
 };
-constexpr FormValueSpec FormValues[] = {
+constexpr FormValueInfo FormValues[] = {
     {FormValue::Count, "Number of labels", 0, LabelCountMax},
     {FormValue::Height, "Height of labels", 1, LabelLineCount},
     {FormValue::Width, "Width of labels", 1, LabelLineMax},
@@ -115,8 +115,8 @@ std::string Runs(const uint8_t* attrs, int count, uint8_t bit, int first) {
 
 std::string LabelText(const LabelDefinitionRecord& label) {
   std::string out = LabelHeader;
-  for (const FormValueSpec& spec : FormValues) {
-    out += std::string(spec.name) + ": " + std::to_string(GetFormValue(label, spec.id)) + "\n";
+  for (const FormValueInfo& field : FormValues) {
+    out += std::string(field.name) + ": " + std::to_string(GetFormValue(label, field.id)) + "\n";
   }
   int height = label.LabelHeight, width = label.LabelWidth;
   for (int n = 1; n <= LabelLineCount; ++n) {
@@ -358,17 +358,17 @@ struct TextReader {
     size_t colon = statement.find(':');
     std::string_view name = Trimmed(statement.substr(0, colon));
     for (int i = 0; colon != std::string_view::npos && i < FormValueCount; ++i) {
-      const FormValueSpec& spec = FormValues[i];
-      if (!SameNoCase(name, spec.name)) continue;
-      if (formSeen[i]) return std::string(spec.name) + " is given twice";
+      const FormValueInfo& field = FormValues[i];
+      if (!SameNoCase(name, field.name)) continue;
+      if (formSeen[i]) return std::string(field.name) + " is given twice";
       formSeen[i] = true;
       long long value;
-      if (!ParseWhole(Trimmed(statement.substr(colon + 1)), value) || value < spec.low ||
-          value > spec.high) {
-        return std::string(spec.name) + " takes a whole number from " + std::to_string(spec.low) +
-               " to " + std::to_string(spec.high);
+      if (!ParseWhole(Trimmed(statement.substr(colon + 1)), value) || value < field.low ||
+          value > field.high) {
+        return std::string(field.name) + " takes a whole number from " + std::to_string(field.low) +
+               " to " + std::to_string(field.high);
       }
-      SetFormValue(result.label, spec.id, value);
+      SetFormValue(result.label, field.id, value);
       return {};
     }
     return "unknown statement \"" + std::string(colon == std::string_view::npos ? word : name) + "\"";
