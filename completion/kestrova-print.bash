@@ -32,12 +32,16 @@ _kestrova_print()
         prev=$prev cur=
     fi
     case $prev in
-        -o | --output)
+        -o | --output | --from-text)
             COMPREPLY=($(compgen -f -- "$cur"))
             return
             ;;
         --merge)
             _kestrova_print_files csv
+            return
+            ;;
+        --to-text)
+            _kestrova_print_files lbl prn
             return
             ;;
         --rows | --start | --count)
@@ -52,7 +56,7 @@ _kestrova_print()
     done
     if [[ $cur == -* ]]; then
         COMPREPLY=($(IFS=$' \n' compgen -W '-o --output --preview --rows --merge
-            --header --start --count -h --help -V --version --' -- "$cur"))
+            --header --start --count --to-text --from-text -h --help -V --version --' -- "$cur"))
         return
     fi
     _kestrova_print_files lbl prn

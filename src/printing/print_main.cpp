@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "batch/textform.h"
 #include "platform/files.h"
 #include "platform/platform.h"
 #include "platform/printer.h"
@@ -55,6 +56,12 @@ void PrintUsage(FILE* out) {
       "  --header        the first line of the CSV file names the columns\n"
       "  --start N       first sequence number for this run\n"
       "  --count N       number of labels for this run (0-65535)\n"
+      "  --to-text FILE  write the label or printer file FILE (a printer file when\n"
+      "                  its name ends in .PRN, in any case) as text, to standard\n"
+      "                  output or to -o's file\n"
+      "  --from-text FILE\n"
+      "                  build the label or printer file that the text FILE (\"-\":\n"
+      "                  standard input) describes, into -o's file\n"
       "  -h, --help      show this text\n"
       "  -V, --version   show the version\n"
       "\n"
@@ -82,7 +89,8 @@ int AnswerWritten() {
 
 // The options: a long name, a short letter (0: none) and, for an option that
 // takes a value, what the value is.
-enum class OptionId { Output, Preview, Rows, Merge, Header, Start, Count, Help, Version };
+enum class OptionId { Output, Preview, Rows, Merge, Header, Start, Count, Help, Version, ToText,
+                      FromText };
 struct OptionSpec {
   OptionId id;
   const char* name;
@@ -95,6 +103,7 @@ constexpr OptionSpec OptionSpecs[] = {
     {OptionId::Header, "header", 0, nullptr},         {OptionId::Start, "start", 0, "a number"},
     {OptionId::Count, "count", 0, "a number"},        {OptionId::Help, "help", 'h', nullptr},
     {OptionId::Version, "version", 'V', nullptr},
+    {OptionId::ToText, "to-text", 0, "a file name"},  {OptionId::FromText, "from-text", 0, "a file name"},
 };
 
 // A name as it can stand in a one-line message: control bytes and bytes that
@@ -256,6 +265,77 @@ int EndByBrokenPipe() {
   return 1;
 }
 
+// --to-text (toText) and --from-text: the settings file or text file `input`
+// ("-": standard input) to the other form, into output ("-" or none: standard
+// output). The text is read whole, up to a bound far above any real one.
+constexpr size_t TextFormMax = 1 << 20;
+int ConvertTextForm(bool toText, const std::string& input, bool haveOutput, const std::string& output) {
+  bool fromStdin = input == "-";
+  std::string path = fromStdin ? "/dev/stdin" : input;
+  std::string shownInput = fromStdin ? "standard input" : Shown(input);
+  std::string bytes;
+  const char* role = "text file";
+  if (toText) {
+    bool printer = input.size() >= 4 && MaskMatches("*.prn", input.substr(input.size() - 4));
+    role = printer ? "printer definition" : "label file";
+    LabelDefinitionRecord label;
+    PrinterCodesRecord codes;
+    if (printer ? !Load(path, sizeof codes, &codes) : !Load(path, sizeof label, &label)) return 1;
+    bytes = printer ? PrinterText(codes) : LabelText(label);
+  } else {
+    std::vector<uint8_t> data;
+    int error = ReadFilePrefix(path, TextFormMax + 1, data, true);
+    TakePendingIoError();
+    if (error != 0) {
+      std::fprintf(stderr, "kestrova-print: cannot read %s: %s\n", shownInput.c_str(),
+                   std::strerror(error));
+      return 1;
+    }
+    if (data.size() > TextFormMax) {
+      std::fprintf(stderr, "kestrova-print: %s: a text of more than 1 MB is no label or printer "
+                   "definition\n", shownInput.c_str());
+      return 1;
+    }
+    TextFormResult read = ReadTextForm(std::string_view(reinterpret_cast<const char*>(data.data()),
+                                                        data.size()));
+    if (!read.ok) {
+      std::fprintf(stderr, "kestrova-print: %s: line %d: %s\n", shownInput.c_str(), read.line,
+                   read.reason.c_str());
+      return 1;
+    }
+    if (read.kind == TextFormKind::Label) {
+      bytes.assign(reinterpret_cast<const char*>(&read.label), sizeof read.label);
+    } else {
+      bytes.assign(reinterpret_cast<const char*>(&read.codes), sizeof read.codes);
+    }
+  }
+  bool toStdout = !haveOutput || output == "-";
+  std::vector<Input> inputs = {{role, input, fromStdin ? FileIdentityOfDescriptor(STDIN_FILENO)
+                                                       : FileIdentityOfPath(input)}};
+  if (const Input* over = InputWrittenOver(inputs, output, toStdout ? STDOUT_FILENO : -1)) {
+    std::fprintf(stderr, "kestrova-print: cannot write %s: it is also the %s %s\n",
+                 toStdout ? "standard output" : Shown(output).c_str(), over->role,
+                 fromStdin ? "standard input" : Shown(over->name).c_str());
+    return 1;
+  }
+  if (toStdout) {
+    if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size() && std::fflush(stdout) == 0) {
+      return 0;
+    }
+    if (errno == EPIPE) return EndByBrokenPipe();
+    std::fprintf(stderr, "kestrova-print: cannot write standard output: %s\n", std::strerror(errno));
+    return 1;
+  }
+  int error = WriteFileWhole(output, bytes.data(), bytes.size());
+  TakePendingIoError();
+  if (error != 0) {
+    std::fprintf(stderr, "kestrova-print: cannot write %s: %s\n", Shown(output).c_str(),
+                 FileFailureText(error).c_str());
+    return 1;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -266,6 +346,9 @@ int main(int argc, char** argv) {
   Options options;
   long long start = 0, count = 0;
   bool haveStart = false, haveCount = false;
+  std::vector<OptionId> given;
+  std::string textInput;
+  bool toText = false;
   // GNU conventions: options and files in any order, "--" ends the options,
   // "--name=value" or "--name value", "-oFILE" or "-o FILE", short options grouped.
   for (int i = 1; i < argc; ++i) {
@@ -307,6 +390,7 @@ int main(int argc, char** argv) {
         }
       }
       if (!spec) return UsageError("unknown option '" + Shown(shown) + "'");
+      given.push_back(spec->id);
       if (!spec->value && haveValue) return UsageError("option '" + shown + "' takes no value");
       if (spec->value && !haveValue) {
         if (i + 1 >= argc) return UsageError("option '" + shown + "' needs " + spec->value);
@@ -337,9 +421,27 @@ int main(int argc, char** argv) {
           good = haveStart = ParseNumber(value.c_str(), INT32_MIN, INT32_MAX, start);
           break;
         case OptionId::Count: good = haveCount = ParseNumber(value.c_str(), 0, 65535, count); break;
+        case OptionId::ToText:
+        case OptionId::FromText:
+          if (!textInput.empty()) return UsageError("--to-text and --from-text convert one file");
+          toText = spec->id == OptionId::ToText;
+          textInput = value;
+          if (textInput.empty()) return UsageError("option '" + shown + "' needs a file name");
+          break;
       }
       if (!good) return UsageError(shown + " needs a whole number in range, not " + Shown(value));
     }
+  }
+  if (!textInput.empty()) {
+    // Converting a file prints nothing: only -o goes with it.
+    for (OptionId id : given) {
+      if (id != OptionId::Output && id != OptionId::ToText && id != OptionId::FromText) {
+        return UsageError(std::string(toText ? "--to-text" : "--from-text") + " takes no printing options");
+      }
+    }
+    if (!files.empty()) return UsageError("too many arguments");
+    if (!toText && !haveOutput) return UsageError("--from-text needs -o FILE");
+    return ConvertTextForm(toText, textInput, haveOutput, output);
   }
   if (files.empty()) return UsageError("no label file given");
   if (files.size() > 2) return UsageError("too many arguments");

@@ -131,15 +131,19 @@ bool RecordChanged(SettingsRecord which) { return NoteRecordChanges(which); }
 void ResetSettings() {
   LabelFileName.clear();
   PrinterFileName.clear();
-  std::memset(&LabelDefinition, 0, sizeof LabelDefinition);
+  DefaultLabelDefinition(LabelDefinition);
   std::memset(&PrinterCodes, 0, sizeof PrinterCodes);
-  LabelDefinition.LabelCount = 10;
-  LabelDefinition.LabelHeight = 6;
-  LabelDefinition.LabelWidth = 35;
-  LabelDefinition.LabelsPerLine = 1;
-  LabelDefinition.LabelSpacing = 2;
   MarkRecordUnchanged(SettingsRecord::Label);
   MarkRecordUnchanged(SettingsRecord::Printer);
+}
+
+void DefaultLabelDefinition(LabelDefinitionRecord& label) {
+  std::memset(&label, 0, sizeof label);
+  label.LabelCount = 10;
+  label.LabelHeight = 6;
+  label.LabelWidth = 35;
+  label.LabelsPerLine = 1;
+  label.LabelSpacing = 2;
 }
 
 void TrimPrinterCodes(PrinterCodesRecord& codes) {

@@ -160,6 +160,8 @@ extern uint16_t SelectedFrameSet;    // 1-4
 // Both records to their defaults, both remembered names empty, and both
 // records unchanged.
 void ResetSettings();
+// A label record to the defaults ResetSettings gives LabelDefinition.
+void DefaultLabelDefinition(LabelDefinitionRecord& label);
 
 // ---- Changes not yet saved ----
 // Each record is "changed" from the first change after it was started with,

@@ -35,6 +35,8 @@ lot.lbl '' | A.LBL|b.lbl|c.Prn|d e.lbl|sub
 --merge = l | list.csv
 -o '' | A.LBL|LIST.CSV|b.lbl|c.Prn|d e.lbl|list.csv|notes.txt|sub
 --output n | notes.txt
+--to-text '' | A.LBL|b.lbl|c.Prn|d e.lbl|sub
+--from-text n | notes.txt
 --rows '' |
 --count = '' |
 --pr | --preview
