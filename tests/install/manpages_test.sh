@@ -9,9 +9,10 @@ failed=0
 fail() { echo "FAIL: $*"; failed=1; }
 
 # help_options PROGRAM: the options named on the option lines of --help
-# ("  -o, --output FILE  what it does"), one a line, sorted.
+# ("  -o, --output FILE  what it does", or GNU's "      --long" for an
+# option without a short form), one a line, sorted.
 help_options() {
-  "$build/$1" --help | grep -E '^  -' | sed -E 's/^  //; s/  .*//' |
+  "$build/$1" --help | grep -E '^ +-' | sed -E 's/^ +//; s/  .*//' |
     grep -oE -- '-{1,2}[A-Za-z][A-Za-z-]*' | LC_ALL=C sort -u
 }
 

@@ -48,11 +48,13 @@ tt_keys Escape
 tt_wait_gone "Moving about the screen:"
 tt_expect_unchanged "$TT_DIR/before"
 
-# The help window's own keys: the first cross-reference on the last page of
-# Define Label leads to them.
+# The help window's own keys: the cross-reference on the page before the last
+# of Define Label leads to them.
 tt_keys F1
 tt_wait_for "Define Label is where you describe"
 tt_keys End
+tt_wait_for "Shift-F4 shows what the printer"
+tt_keys PageUp
 tt_wait_for "Keys of the Define Label screen:"
 tt_keys Enter
 tt_wait_for "Keys of the help window:"

@@ -71,9 +71,12 @@ tt_wait_for "Define Labels"
 tt_click 28 7
 tt_keys X
 tt_wait_for " 1 :   X"
-# F2 lists the label files, the bar on BAD: a click moves it to CAT, a second
-# one loads CAT; a file that short names an error box, which a click dismisses.
+# F2 asks first (the typed X is not saved) and, left, lists the label files,
+# the bar on BAD: a click moves it to CAT, a second one loads CAT; a file that
+# short names an error box, which a click dismisses.
 tt_keys F2
+tt_wait_for "Unsaved Changes"
+tt_keys L
 tt_wait_for "CAT"
 tt_click_text "CAT"
 # The bar (white on black) is on CAT now, no longer on BAD.
@@ -87,6 +90,8 @@ tt_keys Escape
 tt_wait_for "Version 5.01."
 
 tt_click 33 17
+tt_wait_for "Unsaved Changes"
+tt_keys L
 tt_expect_exit 0
 tt_expect_modes 00 "after the exit"
 tt_expect_terminal_restored
@@ -107,6 +112,8 @@ tt_keys "fg; echo \$? > '$TT_DIR/rc'" Enter
 tt_wait_for "Version 5.01."
 tt_expect_modes 11 "after fg"
 tt_click 33 17
+tt_wait_for "Unsaved Changes"
+tt_keys L
 tt_expect_exit 0
 tt_expect_modes 00 "after the exit"
 

@@ -36,9 +36,11 @@ stop() {
   tt_expect_line_mode suspended "while stopped $1"
 }
 
-# Leaves with Esc and E; the exit status and the modes are the shell's.
+# Leaves with Esc and E; the exit status and the modes are the shell's. The
+# Esc must be taken (what it closes, $2, gone) before E, or the two read as Alt-E.
 end_by_keys() {
   tt_keys Escape
+  tt_wait_gone "$2"
   tt_wait_for "Use ↑↓ keys to select item."
   tt_keys E
   tt_wait_for "RC=0"
@@ -65,7 +67,7 @@ tt_poll test -f job.prn || { echo "FAIL: the print job did not end"; TT_FAILED=1
 cmp -s job.prn all.prn || { echo "FAIL: after the stop the job has $(stat -c %s job.prn 2>/dev/null) bytes, not the $(stat -c %s all.prn) of the run"; TT_FAILED=1; }
 tt_wait_gone "Printing label #"
 if tt_shows " ERROR "; then echo "FAIL: the stop failed the print run:"; tt_screen; TT_FAILED=1; fi
-end_by_keys "a stop in a print run"
+end_by_keys "a stop in a print run" "Define Labels"
 
 # In a help window: after fg the screen is the one before the stop, whole.
 start
@@ -77,5 +79,5 @@ tt_keys "fg; echo RC=\$?" Enter
 if ! tt_poll tt_screen_is "$(cat before.txt)"; then
   echo "FAIL: the help window did not come back whole:"; diff before.txt <(tt_screen); TT_FAILED=1
 fi
-end_by_keys "a stop in a help window"
+end_by_keys "a stop in a help window" "Define Label is where you describe"
 tt_done
