@@ -74,6 +74,16 @@ struct PrintRun {
   bool merging = false;
   uint32_t mergeCopies = 0;
   std::vector<LabelLineRec> mergeLines;
+
+  // Copies (SetPrintCopies): each label prints `copies` times in a row and
+  // counts as that many labels. With sameNumber a repeat takes the numbers
+  // its label's first copy took, in the order it took them; numbers[] holds
+  // them per label (by label ordinal modulo its size).
+  uint32_t copies = 1;
+  bool sameNumber = false;
+  uint64_t copyBase = 0;  // labels (copies) printed before the row being built
+  std::vector<std::vector<int32_t>> numbers;
+  std::vector<size_t> numberCursor;  // per slot of the row: numbers replayed
 };
 
 // label and codes must stay unchanged and in place until the run ends.
@@ -82,6 +92,9 @@ PrintRun StartPrintRun(const LabelDefinitionRecord& label, const PrinterCodesRec
 void TracePrintRun(PrintRun& run);
 // Switches the run to merging; mergeLines start as the label's own lines.
 void StartMergeRun(PrintRun& run);
+// Prints each label `copies` times (at least 1); the label count then counts
+// copies. sameNumber: the copies of a label show the same sequence numbers.
+void SetPrintCopies(PrintRun& run, uint32_t copies, bool sameNumber);
 // Whether another row of labels is to be printed.
 bool PrintRowDue(const PrintRun& run);
 // Builds the next row of labels (its lines and its spacing lines) in the run's
@@ -94,8 +107,10 @@ std::string SequenceText(int32_t value, int8_t width);
 std::string ProgressText(uint32_t labelNumber);
 
 // Prints every label of label and codes through the channel without a screen,
-// as one run. Returns false when the output failed (the channel says why).
-bool PrintAllLabels(const LabelDefinitionRecord& label, const PrinterCodesRecord& codes);
+// as one run, each label `copies` times (see SetPrintCopies). Returns false
+// when the output failed (the channel says why).
+bool PrintAllLabels(const LabelDefinitionRecord& label, const PrinterCodesRecord& codes,
+                    uint32_t copies = 1, bool sameNumber = false);
 
 // F4 of Define Label: prints LabelDefinition with PrinterCodes, showing the
 // progress window on the screen while each row goes out; Esc, looked for once
