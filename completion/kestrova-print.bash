@@ -40,7 +40,7 @@ _kestrova_print()
             _kestrova_print_files csv
             return
             ;;
-        --rows | --start | --count)
+        --rows | --start | --count | --copies)
             return
             ;;
     esac
@@ -52,7 +52,8 @@ _kestrova_print()
     done
     if [[ $cur == -* ]]; then
         COMPREPLY=($(IFS=$' \n' compgen -W '-o --output --preview --rows --merge
-            --header --start --count -h --help -V --version --' -- "$cur"))
+            --header --follow --copies --same-number --start --count -h --help
+            -V --version --' -- "$cur"))
         return
     fi
     _kestrova_print_files lbl prn

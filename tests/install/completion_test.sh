@@ -37,6 +37,8 @@ lot.lbl '' | A.LBL|b.lbl|c.Prn|d e.lbl|sub
 --output n | notes.txt
 --rows '' |
 --count = '' |
+--copies '' |
+--fo | --follow
 --pr | --preview
 a.lbl --h | --header|--help
 -- '' | A.LBL|b.lbl|c.Prn|d e.lbl|sub
