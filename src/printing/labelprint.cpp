@@ -192,9 +192,18 @@ PrintLinePlan PlanLine(const PrintRun& run, int n) {
   }
   plan.lastAttrs = before;
   if (!plan.hasMarker) {
+    // A field's room: its own cell and the blanks after it (see FillMergeFields).
+    bool inRoom = false;
     for (int k = 1; k <= run.width; ++k) {
       plan.body.append(ColumnCodes(plan, k));
-      if (k <= plan.length) plan.body.push_back(char(line.chars[k - 1]));
+      if (k > plan.length) continue;
+      uint8_t c = line.chars[k - 1];
+      inRoom = (c >= 1 && c <= MergeFieldMax) || (inRoom && c == ' ');
+      if (inRoom) {
+        plan.fieldCells.push_back(uint8_t(k - 1));
+        plan.fieldAt.push_back(uint16_t(plan.body.size()));
+      }
+      plan.body.push_back(char(c));
     }
   }
   return plan;
@@ -296,9 +305,16 @@ std::string_view BuildLabelRow(PrintRun& run) {
     out.Put(run.margin);
     for (uint32_t copy = 0; copy < across && run.width > 0; ++copy) {
       bool merged = run.merging && plan.hasField;
-      if (!plan.hasMarker && run.SkipCount == 0 && !merged && !run.tracing) {
+      if (!plan.hasMarker && run.SkipCount == 0 && !run.tracing) {
         PutChanges(out, *run.codes, run.AttrState, plan.firstAttrs);
+        char* body = out.at;
         out.Put(plan.body);
+        if (merged) {
+          const LabelLineRec& text = run.mergeLines[size_t(copy) * size_t(run.height) + size_t(n - 1)];
+          for (size_t i = 0; i < plan.fieldCells.size(); ++i) {
+            body[plan.fieldAt[i]] = char(text.chars[plan.fieldCells[i]]);
+          }
+        }
         run.AttrState = plan.lastAttrs;
       } else {
         const LabelLineRec& text =

@@ -17,13 +17,17 @@ namespace {
 
 constexpr const char* ListChanged = "the list changed while printing";
 
+// MergeValue into out, whose storage is used again.
+void MergeValueInto(std::string& out, std::string_view utf8, uint64_t& unmapped);
+
 struct ListReading {
   bool header = false;
   const std::function<bool(const MergeRecord&)>* onRecord = nullptr;
   const MergeListReport* checked = nullptr;
   MergeListReport report;
   MergeRecord values;
-  std::vector<std::string> raw;
+  std::vector<std::string> raw;  // the record's fields as read: the first rawCount
+  size_t rawCount = 0;           // (their storage is used again by the next record)
   long line = 1;          // the line being fed
   long recordLine = 1;    // where the record now being read began
   bool recordStarted = false;
@@ -67,7 +71,7 @@ bool IsUtf8(std::string_view text) {
 void OnField(void* data, size_t size, void* context) {
   auto& reading = *static_cast<ListReading*>(context);
   if (reading.failed) return;
-  if (reading.raw.size() >= MergeFieldMax) {
+  if (reading.rawCount >= MergeFieldMax) {
     Fail(reading, reading.recordLine,
          "more than " + std::to_string(MergeFieldMax) + " fields in a record");
     return;
@@ -81,7 +85,8 @@ void OnField(void* data, size_t size, void* context) {
     Fail(reading, reading.line, "text that is not UTF-8");
     return;
   }
-  reading.raw.emplace_back(text);
+  if (reading.rawCount == reading.raw.size()) reading.raw.emplace_back();
+  reading.raw[reading.rawCount++].assign(text);
 }
 
 void OnRecord(int, void* context) {
@@ -90,22 +95,26 @@ void OnRecord(int, void* context) {
   if (reading.failed) return;
   if (reading.skipHeader) {
     reading.skipHeader = false;
-    reading.raw.clear();
+    reading.rawCount = 0;
     return;
   }
   ++reading.report.records;
   if (reading.checked && reading.report.records > reading.checked->records) {
-    reading.raw.clear();
+    reading.rawCount = 0;
     reading.failed = true;
     reading.report.line = reading.recordLine;
     reading.report.reason = std::string(ListChanged) + ": more records than before";
     return;
   }
-  reading.values.resize(reading.raw.size());
-  for (size_t i = 0; i < reading.raw.size(); ++i) {
-    reading.values[i] = MergeValue(reading.raw[i], reading.report.unmapped);
+  if (!*reading.onRecord) {
+    reading.rawCount = 0;  // a check: the values are not wanted
+    return;
   }
-  reading.raw.clear();
+  reading.values.resize(reading.rawCount);
+  for (size_t i = 0; i < reading.rawCount; ++i) {
+    MergeValueInto(reading.values[i], reading.raw[i], reading.report.unmapped);
+  }
+  reading.rawCount = 0;
   if (*reading.onRecord && !(*reading.onRecord)(reading.values)) {
     reading.report.stopped = true;
     reading.failed = true;
@@ -126,8 +135,18 @@ uint64_t Digest(uint64_t digest, const char* data, size_t size) {
 
 std::string MergeValue(std::string_view utf8, uint64_t& unmapped) {
   std::string out;
-  out.reserve(utf8.size());
-  size_t i = 0;
+  MergeValueInto(out, utf8, unmapped);
+  return out;
+}
+
+namespace {
+void MergeValueInto(std::string& out, std::string_view utf8, uint64_t& unmapped) {
+  out.clear();
+  // Printable ASCII, the usual case, is itself.
+  size_t plain = 0;
+  while (plain < utf8.size() && uint8_t(utf8[plain]) >= 0x20 && uint8_t(utf8[plain]) < 0x7F) ++plain;
+  out.assign(utf8.data(), plain);
+  size_t i = plain;
   while (i < utf8.size()) {
     uint8_t lead = uint8_t(utf8[i]);
     size_t count = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
@@ -144,8 +163,8 @@ std::string MergeValue(std::string_view utf8, uint64_t& unmapped) {
       ++unmapped;
     }
   }
-  return out;
 }
+}  // namespace
 
 namespace {
 
@@ -173,7 +192,7 @@ struct ListParser {
   void Restart(bool lineEnded) {
     csv_free(&parser);
     Start();
-    reading.raw.clear();
+    reading.rawCount = 0;
     reading.failed = false;
     reading.recordStarted = false;
     reading.report.line = 0;
