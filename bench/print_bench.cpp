@@ -91,15 +91,12 @@ struct ProcessTime {
 };
 
 // Runs argv with standard output to `output` (when given), into a file that
-// does not exist yet, so no run waits for an earlier one's file to be dropped;
-// standard input from `input` when given. peakKb gets the maximum resident set.
+// does not exist yet, so no run waits for an earlier one's file to be dropped.
 ProcessTime TimeProcess(std::vector<std::string> args, const std::string& output,
-                        const std::string& target, const std::string& input = "",
-                        long* peakKb = nullptr) {
+                        const std::string& target) {
   unlink(target.c_str());
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  if (!input.empty()) posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, input.c_str(), O_RDONLY, 0);
   if (!output.empty()) {
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -118,7 +115,6 @@ ProcessTime TimeProcess(std::vector<std::string> args, const std::string& output
   }
   ProcessTime time;
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return time;
-  if (peakKb) *peakKb = usage.ru_maxrss;
   time.wall = Seconds(start);
   time.cpu = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
              double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
@@ -128,6 +124,32 @@ ProcessTime TimeProcess(std::vector<std::string> args, const std::string& output
 double Median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   return values[values.size() / 2];
+}
+
+// Runs argv with standard input from `input` and output to /dev/null, and
+// returns its peak resident set in KB (-1 when it failed). By fork, not
+// vfork: a child that shared this process's memory until its exec would be
+// charged with it; after a fork only this process's few written pages count,
+// so it is called before anything large is built.
+long PeakMemoryKb(std::vector<std::string> args, const std::string& input) {
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  pid_t pid = fork();
+  if (pid < 0) return -1;
+  if (pid == 0) {
+    int in = open(input.c_str(), O_RDONLY);
+    int out = open("/dev/null", O_WRONLY);
+    if (in < 0 || out < 0 || dup2(in, STDIN_FILENO) < 0 || dup2(out, STDOUT_FILENO) < 0) _exit(127);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  while (wait4(pid, &status, 0, &usage) < 0) {
+  }
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+  return usage.ru_maxrss;
 }
 
 // The largest job with merge fields 1-4 opening lines 2-5, each with 20 cells of room.
@@ -167,6 +189,40 @@ int main(int argc, char** argv) {
   }
   std::string self = argv[0];
   std::string tool = self.substr(0, self.rfind('/') + 1) + "kestrova-print";
+
+  // 4. First, while this process is small: the peak memory of a merge from
+  // standard input, a million records and a thousand.
+  static LabelDefinitionRecord address;
+  std::memset(&address, 0, sizeof address);
+  address.LabelCount = 1;
+  address.LabelHeight = 4;
+  address.LabelsPerLine = 2;
+  address.LabelWidth = 36;
+  address.LabelSpacing = 1;
+  address.SequenceWidth = 6;
+  for (int n = 1; n <= 4; ++n) {
+    LabelLineRec& line = address.LabelLines[n - 1];
+    line.length = 36;
+    std::memset(line.chars, ' ', 36);
+    line.chars[0] = uint8_t(n);
+  }
+  address.LabelLines[0].chars[30] = SequenceMarker;
+  std::string addressFile = dir + "/address.lbl", millionList = dir + "/million.csv";
+  std::string thousandList = dir + "/thousand.csv";
+  long peakMillion = 0, peakThousand = 0;
+  if (!WriteFile(addressFile, &address, sizeof address) || !WriteList(millionList, 1000000) ||
+      !WriteList(thousandList, 1000)) {
+    std::perror("print_bench: lists");
+    return 1;
+  }
+  peakThousand = PeakMemoryKb({tool, "-o", "-", "--merge", "-", addressFile}, thousandList);
+  peakMillion = PeakMemoryKb({tool, "-o", "-", "--merge", "-", addressFile}, millionList);
+  unlink(millionList.c_str());
+  if (peakThousand < 0 || peakMillion < 0) {
+    std::fprintf(stderr, "print_bench: %s --merge - failed\n", tool.c_str());
+    return 1;
+  }
+
 
   static LabelDefinitionRecord label;
   static PrinterCodesRecord codes;
@@ -256,7 +312,7 @@ int main(int argc, char** argv) {
     return TimeProcess({tool, "-o", plainOut, mergeLabelFile, printerFile}, "", plainOut);
   };
   runMerge();
-  std::vector<double> merges, plains, mergeRatios;
+  std::vector<double> merges, plains, mergeRatios, mergeCpuRatios;
   for (int i = 0; i < Pairs; ++i) {
     ProcessTime mergeTime, plainTime;
     if (i % 2 == 0) {
@@ -273,41 +329,10 @@ int main(int argc, char** argv) {
     merges.push_back(mergeTime.wall);
     plains.push_back(plainTime.wall);
     mergeRatios.push_back(mergeTime.wall / plainTime.wall);
+    mergeCpuRatios.push_back(plainTime.cpu > 0 ? mergeTime.cpu / plainTime.cpu : 0);
   }
   unlink(mergeOut.c_str());
   unlink(plainOut.c_str());
-
-  // 4. Peak memory of a merge from standard input: a million records and a thousand.
-  static LabelDefinitionRecord address;
-  std::memset(&address, 0, sizeof address);
-  address.LabelCount = 1;
-  address.LabelHeight = 4;
-  address.LabelsPerLine = 2;
-  address.LabelWidth = 36;
-  address.LabelSpacing = 1;
-  address.SequenceWidth = 6;
-  for (int n = 1; n <= 4; ++n) {
-    LabelLineRec& line = address.LabelLines[n - 1];
-    line.length = 36;
-    std::memset(line.chars, ' ', 36);
-    line.chars[0] = uint8_t(n);
-  }
-  address.LabelLines[0].chars[30] = SequenceMarker;
-  std::string addressFile = dir + "/address.lbl", millionList = dir + "/million.csv";
-  std::string thousandList = dir + "/thousand.csv";
-  long peakMillion = 0, peakThousand = 0;
-  if (!WriteFile(addressFile, &address, sizeof address) || !WriteList(millionList, 1000000) ||
-      !WriteList(thousandList, 1000)) {
-    std::perror("print_bench: lists");
-    return 1;
-  }
-  if (TimeProcess({tool, "-o", "/dev/null", "--merge", "-", addressFile}, "", "", thousandList,
-                  &peakThousand).wall < 0 ||
-      TimeProcess({tool, "-o", "/dev/null", "--merge", "-", addressFile}, "", "", millionList,
-                  &peakMillion).wall < 0) {
-    std::fprintf(stderr, "print_bench: %s --merge - failed\n", tool.c_str());
-    return 1;
-  }
 
   if (ownDir) {
     std::string command = "rm -rf '" + dir + "'";
@@ -325,6 +350,7 @@ int main(int argc, char** argv) {
   std::printf("  ratio run / write:                     %8.2f\n", Median(runs) / Median(writes));
   std::printf("kestrova-print --merge of 9999 records:  %8.3f s\n", Median(merges));
   std::printf("kestrova-print of 9999 labels, plain:    %8.3f s\n", Median(plains));
+  std::printf("  ratio of cpu times, merge / plain:      %8.2f\n", Median(mergeCpuRatios));
   std::printf("peak memory, --merge - of 1000 records:  %8ld KB\n", peakThousand);
   std::printf("peak memory, --merge - of 1000000:       %8ld KB\n", peakMillion);
   if (!same) std::printf("WARNING: kestrova-print wrote a different number of bytes\n");

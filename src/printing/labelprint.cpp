@@ -135,13 +135,14 @@ int32_t TakeSequence(PrintRun& run, uint32_t copy) {
 }
 
 // One copy of a line that holds a number or starts with characters to skip,
-// cell by cell.
+// cell by cell. own is the label's line: its markers are numbered, never a
+// merged value's character that happens to be one.
 void PutCopyCellByCell(PrintRun& run, RowWriter& out, const LabelLineRec& line,
-                       const PrintLinePlan& plan, uint32_t copy) {
+                       const LabelLineRec& own, const PrintLinePlan& plan, uint32_t copy) {
   int8_t sequenceWidth = run.label->SequenceWidth;
   for (int k = 1; k <= run.width; ++k) {
     // The marker test looks at the stored byte, also past the line's length.
-    if (line.chars[k - 1] == SequenceMarker) {
+    if (own.chars[k - 1] == SequenceMarker) {
       size_t digits = FormatSequence(TakeSequence(run, copy), sequenceWidth, out.at);
       out.at += digits;
       out.Marked(digits, out.state);
@@ -319,7 +320,7 @@ std::string_view BuildLabelRow(PrintRun& run) {
       } else {
         const LabelLineRec& text =
             merged ? run.mergeLines[size_t(copy) * size_t(run.height) + size_t(n - 1)] : line;
-        PutCopyCellByCell(run, out, text, plan, copy);
+        PutCopyCellByCell(run, out, text, line, plan, copy);
       }
     }
     out.Fill(plan.trailing, ' ');
