@@ -8,6 +8,12 @@
 // 2. In this process: the whole print run through the printer channel into a
 //    file, against one write() of the same bytes built beforehand (their
 //    building not timed) into a file.
+// 3. As whole processes, in turns: `kestrova-print --merge LIST -o FILE` of
+//    9999 records into the largest job with four merge fields, against
+//    printing as many labels of the same label plainly (goal: within 1.5).
+// 4. Peak memory (maximum resident set) of `kestrova-print --merge -` of a
+//    million records from standard input against a thousand, with a small
+//    address label and the output to /dev/null (goal: the same).
 //
 //   print_bench [DIRECTORY]   (default: a new directory under /tmp, removed after)
 #include <fcntl.h>
@@ -120,6 +126,52 @@ double Median(std::vector<double> values) {
   return values[values.size() / 2];
 }
 
+// Runs argv with standard input from `input` and output to /dev/null, and
+// returns its peak resident set in KB (-1 when it failed). By fork, not
+// vfork: a child that shared this process's memory until its exec would be
+// charged with it; after a fork only this process's few written pages count,
+// so it is called before anything large is built.
+long PeakMemoryKb(std::vector<std::string> args, const std::string& input) {
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  pid_t pid = fork();
+  if (pid < 0) return -1;
+  if (pid == 0) {
+    int in = open(input.c_str(), O_RDONLY);
+    int out = open("/dev/null", O_WRONLY);
+    if (in < 0 || out < 0 || dup2(in, STDIN_FILENO) < 0 || dup2(out, STDOUT_FILENO) < 0) _exit(127);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  while (wait4(pid, &status, 0, &usage) < 0) {
+  }
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+  return usage.ru_maxrss;
+}
+
+// The largest job with merge fields 1-4 opening lines 2-5, each with 20 cells of room.
+void AddMergeFields(LabelDefinitionRecord& label) {
+  for (int n = 2; n <= 5; ++n) {
+    LabelLineRec& line = label.LabelLines[n - 1];
+    line.chars[0] = uint8_t(n - 1);
+    std::memset(line.chars + 1, ' ', 19);
+  }
+}
+
+// A list of `count` records of four fields, as an address list holds them.
+bool WriteList(const std::string& path, long count) {
+  FILE* file = std::fopen(path.c_str(), "w");
+  if (!file) return false;
+  for (long i = 1; i <= count; ++i) {
+    std::fprintf(file, "Customer %ld,\"%ld Long Street, Flat %ld\",Town %ld,%05ld\n", i, i, i % 97,
+                 i % 1000, i % 100000);
+  }
+  return std::fclose(file) == 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -137,6 +189,40 @@ int main(int argc, char** argv) {
   }
   std::string self = argv[0];
   std::string tool = self.substr(0, self.rfind('/') + 1) + "kestrova-print";
+
+  // 4. First, while this process is small: the peak memory of a merge from
+  // standard input, a million records and a thousand.
+  static LabelDefinitionRecord address;
+  std::memset(&address, 0, sizeof address);
+  address.LabelCount = 1;
+  address.LabelHeight = 4;
+  address.LabelsPerLine = 2;
+  address.LabelWidth = 36;
+  address.LabelSpacing = 1;
+  address.SequenceWidth = 6;
+  for (int n = 1; n <= 4; ++n) {
+    LabelLineRec& line = address.LabelLines[n - 1];
+    line.length = 36;
+    std::memset(line.chars, ' ', 36);
+    line.chars[0] = uint8_t(n);
+  }
+  address.LabelLines[0].chars[30] = SequenceMarker;
+  std::string addressFile = dir + "/address.lbl", millionList = dir + "/million.csv";
+  std::string thousandList = dir + "/thousand.csv";
+  long peakMillion = 0, peakThousand = 0;
+  if (!WriteFile(addressFile, &address, sizeof address) || !WriteList(millionList, 1000000) ||
+      !WriteList(thousandList, 1000)) {
+    std::perror("print_bench: lists");
+    return 1;
+  }
+  peakThousand = PeakMemoryKb({tool, "-o", "-", "--merge", "-", addressFile}, thousandList);
+  peakMillion = PeakMemoryKb({tool, "-o", "-", "--merge", "-", addressFile}, millionList);
+  unlink(millionList.c_str());
+  if (peakThousand < 0 || peakMillion < 0) {
+    std::fprintf(stderr, "print_bench: %s --merge - failed\n", tool.c_str());
+    return 1;
+  }
+
 
   static LabelDefinitionRecord label;
   static PrinterCodesRecord codes;
@@ -208,6 +294,46 @@ int main(int argc, char** argv) {
   struct stat info;
   bool same = stat(toolOut.c_str(), &info) == 0 && size_t(info.st_size) == bytes.size();
 
+  // 3. Merge against plain printing of as many labels, as whole processes in turns.
+  static LabelDefinitionRecord mergeLabel;
+  mergeLabel = label;
+  AddMergeFields(mergeLabel);
+  std::string mergeLabelFile = dir + "/merge.lbl", listFile = dir + "/list.csv";
+  std::string mergeOut = dir + "/merge.prn", plainOut = dir + "/plain.prn";
+  if (!WriteFile(mergeLabelFile, &mergeLabel, sizeof mergeLabel) || !WriteList(listFile, 9999)) {
+    std::perror("print_bench: merge files");
+    return 1;
+  }
+  auto runMerge = [&] {
+    return TimeProcess({tool, "-o", mergeOut, "--merge", listFile, mergeLabelFile, printerFile}, "",
+                       mergeOut);
+  };
+  auto runPlain = [&] {
+    return TimeProcess({tool, "-o", plainOut, mergeLabelFile, printerFile}, "", plainOut);
+  };
+  runMerge();
+  std::vector<double> merges, plains, mergeRatios, mergeCpuRatios;
+  for (int i = 0; i < Pairs; ++i) {
+    ProcessTime mergeTime, plainTime;
+    if (i % 2 == 0) {
+      mergeTime = runMerge();
+      plainTime = runPlain();
+    } else {
+      plainTime = runPlain();
+      mergeTime = runMerge();
+    }
+    if (mergeTime.wall < 0 || plainTime.wall < 0) {
+      std::fprintf(stderr, "print_bench: %s --merge failed\n", tool.c_str());
+      return 1;
+    }
+    merges.push_back(mergeTime.wall);
+    plains.push_back(plainTime.wall);
+    mergeRatios.push_back(mergeTime.wall / plainTime.wall);
+    mergeCpuRatios.push_back(plainTime.cpu > 0 ? mergeTime.cpu / plainTime.cpu : 0);
+  }
+  unlink(mergeOut.c_str());
+  unlink(plainOut.c_str());
+
   if (ownDir) {
     std::string command = "rm -rf '" + dir + "'";
     if (std::system(command.c_str()) != 0) std::fprintf(stderr, "print_bench: cannot remove %s\n", dir.c_str());
@@ -222,8 +348,17 @@ int main(int argc, char** argv) {
   std::printf("whole print run through the channel:     %8.3f s\n", Median(runs));
   std::printf("one write() of the bytes built before:   %8.3f s\n", Median(writes));
   std::printf("  ratio run / write:                     %8.2f\n", Median(runs) / Median(writes));
+  std::printf("kestrova-print --merge of 9999 records:  %8.3f s\n", Median(merges));
+  std::printf("kestrova-print of 9999 labels, plain:    %8.3f s\n", Median(plains));
+  std::printf("  ratio of cpu times, merge / plain:      %8.2f\n", Median(mergeCpuRatios));
+  std::printf("peak memory, --merge - of 1000 records:  %8ld KB\n", peakThousand);
+  std::printf("peak memory, --merge - of 1000000:       %8ld KB\n", peakMillion);
   if (!same) std::printf("WARNING: kestrova-print wrote a different number of bytes\n");
   std::printf("goal: kestrova-print -o FILE of the largest job / cat of its bytes: %.2f (goal <= %.1f)\n",
               Median(ratios), Goal);
+  std::printf("goal: kestrova-print --merge of 9999 records / plain printing of as many labels: %.2f (goal <= %.1f)\n",
+              Median(mergeRatios), Goal);
+  std::printf("goal: peak memory of --merge - of 1000000 records / of 1000: %.2f (goal <= 1.1)\n",
+              peakThousand > 0 ? double(peakMillion) / double(peakThousand) : 0.0);
   return 0;
 }

@@ -44,7 +44,7 @@ _kestrova_print()
             _kestrova_print_files lbl prn
             return
             ;;
-        --rows | --start | --count)
+        --rows | --start | --count | --copies)
             return
             ;;
     esac
@@ -56,7 +56,8 @@ _kestrova_print()
     done
     if [[ $cur == -* ]]; then
         COMPREPLY=($(IFS=$' \n' compgen -W '-o --output --preview --rows --merge
-            --header --start --count --to-text --from-text -h --help -V --version --' -- "$cur"))
+            --header --follow --copies --same-number --start --count --to-text
+            --from-text -h --help -V --version --' -- "$cur"))
         return
     fi
     _kestrova_print_files lbl prn

@@ -75,13 +75,43 @@ int OpenRegularFile(const std::string& path, int& fd) {
 FileIdentity FileIdentityOfPath(const std::string& path) {
   struct stat info;
   if (path.empty() || stat(path.c_str(), &info) != 0) return {};
-  return {uint64_t(info.st_dev), uint64_t(info.st_ino), true};
+  return {uint64_t(info.st_dev), uint64_t(info.st_ino), true, S_ISREG(info.st_mode)};
 }
 
 FileIdentity FileIdentityOfDescriptor(int fd) {
   struct stat info;
   if (fd < 0 || fstat(fd, &info) != 0) return {};
-  return {uint64_t(info.st_dev), uint64_t(info.st_ino), true};
+  return {uint64_t(info.st_dev), uint64_t(info.st_ino), true, S_ISREG(info.st_mode)};
+}
+
+int OpenStreamToFollow(const std::string& path, int& fd) {
+  int error = 0;
+  fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  struct stat info;
+  if (fd < 0) {
+    error = errno;
+  } else if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+    error = fstat(fd, &info) != 0 ? errno : EISDIR;
+    close(fd);
+    fd = -1;
+  }
+  NoteIoError(error, false);
+  return error;
+}
+
+int CreateSpoolFile(int& fd) {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string dir = tmp && *tmp ? tmp : "/tmp";
+  fd = open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+    // A file system without nameless files: a named one, unlinked at once.
+    std::string pattern = dir + "/kestrova-list-XXXXXX";
+    fd = mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd >= 0) unlink(pattern.c_str());
+  }
+  int error = fd < 0 ? errno : 0;
+  NoteIoError(error, false);
+  return error;
 }
 
 bool SameFile(const FileIdentity& a, const FileIdentity& b) {

@@ -42,6 +42,16 @@ int ReadFilePrefix(const std::string& path, size_t size, std::vector<uint8_t>& d
 // a device or FIFO; also recorded as pending).
 int OpenRegularFile(const std::string& path, int& fd);
 
+// Opens a list to be read as it comes: a file, a FIFO (waiting for its writer)
+// or a device such as a scanner's serial port; a directory is refused
+// (EISDIR). Returns 0 and the descriptor, or the errno (also recorded as pending).
+int OpenStreamToFollow(const std::string& path, int& fd);
+
+// A temporary file for reading back what was written to it, with no name:
+// it goes with its last descriptor. In TMPDIR, else /tmp. Returns 0 and the
+// descriptor, or the errno (also recorded as pending).
+int CreateSpoolFile(int& fd);
+
 // A file as the system knows it, by device and inode: two names (hard links,
 // symbolic links) or a name and an open descriptor stand for the same file
 // when their identities are equal. known is false when nothing could be
@@ -50,6 +60,7 @@ struct FileIdentity {
   uint64_t device = 0;
   uint64_t inode = 0;
   bool known = false;
+  bool regular = false;  // a regular file (not a terminal, pipe or device)
 };
 // The file a path names, symbolic links followed.
 FileIdentity FileIdentityOfPath(const std::string& path);

@@ -121,18 +121,37 @@ std::string_view ColumnCodes(const PrintLinePlan& plan, int k) {
   return std::string_view(plan.codes).substr(start, plan.codesEnd[k - 1] - start);
 }
 
+// The number for the next marker of the row's slot `copy`.
+int32_t TakeSequence(PrintRun& run, uint32_t copy) {
+  if (!run.sameNumber || run.copies < 2) {
+    int32_t value = run.NextSequence;
+    run.NextSequence = int32_t(uint32_t(run.NextSequence) + 1u);
+    return value;
+  }
+  uint64_t copyIndex = run.copyBase + copy;
+  std::vector<int32_t>& numbers = run.numbers[(copyIndex / run.copies) % run.numbers.size()];
+  size_t& cursor = run.numberCursor[copy];
+  // A repeat replays its first copy's numbers; it holds the same markers.
+  if (copyIndex % run.copies != 0 && cursor < numbers.size()) return numbers[cursor++];
+  int32_t value = run.NextSequence;
+  run.NextSequence = int32_t(uint32_t(run.NextSequence) + 1u);
+  numbers.push_back(value);
+  ++cursor;
+  return value;
+}
+
 // One copy of a line that holds a number or starts with characters to skip,
-// cell by cell.
+// cell by cell. own is the label's line: its markers are numbered, never a
+// merged value's character that happens to be one.
 void PutCopyCellByCell(PrintRun& run, RowWriter& out, const LabelLineRec& line,
-                       const PrintLinePlan& plan) {
+                       const LabelLineRec& own, const PrintLinePlan& plan, uint32_t copy) {
   int8_t sequenceWidth = run.label->SequenceWidth;
   for (int k = 1; k <= run.width; ++k) {
     // The marker test looks at the stored byte, also past the line's length.
-    if (line.chars[k - 1] == SequenceMarker) {
-      size_t digits = FormatSequence(run.NextSequence, sequenceWidth, out.at);
+    if (own.chars[k - 1] == SequenceMarker) {
+      size_t digits = FormatSequence(TakeSequence(run, copy), sequenceWidth, out.at);
       out.at += digits;
       out.Marked(digits, out.state);
-      run.NextSequence = int32_t(uint32_t(run.NextSequence) + 1u);
       run.SkipCount = uint8_t(run.SkipCount + std::abs(int(sequenceWidth)));
     }
     if (k == 1) PutChanges(out, *run.codes, run.AttrState, plan.firstAttrs);
@@ -180,9 +199,18 @@ PrintLinePlan PlanLine(const PrintRun& run, int n) {
   }
   plan.lastAttrs = before;
   if (!plan.hasMarker) {
+    // A field's room: its own cell and the blanks after it (see FillMergeFields).
+    bool inRoom = false;
     for (int k = 1; k <= run.width; ++k) {
       plan.body.append(ColumnCodes(plan, k));
-      if (k <= plan.length) plan.body.push_back(char(line.chars[k - 1]));
+      if (k > plan.length) continue;
+      uint8_t c = line.chars[k - 1];
+      inRoom = (c >= 1 && c <= MergeFieldMax) || (inRoom && c == ' ');
+      if (inRoom) {
+        plan.fieldCells.push_back(uint8_t(k - 1));
+        plan.fieldAt.push_back(uint16_t(plan.body.size()));
+      }
+      plan.body.push_back(char(c));
     }
   }
   return plan;
@@ -234,9 +262,18 @@ void StartMergeRun(PrintRun& run) {
   }
 }
 
+void SetPrintCopies(PrintRun& run, uint32_t copies, bool sameNumber) {
+  run.copies = std::max<uint32_t>(copies, 1);
+  run.sameNumber = sameNumber;
+  // Labels that can have copies in one row: up to perLine, and one more whose
+  // first copy was in a row before.
+  run.numbers.assign(run.perLine + 1, {});
+  run.numberCursor.assign(run.perLine, 0);
+}
+
 bool PrintRowDue(const PrintRun& run) {
   if (run.merging) return run.mergeCopies > 0 && !run.PrintAborted;
-  return run.LabelNumber <= run.label->LabelCount && !run.PrintAborted;
+  return run.LabelNumber <= uint64_t(run.label->LabelCount) * run.copies && !run.PrintAborted;
 }
 
 std::string SequenceText(int32_t value, int8_t width) {
@@ -259,10 +296,19 @@ std::string SentText(uint32_t sent, uint32_t count, bool stopped, const std::str
 
 std::string_view BuildLabelRow(PrintRun& run) {
   const LabelDefinitionRecord& label = *run.label;
-  uint32_t count = label.LabelCount;
-  uint32_t across =
-      count - run.LabelNumber >= run.perLine ? run.perLine : count - run.LabelNumber + 1;
+  uint64_t count = uint64_t(label.LabelCount) * run.copies;
+  uint32_t across = count - run.LabelNumber >= run.perLine ? run.perLine
+                                                           : uint32_t(count - run.LabelNumber + 1);
   if (run.merging) across = std::min(run.mergeCopies, run.perLine);
+  if (run.sameNumber && run.copies > 1) {
+    for (uint32_t copy = 0; copy < across; ++copy) {
+      run.numberCursor[copy] = 0;
+      uint64_t copyIndex = run.copyBase + copy;
+      if (copyIndex % run.copies == 0) {
+        run.numbers[(copyIndex / run.copies) % run.numbers.size()].clear();
+      }
+    }
+  }
   RowWriter out{run.buffer.data()};
   if (run.tracing) out.mark = run.marks.data();
   out.state = run.AttrState;
@@ -273,14 +319,21 @@ std::string_view BuildLabelRow(PrintRun& run) {
     out.Put(run.margin);
     for (uint32_t copy = 0; copy < across && run.width > 0; ++copy) {
       bool merged = run.merging && plan.hasField;
-      if (!plan.hasMarker && run.SkipCount == 0 && !merged && !run.tracing) {
+      if (!plan.hasMarker && run.SkipCount == 0 && !run.tracing) {
         PutChanges(out, *run.codes, run.AttrState, plan.firstAttrs);
+        char* body = out.at;
         out.Put(plan.body);
+        if (merged) {
+          const LabelLineRec& text = run.mergeLines[size_t(copy) * size_t(run.height) + size_t(n - 1)];
+          for (size_t i = 0; i < plan.fieldCells.size(); ++i) {
+            body[plan.fieldAt[i]] = char(text.chars[plan.fieldCells[i]]);
+          }
+        }
         run.AttrState = plan.lastAttrs;
       } else {
         const LabelLineRec& text =
             merged ? run.mergeLines[size_t(copy) * size_t(run.height) + size_t(n - 1)] : line;
-        PutCopyCellByCell(run, out, text, plan);
+        PutCopyCellByCell(run, out, text, line, plan, copy);
       }
     }
     out.Fill(plan.trailing, ' ');
@@ -288,6 +341,7 @@ std::string_view BuildLabelRow(PrintRun& run) {
   }
   for (int i = 0; i < label.LabelSpacing; ++i) out.LineEnd();
   run.LabelNumber += run.perLine;
+  run.copyBase += across;
   if (run.merging) run.mergeCopies -= across;
   run.rowSize = size_t(out.at - run.buffer.data());
   return {run.buffer.data(), run.rowSize};
@@ -329,10 +383,12 @@ void ShowNote(const std::string& message) {
 
 }  // namespace
 
-bool PrintAllLabels(const LabelDefinitionRecord& label, const PrinterCodesRecord& codes) {
+bool PrintAllLabels(const LabelDefinitionRecord& label, const PrinterCodesRecord& codes,
+                    uint32_t copies, bool sameNumber) {
   ResetPrinterFailure();
   try {
     PrintRun run = StartPrintRun(label, codes);
+    SetPrintCopies(run, copies, sameNumber);
     // The channel gathers small rows into large writes.
     while (PrintRowDue(run) && !PrinterChannel.PrinterFailed) PrinterWrite(BuildLabelRow(run));
   } catch (const std::bad_alloc&) {

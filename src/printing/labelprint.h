@@ -44,6 +44,10 @@ struct PrintLinePlan {
   uint16_t codesEnd[LabelLineMax] = {};  // where column k's codes end in `codes`
   std::string body;           // the copy's bytes after column 1's attribute changes,
                               // when nothing is skipped and no number is sent
+  // Merging: the columns (0-based) of the fields' rooms and where each one's
+  // character stands in body, so a merged copy is body with those bytes put in.
+  std::vector<uint8_t> fieldCells;
+  std::vector<uint16_t> fieldAt;
 };
 
 // The state of one print run.
@@ -74,6 +78,16 @@ struct PrintRun {
   bool merging = false;
   uint32_t mergeCopies = 0;
   std::vector<LabelLineRec> mergeLines;
+
+  // Copies (SetPrintCopies): each label prints `copies` times in a row and
+  // counts as that many labels. With sameNumber a repeat takes the numbers
+  // its label's first copy took, in the order it took them; numbers[] holds
+  // them per label (by label ordinal modulo its size).
+  uint32_t copies = 1;
+  bool sameNumber = false;
+  uint64_t copyBase = 0;  // labels (copies) printed before the row being built
+  std::vector<std::vector<int32_t>> numbers;
+  std::vector<size_t> numberCursor;  // per slot of the row: numbers replayed
 };
 
 // label and codes must stay unchanged and in place until the run ends.
@@ -82,6 +96,9 @@ PrintRun StartPrintRun(const LabelDefinitionRecord& label, const PrinterCodesRec
 void TracePrintRun(PrintRun& run);
 // Switches the run to merging; mergeLines start as the label's own lines.
 void StartMergeRun(PrintRun& run);
+// Prints each label `copies` times (at least 1); the label count then counts
+// copies. sameNumber: the copies of a label show the same sequence numbers.
+void SetPrintCopies(PrintRun& run, uint32_t copies, bool sameNumber);
 // Whether another row of labels is to be printed.
 bool PrintRowDue(const PrintRun& run);
 // Builds the next row of labels (its lines and its spacing lines) in the run's
@@ -99,8 +116,10 @@ constexpr const char* FinishingText = "Job handed over; it is finishing.";
 std::string SentText(uint32_t sent, uint32_t count, bool stopped, const std::string& destination);
 
 // Prints every label of label and codes through the channel without a screen,
-// as one run. Returns false when the output failed (the channel says why).
-bool PrintAllLabels(const LabelDefinitionRecord& label, const PrinterCodesRecord& codes);
+// as one run, each label `copies` times (see SetPrintCopies). Returns false
+// when the output failed (the channel says why).
+bool PrintAllLabels(const LabelDefinitionRecord& label, const PrinterCodesRecord& codes,
+                    uint32_t copies = 1, bool sameNumber = false);
 
 // F4 of Define Label: prints LabelDefinition with PrinterCodes, showing the
 // progress window on the screen while each row goes out; Esc, looked for once

@@ -8,6 +8,7 @@
 #include <csv.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "platform/cp437.h"
@@ -16,13 +17,17 @@ namespace {
 
 constexpr const char* ListChanged = "the list changed while printing";
 
+// MergeValue into out, whose storage is used again.
+void MergeValueInto(std::string& out, std::string_view utf8, uint64_t& unmapped);
+
 struct ListReading {
   bool header = false;
   const std::function<bool(const MergeRecord&)>* onRecord = nullptr;
   const MergeListReport* checked = nullptr;
   MergeListReport report;
   MergeRecord values;
-  std::vector<std::string> raw;
+  std::vector<std::string> raw;  // the record's fields as read: the first rawCount
+  size_t rawCount = 0;           // (their storage is used again by the next record)
   long line = 1;          // the line being fed
   long recordLine = 1;    // where the record now being read began
   bool recordStarted = false;
@@ -66,7 +71,7 @@ bool IsUtf8(std::string_view text) {
 void OnField(void* data, size_t size, void* context) {
   auto& reading = *static_cast<ListReading*>(context);
   if (reading.failed) return;
-  if (reading.raw.size() >= MergeFieldMax) {
+  if (reading.rawCount >= MergeFieldMax) {
     Fail(reading, reading.recordLine,
          "more than " + std::to_string(MergeFieldMax) + " fields in a record");
     return;
@@ -80,7 +85,8 @@ void OnField(void* data, size_t size, void* context) {
     Fail(reading, reading.line, "text that is not UTF-8");
     return;
   }
-  reading.raw.emplace_back(text);
+  if (reading.rawCount == reading.raw.size()) reading.raw.emplace_back();
+  reading.raw[reading.rawCount++].assign(text);
 }
 
 void OnRecord(int, void* context) {
@@ -89,22 +95,26 @@ void OnRecord(int, void* context) {
   if (reading.failed) return;
   if (reading.skipHeader) {
     reading.skipHeader = false;
-    reading.raw.clear();
+    reading.rawCount = 0;
     return;
   }
   ++reading.report.records;
   if (reading.checked && reading.report.records > reading.checked->records) {
-    reading.raw.clear();
+    reading.rawCount = 0;
     reading.failed = true;
     reading.report.line = reading.recordLine;
     reading.report.reason = std::string(ListChanged) + ": more records than before";
     return;
   }
-  reading.values.resize(reading.raw.size());
-  for (size_t i = 0; i < reading.raw.size(); ++i) {
-    reading.values[i] = MergeValue(reading.raw[i], reading.report.unmapped);
+  if (!*reading.onRecord) {
+    reading.rawCount = 0;  // a check: the values are not wanted
+    return;
   }
-  reading.raw.clear();
+  reading.values.resize(reading.rawCount);
+  for (size_t i = 0; i < reading.rawCount; ++i) {
+    MergeValueInto(reading.values[i], reading.raw[i], reading.report.unmapped);
+  }
+  reading.rawCount = 0;
   if (*reading.onRecord && !(*reading.onRecord)(reading.values)) {
     reading.report.stopped = true;
     reading.failed = true;
@@ -125,8 +135,18 @@ uint64_t Digest(uint64_t digest, const char* data, size_t size) {
 
 std::string MergeValue(std::string_view utf8, uint64_t& unmapped) {
   std::string out;
-  out.reserve(utf8.size());
-  size_t i = 0;
+  MergeValueInto(out, utf8, unmapped);
+  return out;
+}
+
+namespace {
+void MergeValueInto(std::string& out, std::string_view utf8, uint64_t& unmapped) {
+  out.clear();
+  // Printable ASCII, the usual case, is itself.
+  size_t plain = 0;
+  while (plain < utf8.size() && uint8_t(utf8[plain]) >= 0x20 && uint8_t(utf8[plain]) < 0x7F) ++plain;
+  out.assign(utf8.data(), plain);
+  size_t i = plain;
   while (i < utf8.size()) {
     uint8_t lead = uint8_t(utf8[i]);
     size_t count = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
@@ -143,39 +163,67 @@ std::string MergeValue(std::string_view utf8, uint64_t& unmapped) {
       ++unmapped;
     }
   }
-  return out;
 }
+}  // namespace
 
-MergeListReport ReadMergeList(FILE* file, bool header,
-                              const std::function<bool(const MergeRecord&)>& onRecord,
-                              const MergeListReport* checked) {
+namespace {
+
+// The parser and the reading it reports to, fed a chunk at a time.
+struct ListParser {
   ListReading reading;
-  reading.onRecord = &onRecord;
-  reading.checked = checked;
-  reading.skipHeader = header;
-  reading.report.digest = 0xCBF29CE484222325ULL;
   csv_parser parser;
-  csv_init(&parser, CSV_STRICT | CSV_STRICT_FINI);
-  csv_set_space_func(&parser, NoSpace);
-  char chunk[1 << 16];
-  size_t got;
-  bool endedLine = false;  // the last byte read was a line end
-  while (!reading.failed && (got = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
+  bool endedLine = false;  // the last byte fed was a line end
+  bool skipping = false;   // a refused record's line is being passed over
+
+  ListParser(bool header, const std::function<bool(const MergeRecord&)>* onRecord,
+             const MergeListReport* checked) {
+    reading.onRecord = onRecord;
+    reading.checked = checked;
+    reading.skipHeader = header;
+    reading.report.digest = 0xCBF29CE484222325ULL;
+    Start();
+  }
+  ~ListParser() { csv_free(&parser); }
+  void Start() {
+    csv_init(&parser, CSV_STRICT | CSV_STRICT_FINI);
+    csv_set_space_func(&parser, NoSpace);
+  }
+  // After a refused record: a parser as new, the rest of the line passed over.
+  void Restart(bool lineEnded) {
+    csv_free(&parser);
+    Start();
+    reading.rawCount = 0;
+    reading.failed = false;
+    reading.recordStarted = false;
+    reading.report.line = 0;
+    reading.report.reason.clear();
+    skipping = !lineEnded;
+  }
+
+  // Feeds a chunk a line at a time. With onRefused a bad record is handed to
+  // it and skipped; without, the first fault ends the reading.
+  void Feed(const char* chunk, size_t got,
+            const std::function<void(long, const std::string&)>* onRefused) {
     reading.report.bytes += got;
-    reading.report.digest = Digest(reading.report.digest, chunk, got);
+    if (!onRefused) reading.report.digest = Digest(reading.report.digest, chunk, got);
     endedLine = chunk[got - 1] == '\n';
     const char* at = chunk;
     const char* end = chunk + got;
     while (at < end && !reading.failed) {
       const char* newline = static_cast<const char*>(std::memchr(at, '\n', size_t(end - at)));
       const char* stop = newline ? newline + 1 : end;
+      if (skipping) {
+        skipping = !newline;
+        if (newline) ++reading.line;
+        at = stop;
+        continue;
+      }
       if (!reading.recordStarted && !(stop - at == 1 && *at == '\n')) {
         reading.recordStarted = true;
         reading.recordLine = reading.line;
       }
       size_t size = size_t(stop - at);
-      if (csv_parse(&parser, at, size, OnField, OnRecord, &reading) != size &&
-          !reading.failed) {
+      if (csv_parse(&parser, at, size, OnField, OnRecord, &reading) != size && !reading.failed) {
         Fail(reading, reading.line, csv_error(&parser) == CSV_EPARSE
                                         ? "a quote in the wrong place"
                                         : csv_strerror(csv_error(&parser)));
@@ -184,15 +232,49 @@ MergeListReport ReadMergeList(FILE* file, bool header,
       // never holds much more than the bound. Its last byte may be a quote
       // that turns out to close the field.
       if (parser.entry_pos > MergeValueMax + 1) Fail(reading, reading.line, FieldTooLong());
+      if (onRefused && reading.failed && !reading.report.stopped) {
+        ++reading.report.refused;
+        (*onRefused)(reading.report.line, reading.report.reason);
+        Restart(newline != nullptr);
+      }
       if (newline) ++reading.line;
       at = stop;
     }
   }
-  if (!reading.failed && std::ferror(file)) Fail(reading, reading.line, std::strerror(errno));
-  if (!reading.failed && csv_fini(&parser, OnField, OnRecord, &reading) != 0) {
-    Fail(reading, reading.recordLine, "a quote that is never closed");
+
+  // The end of input: a record still open is finished or refused.
+  void Finish(const std::function<void(long, const std::string&)>* onRefused) {
+    if (reading.failed || skipping) return;
+    if (csv_fini(&parser, OnField, OnRecord, &reading) != 0) {
+      Fail(reading, reading.recordLine, "a quote that is never closed");
+    }
+    if (onRefused && reading.failed && !reading.report.stopped) {
+      ++reading.report.refused;
+      (*onRefused)(reading.report.line, reading.report.reason);
+      reading.report.line = 0;
+      reading.report.reason.clear();
+    }
   }
-  csv_free(&parser);
+};
+
+}  // namespace
+
+MergeListReport ReadMergeList(FILE* file, bool header,
+                              const std::function<bool(const MergeRecord&)>& onRecord,
+                              const MergeListReport* checked, FILE* spool) {
+  ListParser list(header, &onRecord, checked);
+  ListReading& reading = list.reading;
+  char chunk[1 << 16];
+  size_t got;
+  while (!reading.failed && (got = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
+    if (spool && std::fwrite(chunk, 1, got, spool) != got) {
+      Fail(reading, reading.line, std::string("cannot keep the list: ") + std::strerror(errno));
+      break;
+    }
+    list.Feed(chunk, got, nullptr);
+  }
+  if (!reading.failed && std::ferror(file)) Fail(reading, reading.line, std::strerror(errno));
+  list.Finish(nullptr);
   if (reading.report.stopped) {
     reading.report.line = 0;
     reading.report.reason.clear();
@@ -200,9 +282,30 @@ MergeListReport ReadMergeList(FILE* file, bool header,
              (reading.report.records != checked->records || reading.report.bytes != checked->bytes ||
               reading.report.digest != checked->digest)) {
     // Cut short or rewritten: found only at the end, on the line it ends on.
-    reading.report.line = std::max(1L, reading.line - (endedLine ? 1 : 0));
+    reading.report.line = std::max(1L, reading.line - (list.endedLine ? 1 : 0));
     reading.report.reason = ListChanged;
   }
+  return reading.report;
+}
+
+MergeListReport FollowMergeList(const std::function<long(char*, size_t)>& read, bool header,
+                                const std::function<bool(const MergeRecord&)>& onRecord,
+                                const std::function<void(long, const std::string&)>& onRefused) {
+  ListParser list(header, &onRecord, nullptr);
+  ListReading& reading = list.reading;
+  std::vector<char> chunk(1 << 16);
+  long got = 0;
+  while (!reading.report.stopped && (got = read(chunk.data(), chunk.size())) > 0) {
+    list.Feed(chunk.data(), size_t(got), &onRefused);
+  }
+  if (got == -2) reading.report.stopped = true;
+  if (got == -1 && !reading.report.stopped) {
+    Fail(reading, reading.line, std::strerror(errno));
+    return reading.report;
+  }
+  if (!reading.report.stopped) list.Finish(&onRefused);
+  reading.report.line = 0;
+  reading.report.reason.clear();
   return reading.report;
 }
 

@@ -28,6 +28,7 @@ struct MergeListReport {
   uint64_t records = 0;   // records handed on (the header line not counted)
   uint64_t unmapped = 0;  // characters that code page 437 lacks, printed as "?"
   bool stopped = false;   // the record hook asked to stop
+  uint64_t refused = 0;   // bad records skipped (FollowMergeList)
   // What was read, so a second reading can tell whether the file changed.
   uint64_t bytes = 0;
   uint64_t digest = 0;
@@ -47,9 +48,23 @@ using MergeRecord = std::vector<std::string>;
 // record beyond the earlier count (stopped before it reaches onRecord), or at
 // the end fewer records or other bytes, fail it as "the list changed while
 // printing".
+//
+// spool, when set, gets every byte read (a list from standard input kept for
+// its second reading); a failed write fails the reading with its reason.
 MergeListReport ReadMergeList(FILE* file, bool header,
                               const std::function<bool(const MergeRecord&)>& onRecord,
-                              const MergeListReport* checked = nullptr);
+                              const MergeListReport* checked = nullptr, FILE* spool = nullptr);
+
+// Reads a list as it comes (labels on demand): read fills a buffer with what
+// there is and returns the count, 0 at the end of input, -1 (with errno) for
+// a failure or -2 to stop. Each record goes to onRecord as soon as its line is
+// complete; onRecord returns false to stop. A bad record goes to onRefused
+// with its line and reason and is skipped: reading goes on at the next line.
+// The report counts the refused records; its line is set only when reading
+// failed. Memory stays bounded as with ReadMergeList.
+MergeListReport FollowMergeList(const std::function<long(char*, size_t)>& read, bool header,
+                                const std::function<bool(const MergeRecord&)>& onRecord,
+                                const std::function<void(long, const std::string&)>& onRefused);
 
 // A CSV value (UTF-8) in code page 437: bytes below 0x20 and DEL become
 // blanks, characters the code page lacks "?" (counted in unmapped).

@@ -4,13 +4,16 @@
 //
 // A list (--merge) is read twice: once to refuse a bad file before anything
 // is printed, then again to print as it is read, so memory stays flat for any
-// length of list.
+// length of list. A list on standard input is kept in a nameless temporary
+// file while it is checked. With --follow the list is read once, as it comes,
+// and each record printed as soon as its line is complete.
 //
 // Files are loaded by the program's own loader (whole record or nothing,
 // unsafe records refused) and printed by the program's own byte-stream
 // generation, so the output is the same bytes F4 would send. Exit codes: 0
 // printed, 1 a file could not be loaded or the output failed (one line on
 // standard error), 2 usage error.
+#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -49,11 +52,18 @@ void PrintUsage(FILE* out) {
       "                  the control codes left out, attributes as terminal styles\n"
       "                  (only on a terminal and without NO_COLOR) with a legend\n"
       "  --rows N        preview only the first N rows of labels\n"
-      "  --merge FILE    print one label per record of the CSV file FILE: label\n"
-      "                  characters 0x01-0x09 (Ctrl-P Ctrl-A ... Ctrl-I in the\n"
-      "                  editor) take columns 1-9, cut or padded to the blanks\n"
-      "                  after them; the label count is not used\n"
+      "  --merge FILE    print one label per record of the CSV file FILE (\"-\":\n"
+      "                  standard input): label characters 0x01-0x09 (Ctrl-P\n"
+      "                  Ctrl-A ... Ctrl-I in the editor) take columns 1-9, cut\n"
+      "                  or padded to the blanks after them; the label count is\n"
+      "                  not used\n"
       "  --header        the first line of the CSV file names the columns\n"
+      "  --follow        with --merge, print each record as soon as its line is\n"
+      "                  complete (one job per record), refusing bad records on\n"
+      "                  standard error and going on, until the end of input\n"
+      "  --copies N      print each label (each record) N times in a row; the\n"
+      "                  sequence number counts on as if each copy were a label\n"
+      "  --same-number   the copies of a label keep one sequence number\n"
       "  --start N       first sequence number for this run\n"
       "  --count N       number of labels for this run (0-65535)\n"
       "  --to-text FILE  write the label or printer file FILE (a printer file when\n"
@@ -66,12 +76,14 @@ void PrintUsage(FILE* out) {
       "  -V, --version   show the version\n"
       "\n"
       "The CSV file is UTF-8 (RFC 4180: quoted fields, doubled quotes, commas and\n"
-      "line breaks within quotes, CRLF or LF), a regular file that is read twice,\n"
-      "with fields of at most 64 KB. A bad file is refused with its line number\n"
-      "before anything is printed; a file that changes before the second reading\n"
-      "ends is reported and stops the run. Characters that code page 437 lacks\n"
-      "print as \"?\" and are counted on standard error. No output may be one of\n"
-      "the input files.\n"
+      "line breaks within quotes, CRLF or LF), a regular file that is read twice\n"
+      "or standard input (kept in a temporary file), with fields of at most 64 KB.\n"
+      "A bad file is refused with its line number before anything is printed; a\n"
+      "file that changes before the second reading ends is reported and stops the\n"
+      "run. With --follow the list is read once, as it comes, from any file, FIFO\n"
+      "or pipe; SIGINT and SIGTERM end the run after the label being printed.\n"
+      "Characters that code page 437 lacks print as \"?\" and are counted on\n"
+      "standard error. No output may be one of the input files.\n"
       "\n"
       "The printer is KESTROVA_PRINTER when set (a path, or \"|command\" that gets\n"
       "the whole print as one job on its standard input), else /dev/usb/lp0 if it\n"
@@ -89,8 +101,10 @@ int AnswerWritten() {
 
 // The options: a long name, a short letter (0: none) and, for an option that
 // takes a value, what the value is.
-enum class OptionId { Output, Preview, Rows, Merge, Header, Start, Count, Help, Version, ToText,
-                      FromText };
+enum class OptionId {
+  Output, Preview, Rows, Merge, Header, Start, Count, Help, Version, Follow, Copies, SameNumber,
+  ToText, FromText
+};
 struct OptionSpec {
   OptionId id;
   const char* name;
@@ -103,6 +117,8 @@ constexpr OptionSpec OptionSpecs[] = {
     {OptionId::Header, "header", 0, nullptr},         {OptionId::Start, "start", 0, "a number"},
     {OptionId::Count, "count", 0, "a number"},        {OptionId::Help, "help", 'h', nullptr},
     {OptionId::Version, "version", 'V', nullptr},
+    {OptionId::Follow, "follow", 0, nullptr},         {OptionId::Copies, "copies", 0, "a number"},
+    {OptionId::SameNumber, "same-number", 0, nullptr},
     {OptionId::ToText, "to-text", 0, "a file name"},  {OptionId::FromText, "from-text", 0, "a file name"},
 };
 
@@ -167,6 +183,9 @@ struct Options {
   long long rows = -1;  // -1: all
   std::string mergeFile;
   bool header = false;
+  bool follow = false;
+  long long copies = 1;
+  bool sameNumber = false;
 };
 
 // Sends a row to the printer, or adds it to the preview; false once the
@@ -196,6 +215,43 @@ struct RowSink {
   }
 };
 
+// Puts a record's labels (its copies) into the row being filled, taking
+// each row as it fills; false once the sink refuses one.
+bool PutRecord(PrintRun& run, RowSink& sink, const MergeRecord& record, uint32_t& filled) {
+  uint32_t first = filled;
+  for (int n = 1; n <= run.height; ++n) {
+    const PrintLinePlan& plan = run.lines[size_t(n - 1)];
+    if (!plan.hasField) continue;
+    FillMergeFields(run.label->LabelLines[n - 1], plan.length, record,
+                    run.mergeLines[size_t(first) * size_t(run.height) + size_t(n - 1)]);
+  }
+  for (uint32_t copy = 0; copy < run.copies; ++copy) {
+    if (filled != first) {
+      // A copy in another slot: the filled lines again.
+      for (int n = 1; n <= run.height; ++n) {
+        if (!run.lines[size_t(n - 1)].hasField) continue;
+        run.mergeLines[size_t(filled) * size_t(run.height) + size_t(n - 1)] =
+            run.mergeLines[size_t(first) * size_t(run.height) + size_t(n - 1)];
+      }
+    }
+    if (++filled < run.perLine) continue;
+    run.mergeCopies = filled;
+    filled = 0;
+    if (!sink.Take(run)) return false;
+    // The next row starts at slot 0: the record's lines move there for its
+    // further copies.
+    if (first != 0 && copy + 1 < run.copies) {
+      for (int n = 1; n <= run.height; ++n) {
+        if (!run.lines[size_t(n - 1)].hasField) continue;
+        run.mergeLines[size_t(n - 1)] =
+            run.mergeLines[size_t(first) * size_t(run.height) + size_t(n - 1)];
+      }
+      first = 0;
+    }
+  }
+  return true;
+}
+
 // Prints (or previews) the run, with the records of list when it is set.
 // Returns false when the output failed; report gets what reading the list
 // found, checked against what the first reading (checked) found.
@@ -211,16 +267,7 @@ bool PrintRows(PrintRun& run, RowSink& sink, FILE* list, const MergeListReport& 
   bool failed = false;
   uint32_t filled = 0;
   report = ReadMergeList(list, sink.options.header, [&](const MergeRecord& record) {
-    for (int n = 1; n <= run.height; ++n) {
-      const PrintLinePlan& plan = run.lines[size_t(n - 1)];
-      if (!plan.hasField) continue;
-      FillMergeFields(run.label->LabelLines[n - 1], plan.length, record,
-                      run.mergeLines[size_t(filled) * size_t(run.height) + size_t(n - 1)]);
-    }
-    if (++filled < run.perLine) return true;
-    run.mergeCopies = filled;
-    filled = 0;
-    if (sink.Take(run)) return true;
+    if (PutRecord(run, sink, record, filled)) return true;
     failed = !sink.options.preview || sink.rowsShown != sink.options.rows;
     return false;
   }, &checked);
@@ -255,6 +302,136 @@ const Input* InputWrittenOver(const std::vector<Input>& inputs, const std::strin
     if (SameFile(written, input.identity)) return &input;
   }
   return nullptr;
+}
+
+int EndByBrokenPipe();
+
+// --follow ends at SIGINT, SIGTERM or SIGHUP after the label being printed:
+// the signals are held back while a label is printed and let in only while
+// the tool waits for input or between records, where the handler notes which.
+volatile sig_atomic_t FollowStopSignal = 0;
+sigset_t FollowHeldSignals, FollowWaitMask;
+
+void OnFollowStop(int caught) { FollowStopSignal = caught; }
+
+void FollowCatchSignals() {
+  sigemptyset(&FollowHeldSignals);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    struct sigaction found {};
+    sigaction(sig, nullptr, &found);
+    if (found.sa_handler == SIG_IGN) continue;  // ignored from the start (nohup) stays so
+    struct sigaction stop {};
+    stop.sa_handler = OnFollowStop;  // no SA_RESTART: a wait for input ends
+    sigemptyset(&stop.sa_mask);
+    sigaction(sig, &stop, nullptr);
+    sigaddset(&FollowHeldSignals, sig);
+  }
+  sigprocmask(SIG_BLOCK, &FollowHeldSignals, &FollowWaitMask);
+}
+
+// Lets a held signal in, if one came; true when the run is to end.
+bool FollowStopDue() {
+  sigset_t pending;
+  sigpending(&pending);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    if (sigismember(&FollowHeldSignals, sig) && sigismember(&pending, sig)) {
+      sigprocmask(SIG_SETMASK, &FollowWaitMask, nullptr);
+      sigprocmask(SIG_BLOCK, &FollowHeldSignals, nullptr);
+    }
+  }
+  return FollowStopSignal != 0;
+}
+
+// Reads what input there is, waiting for it with the signals let in;
+// -2 once a signal ends the run.
+long FollowRead(int fd, char* buffer, size_t size) {
+  for (;;) {
+    if (FollowStopDue()) return -2;
+    pollfd wanted{fd, POLLIN, 0};
+    if (ppoll(&wanted, 1, nullptr, &FollowWaitMask) < 0) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    ssize_t got = read(fd, buffer, size);
+    if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    return long(got);
+  }
+}
+
+// The follow run: each record printed (or previewed) as soon as it is read,
+// as a print run of its own. Returns the exit code.
+int FollowList(int fd, const std::string& name, RowSink& sink, PrintRun& run, bool haveOutput) {
+  const Options& options = sink.options;
+  StartMergeRun(run);
+  FollowCatchSignals();
+  bool failed = false;
+  MergeListReport report = FollowMergeList(
+      [&](char* buffer, size_t size) { return FollowRead(fd, buffer, size); }, options.header,
+      [&](const MergeRecord& record) {
+        if (FollowStopDue()) return false;
+        if (!options.preview) ResetPrinterFailure();
+        uint32_t filled = 0;
+        bool taken = PutRecord(run, sink, record, filled);
+        if (taken && filled > 0) {
+          run.mergeCopies = filled;
+          taken = sink.Take(run);
+        }
+        if (options.preview) {
+          if (taken && std::fflush(stdout) != 0) {
+            taken = false;
+            sink.writeError = errno;
+          }
+          failed = !taken && !(options.rows >= 0 && sink.rowsShown == options.rows);
+          return taken;
+        }
+        EndPrinterRun();
+        failed = PrinterChannel.PrinterFailed;
+        return !failed;
+      },
+      [&](long line, const std::string& reason) {
+        std::fprintf(stderr, "kestrova-print: %s: line %ld: %s; record skipped\n",
+                     Shown(name).c_str(), line, reason.c_str());
+      });
+  if (report.unmapped) {
+    std::fprintf(stderr, "kestrova-print: %llu characters not in code page 437 became \"?\"\n",
+                 (unsigned long long)report.unmapped);
+  }
+  int code = report.refused > 0 ? 1 : 0;
+  if (report.line != 0) {
+    std::fprintf(stderr, "kestrova-print: cannot read %s: %s\n", Shown(name).c_str(),
+                 report.reason.c_str());
+    code = 1;
+  }
+  if (failed && options.preview && sink.writeError == EPIPE) return code;
+  if (failed && options.preview) {
+    std::fprintf(stderr, "kestrova-print: cannot write standard output: %s\n",
+                 std::strerror(sink.writeError));
+    code = 1;
+  } else if (failed) {
+    std::string destination = Shown(PrinterDestinationName());
+    if (haveOutput && PrinterChannel.failure == EPIPE) {
+      PrinterClose();
+      return EndByBrokenPipe();
+    }
+    if (haveOutput) {
+      std::fprintf(stderr, "kestrova-print: cannot write %s: %s\n", destination.c_str(),
+                   FileFailureText(PrinterChannel.failure).c_str());
+    } else {
+      std::fprintf(stderr, "kestrova-print: printing to %s failed: %s\n", destination.c_str(),
+                   PrinterFailureText().c_str());
+    }
+    code = 1;
+  }
+  if (!options.preview) PrinterClose();
+  RestoreCriticalErrorHandler();
+  if (FollowStopSignal != 0) {
+    // Ended by a signal: the status says so, as it would have without --follow.
+    int sig = FollowStopSignal;
+    signal(sig, SIG_DFL);
+    sigprocmask(SIG_SETMASK, &FollowWaitMask, nullptr);
+    raise(sig);
+  }
+  return code;
 }
 
 // A write into a pipe whose reader has gone: as other filters do, the tool
@@ -428,6 +605,9 @@ int main(int argc, char** argv) {
           textInput = value;
           if (textInput.empty()) return UsageError("option '" + shown + "' needs a file name");
           break;
+        case OptionId::Follow: options.follow = true; break;
+        case OptionId::Copies: good = ParseNumber(value.c_str(), 1, 9999, options.copies); break;
+        case OptionId::SameNumber: options.sameNumber = true; break;
       }
       if (!good) return UsageError(shown + " needs a whole number in range, not " + Shown(value));
     }
@@ -447,6 +627,10 @@ int main(int argc, char** argv) {
   if (files.size() > 2) return UsageError("too many arguments");
   if (options.rows >= 0 && !options.preview) return UsageError("--rows needs --preview");
   if (options.header && options.mergeFile.empty()) return UsageError("--header needs --merge");
+  if (options.follow && options.mergeFile.empty()) return UsageError("--follow needs --merge");
+  if (options.mergeFile == "-" && (files[0] == "-" || (files.size() > 1 && files[1] == "-"))) {
+    return UsageError("standard input can hold only one of the list and the files");
+  }
   if (options.preview && haveOutput) return UsageError("--preview writes to standard output; -o not wanted");
 
   IgnoreFileSizeSignal();
@@ -464,7 +648,45 @@ int main(int argc, char** argv) {
   }
   FILE* list = nullptr;
   MergeListReport checked, report;
-  if (!options.mergeFile.empty()) {
+  bool fromStdin = options.mergeFile == "-";
+  std::string listName = fromStdin ? "standard input" : options.mergeFile;
+  int followFd = -1;
+  if (options.follow) {
+    // Read once, as it comes: a pipe, a FIFO, a device or a file.
+    int error = fromStdin ? 0 : OpenStreamToFollow(options.mergeFile, followFd);
+    TakePendingIoError();
+    if (error != 0) {
+      std::fprintf(stderr, "kestrova-print: cannot read %s: %s\n", Shown(listName).c_str(),
+                   std::strerror(error));
+      return 1;
+    }
+    if (fromStdin) followFd = STDIN_FILENO;
+    FileIdentity identity = FileIdentityOfDescriptor(followFd);
+    if (identity.regular) inputs.push_back({"list", listName, identity});
+  } else if (fromStdin) {
+    // Kept in a nameless file while it is checked, then printed from there.
+    FileIdentity identity = FileIdentityOfDescriptor(STDIN_FILENO);
+    if (identity.regular) inputs.push_back({"list", listName, identity});
+    int fd = -1;
+    int error = CreateSpoolFile(fd);
+    TakePendingIoError();
+    if (error != 0 || !(list = fdopen(fd, "w+b"))) {
+      if (error == 0) error = errno;
+      if (fd >= 0) close(fd);
+      std::fprintf(stderr, "kestrova-print: cannot keep standard input: %s\n", std::strerror(error));
+      return 1;
+    }
+    checked = ReadMergeList(stdin, options.header, {}, nullptr, list);
+    if (checked.line == 0 && (std::fflush(list) != 0 || std::fseek(list, 0, SEEK_SET) != 0)) {
+      checked.line = std::max(1L, checked.line);
+      checked.reason = std::string("cannot keep the list: ") + std::strerror(errno);
+    }
+    if (checked.line != 0) {
+      ReportListFault(listName, checked);
+      std::fclose(list);
+      return 1;
+    }
+  } else if (!options.mergeFile.empty()) {
     // Only a regular file: a device or a FIFO could hold the open up or never
     // end, and a pipe cannot be read a second time.
     int fd = -1;
@@ -522,7 +744,9 @@ int main(int argc, char** argv) {
     const char* noColor = std::getenv("NO_COLOR");
     sink.styled = isatty(STDOUT_FILENO) && (!noColor || !*noColor);
     PrintRun run = StartPrintRun(LabelDefinition, PrinterCodes);
+    SetPrintCopies(run, uint32_t(options.copies), options.sameNumber);
     TracePrintRun(run);
+    if (options.follow) return FollowList(followFd, listName, sink, run, false);
     bool shown = PrintRows(run, sink, list, checked, report);
     if (shown && report.line == 0 && sink.styled) std::fputs(PreviewLegend().c_str(), stdout);
     if (std::fflush(stdout) != 0 && shown) {
@@ -542,7 +766,7 @@ int main(int argc, char** argv) {
       return 1;
     }
     if (report.line != 0) {
-      ReportListFault(options.mergeFile, report);
+      ReportListFault(listName, report);
       return 1;
     }
     return 0;
@@ -557,12 +781,18 @@ int main(int argc, char** argv) {
     PrinterUsePath(output, PrinterPathMode::Replace);
   }
   // Interrupted mid-run: the job command goes too, rather than print half a job.
-  OnTerminationSignal(PrinterKillJob);
   OpenPrinterChannel();
+  if (options.follow) {
+    PrintRun run = StartPrintRun(LabelDefinition, PrinterCodes);
+    SetPrintCopies(run, uint32_t(options.copies), options.sameNumber);
+    return FollowList(followFd, listName, sink, run, haveOutput);
+  }
+  OnTerminationSignal(PrinterKillJob);
   bool printed;
   if (list) {
     ResetPrinterFailure();
     PrintRun run = StartPrintRun(LabelDefinition, PrinterCodes);
+    SetPrintCopies(run, uint32_t(options.copies), options.sameNumber);
     printed = PrintRows(run, sink, list, checked, report);
     if (report.line != 0) {
       // The list changed under the run: nothing more goes out, and a job
@@ -578,13 +808,14 @@ int main(int argc, char** argv) {
                    (unsigned long long)report.unmapped);
     }
   } else {
-    printed = PrintAllLabels(LabelDefinition, PrinterCodes);
+    printed = PrintAllLabels(LabelDefinition, PrinterCodes, uint32_t(options.copies),
+                             options.sameNumber);
   }
   destination = Shown(PrinterDestinationName());
   PrinterClose();
   RestoreCriticalErrorHandler();
   if (report.line != 0) {
-    ReportListFault(options.mergeFile, report);
+    ReportListFault(listName, report);
     return 1;
   }
   if (!printed && haveOutput && PrinterChannel.failure == EPIPE) return EndByBrokenPipe();

@@ -39,6 +39,8 @@ lot.lbl '' | A.LBL|b.lbl|c.Prn|d e.lbl|sub
 --from-text n | notes.txt
 --rows '' |
 --count = '' |
+--copies '' |
+--fo | --follow
 --pr | --preview
 a.lbl --h | --header|--help
 -- '' | A.LBL|b.lbl|c.Prn|d e.lbl|sub

@@ -13,6 +13,7 @@
 
 #include "platform/printer.h"
 #include "printing/channel.h"
+#include "printing/listmerge.h"
 #include "support/screen_text.h"
 
 namespace {
@@ -129,6 +130,39 @@ TEST_F(LabelStream, FiveLabelsTwoAcrossMakeRowsOfTwoTwoAndOne) {
   SetLine(label, 1, "x");
   EXPECT_EQ(PrintAll(label), (std::vector<uint32_t>{1, 3, 5}));
   EXPECT_EQ(stream, "xx\r\nxx\r\nx\r\n");
+}
+
+// Copies: each label N times, counting on, or with --same-number each copy
+// showing its first copy's numbers in the order it took them, also across rows.
+TEST_F(LabelStream, CopiesCountOnOrKeepTheirLabelsNumbers) {
+  struct Case {
+    int height, across, count, copies;
+    bool same;
+    const char* stream;
+  } cases[] = {
+      {1, 4, 2, 3, false, "1 2 3 4 \r\n5 6 \r\n"},
+      {1, 4, 2, 3, true, "1 1 1 2 \r\n2 2 \r\n"},
+      {1, 2, 1, 1, true, "1 \r\n"},
+      {2, 2, 2, 2, false, "1 2 \r\n3 4 \r\n5 6 \r\n7 8 \r\n"},
+      {2, 2, 2, 2, true, "1 1 \r\n2 2 \r\n3 3 \r\n4 4 \r\n"},
+      {2, 3, 2, 2, true, "1 1 2 \r\n3 3 4 \r\n2 \r\n4 \r\n"},
+  };
+  for (const Case& c : cases) {
+    LabelDefinitionRecord label = Blank();
+    label.LabelCount = uint16_t(c.count);
+    label.LabelHeight = uint8_t(c.height);
+    label.LabelsPerLine = uint8_t(c.across);
+    label.LabelWidth = 2;
+    label.SequenceWidth = 1;  // the number stands in the marker's cell
+    label.SequenceStart = 1;
+    for (int n = 1; n <= c.height; ++n) SetLine(label, n, "\x0E ");
+    PrintRun run = StartPrintRun(label, NoCodes());
+    SetPrintCopies(run, uint32_t(c.copies), c.same);
+    std::string got;
+    while (PrintRowDue(run) && got.size() < 1000) got.append(BuildLabelRow(run));
+    EXPECT_EQ(got, c.stream) << c.height << " high, " << c.across << " across, " << c.copies
+                             << " copies" << (c.same ? ", same number" : "");
+  }
 }
 
 TEST(SequenceText, PaddingAndCut) {
@@ -401,6 +435,58 @@ TEST_F(LabelStream, MatchesTheCellStepOnRandomLabels) {
     stream.clear();
     PrintAll(label, codes);
     ASSERT_EQ(stream, ReferenceStream(label, codes)) << "round " << round;
+  }
+}
+
+// Merged copies take the prepared line with the fields' cells put in; the
+// traced run goes cell by cell: both must give the same bytes.
+TEST_F(LabelStream, MergedCopiesMatchTheCellStep) {
+  std::mt19937 random(20261213);
+  auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+  for (int round = 0; round < 300; ++round) {
+    LabelDefinitionRecord label = Blank();
+    label.LabelHeight = uint8_t(pick(1, 3));
+    label.LabelsPerLine = uint8_t(pick(1, 3));
+    label.LabelWidth = uint8_t(pick(1, 12));
+    label.SequenceWidth = int8_t(pick(-3, 3));
+    for (int n = 1; n <= label.LabelHeight; ++n) {
+      LabelLineRec& line = label.LabelLines[n - 1];
+      line.length = uint8_t(pick(0, label.LabelWidth));
+      for (int k = 1; k <= label.LabelWidth; ++k) {
+        int roll = pick(0, 9);
+        line.chars[k - 1] = roll == 0 ? SequenceMarker : roll < 3 ? uint8_t(pick(1, 3))
+                          : roll < 6 ? ' ' : uint8_t('a' + pick(0, 25));
+        label.CellAttrs[CellIndex(label, n, k) - 1] = pick(0, 2) == 0 ? uint8_t(1 << pick(0, 7)) : 0;
+      }
+    }
+    PrinterCodesRecord codes = NoCodes();
+    for (int e = 0; e < PrinterCodeCount; ++e) SetCode(codes, PrinterCodeEntry(e), std::string(1, char('A' + e)));
+    std::vector<MergeRecord> records;
+    for (int r = 0; r < 3 * label.LabelsPerLine; ++r) {
+      MergeRecord record;
+      // A value may hold the marker's byte (U+266B): a character, never a number.
+      for (int f = pick(0, 3); f > 0; --f) {
+        record.push_back(std::string(size_t(pick(0, 6)), pick(0, 4) ? char('0' + r % 10) : char(SequenceMarker)));
+      }
+      records.push_back(record);
+    }
+    std::string streams[2];
+    for (int traced = 0; traced < 2; ++traced) {
+      PrintRun run = StartPrintRun(label, codes);
+      if (traced) TracePrintRun(run);
+      StartMergeRun(run);
+      for (size_t first = 0; first < records.size(); first += run.perLine) {
+        for (uint32_t copy = 0; copy < run.perLine; ++copy) {
+          for (int n = 1; n <= run.height; ++n) {
+            FillMergeFields(label.LabelLines[n - 1], run.lines[size_t(n - 1)].length,
+                            records[first + copy], run.mergeLines[size_t(copy) * size_t(run.height) + size_t(n - 1)]);
+          }
+        }
+        run.mergeCopies = run.perLine;
+        streams[traced].append(BuildLabelRow(run));
+      }
+    }
+    ASSERT_EQ(streams[0], streams[1]) << "round " << round;
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <random>
@@ -117,6 +118,61 @@ TEST(MergeList, SecondReadingMustFindTheSameList) {
     EXPECT_EQ(report.reason, c.reason) << c.now;
     EXPECT_EQ(records.size(), c.handedOn) << c.now;
   }
+}
+
+// Fed in pieces as a pipe gives them: each record is handed on once its line
+// is complete, before the next piece; bad records are refused with their
+// lines and skipped, the reading going on at the next line.
+TEST(MergeList, FollowedRecordsComeAsTheirLinesEnd) {
+  std::vector<std::string> pieces = {"name\n", "Ann,Os", "lo\n", "1,2,3,4,5,6,7,8,9,10\n",
+                                     "B\xff,x\nCy,", "\"Mol\"de\",z\nDo\n", "Ed,\"never"};
+  size_t next = 0;
+  std::vector<std::string> seen;  // "record@piece it came after" and refusals
+  MergeListReport report = FollowMergeList(
+      [&](char* buffer, size_t size) -> long {
+        if (next == pieces.size()) return 0;
+        std::string& piece = pieces[next++];
+        EXPECT_LE(piece.size(), size);
+        std::memcpy(buffer, piece.data(), piece.size());
+        return long(piece.size());
+      },
+      true,
+      [&](const MergeRecord& record) {
+        seen.push_back(record[0] + "@" + std::to_string(next));
+        return true;
+      },
+      [&](long line, const std::string& reason) {
+        seen.push_back("line " + std::to_string(line) + ": " + reason);
+      });
+  EXPECT_EQ(report.line, 0) << report.reason;
+  EXPECT_EQ(report.refused, 4u);
+  EXPECT_EQ(report.records, 2u);
+  EXPECT_EQ(seen, (std::vector<std::string>{
+                      "Ann@3", "line 3: more than 9 fields in a record",
+                      "line 4: text that is not UTF-8", "line 5: a quote in the wrong place",
+                      "Do@6", "line 7: a quote that is never closed"}));
+}
+
+TEST(MergeList, FollowStopsWhenAskedOrWhenReadingFails) {
+  int calls = 0;
+  MergeListReport stopped = FollowMergeList(
+      [&](char* buffer, size_t) -> long {
+        if (++calls > 1) return -2;
+        std::memcpy(buffer, "a\nb", 3);
+        return 3;
+      },
+      false, [](const MergeRecord&) { return true; }, [](long, const std::string&) {});
+  // "b" has no line end yet: a stop does not print it.
+  EXPECT_TRUE(stopped.stopped);
+  EXPECT_EQ(stopped.records, 1u);
+  MergeListReport failed = FollowMergeList(
+      [](char*, size_t) -> long {
+        errno = EIO;
+        return -1;
+      },
+      false, [](const MergeRecord&) { return true; }, [](long, const std::string&) {});
+  EXPECT_EQ(failed.line, 1);
+  EXPECT_EQ(failed.reason, std::strerror(EIO));
 }
 
 TEST(MergeList, ValuesInCodePage437) {

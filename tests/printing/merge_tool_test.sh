@@ -1,6 +1,7 @@
 # kestrova-print --preview and --merge: outputs compared byte for byte with
 # the expected files of merge/, the preview against the printed bytes, lists
-# refused before anything is printed, and the run overrides.
+# (from a file or standard input) refused before anything is printed, copies,
+# and the run overrides.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 bin=$(cd "$1" && pwd)/kestrova-print
@@ -63,11 +64,55 @@ for bad in "open.csv:4: a quote that is never closed" "wide.csv:3: more than 9 f
   "$bin" --preview --merge "$file" name.lbl > out.txt 2> /dev/null
   [ ! -s out.txt ] || fail "$file: something was previewed"
 done
+# The list on standard input: the same bytes as from the file; a bad record
+# gives its line and no output.
+"$bin" -o stdin.prn --merge - --header name.lbl codes.prn < "$expected/list.csv" 2> /dev/null ||
+  fail "merge from standard input"
+cmp -s stdin.prn name.prn || fail "merge from standard input differs from the file's"
+cat "$expected/list.csv" | "$bin" -o piped.prn --merge - --header name.lbl codes.prn 2> /dev/null
+cmp -s piped.prn name.prn || fail "merge from a pipe differs from the file's"
+cat wide.csv | "$bin" -o out.prn --merge - name.lbl > /dev/null 2> err.txt; rc=$?
+[ "$rc" = 1 ] || fail "bad record on standard input gave exit $rc"
+grep -q "standard input: line 3: more than 9 fields" err.txt || { fail "standard input message"; cat err.txt; }
+[ ! -e out.prn ] || { fail "bad record on standard input: something was printed"; rm -f out.prn; }
+"$bin" --merge - - < /dev/null > /dev/null 2>&1; [ $? = 2 ] || fail "list and label both on standard input"
+
+# Copies: each label N times, the numbers counting on, or kept per label
+# with --same-number; with a list, each record's copies.
+# OPTIONS@LIST (or none)@the labels' first line, one "|" a row of labels.
+copies_cases=(
+  "--copies 3@@  Lot 007   Lot 008   |  Lot 009   Lot 010   |  Lot 011   Lot 012   |  Lot 013   Lot 014   |  Lot 015   "
+  "--copies 3 --same-number@@  Lot 007   Lot 007   |  Lot 007   Lot 008   |  Lot 008   Lot 008   |  Lot 009   Lot 009   |  Lot 009   "
+  "--copies=2 --count 1@@  Lot 007   Lot 008   "
+  "--copies 3@A,1|B,2@Name:A      Name:A      |Name:A      Name:B      |Name:B      Name:B      "
+)
+for case in "${copies_cases[@]}"; do
+  IFS='@' read -r args list want <<< "$case"
+  if [ -n "$list" ]; then
+    # shellcheck disable=SC2086
+    printf '%s\n' "${list//|/$'\n'}" | "$bin" --preview --merge - $args name.lbl > copies.txt
+    # shellcheck disable=SC2086
+    printf '%s\n' "${list//|/$'\n'}" | "$bin" --preview --merge - $args --same-number name.lbl > same.txt
+    numbers=$(grep -o '#[0-9]' copies.txt | paste -sd ' ') same=$(grep -o '#[0-9]' same.txt | paste -sd ' ')
+    [ "$numbers" = "#1 #2 #3 #4 #5 #6" ] || fail "$args with a list: numbers $numbers"
+    [ "$same" = "#1 #1 #1 #2 #2 #2" ] || fail "$args --same-number with a list: numbers $same"
+    got=$(awk 'NR % 2 == 1' copies.txt | paste -sd '|')
+  else
+    # shellcheck disable=SC2086
+    got=$("$bin" --preview $args lot.lbl codes.prn | awk 'NR % 3 == 1' | paste -sd '|')
+  fi
+  [ "$got" = "$want" ] || fail "$args: got '$got'"
+done
+"$bin" -o copies.prn --copies 3 lot.lbl codes.prn
+sed 's/\x1b.//g; s/\r$//' copies.prn | cmp -s - <(NO_COLOR= "$bin" --preview --copies 3 lot.lbl codes.prn) ||
+  fail "--copies 3 printed and previewed disagree"
+"$bin" --copies 0 lot.lbl > /dev/null 2>&1; [ $? = 2 ] || fail "--copies 0"
+
 "$bin" --rows 2 lot.lbl > /dev/null 2>&1; [ $? = 2 ] || fail "--rows without --preview"
 "$bin" --count 70000 lot.lbl > /dev/null 2>&1; [ $? = 2 ] || fail "--count out of range"
 
 help=$("$bin" --help)
-for option in --preview --rows --merge --header --start --count; do
+for option in --preview --rows --merge --header --start --count --follow --copies --same-number; do
   printf '%s\n' "$help" | grep -q -- "^  $option" || fail "--help lacks $option"
 done
 exit $failed
