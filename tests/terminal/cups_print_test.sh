@@ -124,8 +124,8 @@ start() {
   tt_wait_for "Number of labels     : 12 "
 }
 
-# The queue sends the job on in its own time: wait until the listener has as
-# many bytes as the job, then a moment more would not change the comparison.
+# lp only queues the job; the scheduler sends it on afterwards, so the test
+# waits for the listener to have the whole job and for the queue to be empty.
 received_all() { [ "$(stat -c %s received 2>/dev/null || echo 0)" -ge "$(stat -c %s small.prn)" ]; }
 TT_TIMEOUT=30
 start
@@ -135,7 +135,6 @@ if ! tt_poll received_all; then
   echo "FAIL: the printer got $(stat -c %s received 2>/dev/null || echo 0) of $(stat -c %s small.prn) bytes"
   lpstat -W all -o labels; tail -5 "$CUPS_DIR/log/error_log"; TT_FAILED=1
 fi
-# Wait for the queue to finish the job, so nothing more can arrive after the check.
 queue_idle() { [ -z "$(lpstat -o labels 2>/dev/null)" ]; }
 tt_poll queue_idle || { echo "FAIL: the job stayed in the queue"; TT_FAILED=1; }
 cmp received small.prn || { echo "FAIL: the printer did not get exactly the batch tool's bytes"; TT_FAILED=1; }
@@ -147,8 +146,10 @@ cupsreject labels || { echo "FAIL: cupsreject"; TT_FAILED=1; }
 tt_keys F4
 tt_wait_for " Print command failed.  Press ESC. "
 tt_wait_for " Command: |lp -d labels -o raw "
+tt_wait_for " Exit status 1. Its last message: "
 tt_wait_for ' lp: Destination "labels" is not accepting jobs. '
 tt_keys Escape
 tt_wait_gone "Print command failed."
 tt_wait_for "Define Labels"
+cmp -s received small.prn || { echo "FAIL: the refused job reached the printer"; TT_FAILED=1; }
 tt_done
