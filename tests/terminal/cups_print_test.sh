@@ -10,7 +10,7 @@ source "$(dirname "$0")/label_files.sh"
 PATH=$PATH:/usr/sbin:/sbin
 skip() { echo "SKIP: cups_print_test: $1"; exit 77; }
 for tool in cupsd lp lpadmin lpstat cupsreject python3; do
-  command -v "$tool" >/dev/null || skip "$tool is not installed (Debian packages cups, cups-client)"
+  command -v "$tool" >/dev/null || skip "no $tool here (cupsd and the lp tools come with Debian's cups and cups-client)"
 done
 
 CUPS_DIR=$(mktemp -d)
@@ -71,12 +71,13 @@ chmod 644 "$CUPS_DIR/cupsd.conf" "$CUPS_DIR/cups-files.conf"
 # The printer: takes one connection at a time and appends what it gets to a
 # file; its port goes to another file once it listens.
 cat > "$CUPS_DIR/listener.py" <<'EOF'
-import socket, sys
+import os, socket, sys
 server = socket.socket()
 server.bind(("127.0.0.1", 0))
 server.listen(4)
-with open(sys.argv[2], "w") as f:
+with open(sys.argv[2] + ".part", "w") as f:
     f.write(str(server.getsockname()[1]))
+os.rename(sys.argv[2] + ".part", sys.argv[2])
 while True:
     connection, _ = server.accept()
     with connection, open(sys.argv[1], "ab") as out:
@@ -84,11 +85,11 @@ while True:
             out.write(data)
             out.flush()
 EOF
-python3 "$CUPS_DIR/listener.py" "$TT_DIR/received" "$CUPS_DIR/port.tmp" >/dev/null 2>&1 &
+python3 "$CUPS_DIR/listener.py" "$TT_DIR/received" "$CUPS_DIR/port" >/dev/null 2>&1 &
 LISTENER_PID=$!
-port_known() { [ -s "$CUPS_DIR/port.tmp" ]; }
+port_known() { [ -s "$CUPS_DIR/port" ]; }
 tt_poll port_known || skip "the test's TCP listener did not start"
-PORT=$(cat "$CUPS_DIR/port.tmp")
+PORT=$(cat "$CUPS_DIR/port")
 
 cupsd -f -c "$CUPS_DIR/cupsd.conf" -s "$CUPS_DIR/cups-files.conf" \
   > "$CUPS_DIR/log/cupsd.out" 2>&1 &
