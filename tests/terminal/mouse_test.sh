@@ -112,8 +112,6 @@ tt_keys "fg; echo \$? > '$TT_DIR/rc'" Enter
 tt_wait_for "Version 5.01."
 tt_expect_modes 11 "after fg"
 tt_click 33 17
-tt_wait_for "Unsaved Changes"
-tt_keys L
 tt_expect_exit 0
 tt_expect_modes 00 "after the exit"
 
