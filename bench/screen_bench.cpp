@@ -12,7 +12,7 @@
 
 #include "label/label.h"
 #include "platform/platform.h"
-#include "printing/printersetup.h"
+#include "setup/printersetup.h"
 #include "pty_terminal.h"
 #include "settings/settings.h"
 #include "shell/shell.h"

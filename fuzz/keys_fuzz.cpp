@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "label/labelkeys.h"
-#include "printing/setupkeys.h"
+#include "setup/setupkeys.h"
 #include "toolkit/keys.h"
 
 namespace {

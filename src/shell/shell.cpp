@@ -20,7 +20,7 @@
 #include "platform/platform.h"
 #include "platform/printer.h"
 #include "printing/channel.h"
-#include "printing/printersetup.h"
+#include "setup/printersetup.h"
 #include "settings/settings.h"
 #include "shell/mainmenu.h"
 #include "toolkit/entry.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "label/label.h"
-#include "printing/printersetup.h"
+#include "setup/printersetup.h"
 #include "settings/settings.h"
 #include "shell/mainmenu.h"
 #include "shell/shell.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "label/labelkeys.h"
-#include "printing/setupkeys.h"
+#include "setup/setupkeys.h"
 #include "support/key_entries.h"
 #include "toolkit/scoped.h"
 

@@ -1,11 +1,11 @@
 // The Printer Setup screen. The form's fields are bound straight to the code
 // bytes, so F2, F3 and F4 always act on the codes as the user left them.
-#include "printing/printersetup.h"
+#include "setup/printersetup.h"
 
 #include <cstring>
 #include <string>
 
-#include "printing/setupkeys.h"
+#include "setup/setupkeys.h"
 #include "settings/settings.h"
 #include "toolkit/entry.h"
 #include "toolkit/keys.h"

@@ -3,7 +3,7 @@
 // libcsv is fed a line at a time, so the line number of a fault is the line
 // the parser had reached; a record's first line is kept for faults found only
 // when the record ends (a stray quote, an unclosed one, too many fields).
-#include "printing/listmerge.h"
+#include "batch/listmerge.h"
 
 #include <csv.h>
 

@@ -1,6 +1,6 @@
 // Printing from a list: reading CSV, filling merge fields, and the preview
 // traced from the byte stream itself.
-#include "printing/listmerge.h"
+#include "batch/listmerge.h"
 
 #include <gtest/gtest.h>
 

@@ -31,7 +31,7 @@
 #include "platform/printer.h"
 #include "printing/channel.h"
 #include "printing/labelprint.h"
-#include "printing/listmerge.h"
+#include "batch/listmerge.h"
 #include "printing/preview.h"
 #include "settings/settings.h"
 

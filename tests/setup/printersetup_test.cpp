@@ -1,7 +1,7 @@
 // The Printer Setup screen on the headless backend: the grid, right-aligned
 // byte editing, F1 help per row, F2 load, F3 save, F4 clear and the lengths
 // recomputed on the way out, over a temporary directory.
-#include "printing/printersetup.h"
+#include "setup/printersetup.h"
 
 #include <gtest/gtest.h>
 

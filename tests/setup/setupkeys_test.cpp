@@ -1,6 +1,6 @@
 // The Printer Setup screen's key changes, read through the entry table while
 // the screen is open and after it closes.
-#include "printing/setupkeys.h"
+#include "setup/setupkeys.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Printer Setup lets Esc end the screen with its values kept and gives F2, F3
 // and F4 exits of their own; Ctrl-Break and Ctrl-J are off while it is open.
-#include "printing/setupkeys.h"
+#include "setup/setupkeys.h"
 
 #include <iterator>
 
