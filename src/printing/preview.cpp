@@ -4,10 +4,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <new>
 
 #include "platform/cp437.h"
 #include "platform/keycodes.h"
 #include "toolkit/entry.h"
+#include "toolkit/errorbox.h"
 #include "toolkit/scoped.h"
 #include "toolkit/screen.h"
 
@@ -268,27 +270,41 @@ bool MoveView(PreviewView& view, KeyCode key) {
 }  // namespace
 
 void PreviewLabels() {
-  auto view = std::make_unique<PreviewView>();
-  StartPreview(view->document, LabelDefinition, PrinterCodes);
+  // Short of memory the preview says so and the screen goes on, as a print does.
+  const char* shortOfMemory = "Not enough memory to preview.";
+  std::unique_ptr<PreviewView> view;
+  try {
+    view = std::make_unique<PreviewView>();
+    StartPreview(view->document, LabelDefinition, PrinterCodes);
+  } catch (const std::bad_alloc&) {
+    ShowErrorBox(shortOfMemory);
+    return;
+  }
   Scoped shadows(WindowShadows, true);
   WindowRec* window = nullptr;
   if (!WindowOpen(window, WindowLeft, WindowTop, WindowRight, WindowBottom, true, true, false,
                   PaperAttr, FrameAttr, HeaderAttr, " Print Preview ")) {
     return;
   }
+  bool failed = false;
   if (WindowShow(window)) {
-    CursorOff();
-    DrawPaper(*view);
-    for (;;) {
-      KeyCode key = KeyWait();
-      if (key == Key::Esc) break;
-      if (key == Key::F(1)) {
-        if (EntryHelpHook) EntryHelpHook(EntryHelpModuleCode, nullptr, PreviewHelpTopic);
-        continue;
+    try {
+      CursorOff();
+      DrawPaper(*view);
+      for (;;) {
+        KeyCode key = KeyWait();
+        if (key == Key::Esc) break;
+        if (key == Key::F(1)) {
+          if (EntryHelpHook) EntryHelpHook(EntryHelpModuleCode, nullptr, PreviewHelpTopic);
+          continue;
+        }
+        if (MoveView(*view, key)) DrawPaper(*view);
       }
-      if (MoveView(*view, key)) DrawPaper(*view);
+    } catch (const std::bad_alloc&) {
+      failed = true;
     }
     WindowHideTop();
   }
   WindowFree(window);
+  if (failed) ShowErrorBox(shortOfMemory);
 }

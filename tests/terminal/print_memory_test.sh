@@ -1,6 +1,6 @@
 # Short of memory (an address-space limit put on the running program with
 # prlimit), the work goes on: F4 on the largest label says "Not enough memory
-# to print." in the error box, and F2 over a list the picker cannot build says
+# to print." in the error box (Shift-F4 "Not enough memory to preview."), and F2 over a list the picker cannot build says
 # it has no memory for it, where both used to end the program with "internal
 # error" and lose the label. The program still ends normally afterwards.
 source "$(dirname "$0")/lib.sh"
@@ -50,6 +50,13 @@ tt_wait_for "Number of labels     : 9999"
 limit 64
 tt_keys F4
 tt_wait_for "Not enough memory to print."
+tt_keys Escape
+tt_wait_gone "Not enough memory"
+tt_wait_for "Number of labels     : 9999"
+
+# The preview builds the rows in view: short of memory for them, it says so.
+tt_keys S-F4
+tt_wait_for "Not enough memory to preview."
 tt_keys Escape
 tt_wait_gone "Not enough memory"
 tt_wait_for "Number of labels     : 9999"
