@@ -540,14 +540,14 @@ int main(int argc, char** argv) {
     }
     // Each option of the word in turn: one for a long option, several for a group.
     for (size_t at = 1; at < arg.size();) {
-      const OptionSpec* spec = nullptr;
+      const OptionSpec* chosen = nullptr;
       std::string shown, value;
       bool haveValue = false;
       if (arg[1] == '-') {
         size_t equals = arg.find('=');
         std::string name = arg.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
         for (const OptionSpec& candidate : OptionSpecs) {
-          if (name == candidate.name) spec = &candidate;
+          if (name == candidate.name) chosen = &candidate;
         }
         shown = "--" + name;
         if (equals != std::string::npos) {
@@ -557,24 +557,24 @@ int main(int argc, char** argv) {
         at = arg.size();
       } else {
         for (const OptionSpec& candidate : OptionSpecs) {
-          if (arg[at] == candidate.letter) spec = &candidate;
+          if (arg[at] == candidate.letter) chosen = &candidate;
         }
         shown = std::string("-") + arg[at++];
-        if (spec && spec->value && at < arg.size()) {
+        if (chosen && chosen->value && at < arg.size()) {
           value = arg.substr(at);
           haveValue = true;
           at = arg.size();
         }
       }
-      if (!spec) return UsageError("unknown option '" + Shown(shown) + "'");
-      given.push_back(spec->id);
-      if (!spec->value && haveValue) return UsageError("option '" + shown + "' takes no value");
-      if (spec->value && !haveValue) {
-        if (i + 1 >= argc) return UsageError("option '" + shown + "' needs " + spec->value);
+      if (!chosen) return UsageError("unknown option '" + Shown(shown) + "'");
+      given.push_back(chosen->id);
+      if (!chosen->value && haveValue) return UsageError("option '" + shown + "' takes no value");
+      if (chosen->value && !haveValue) {
+        if (i + 1 >= argc) return UsageError("option '" + shown + "' needs " + chosen->value);
         value = argv[++i];
       }
       bool good = true;
-      switch (spec->id) {
+      switch (chosen->id) {
         case OptionId::Help:
           PrintUsage(stdout);
           std::printf("\nPrinter destination in use: %s\n", PrinterDestinationName().c_str());
@@ -601,7 +601,7 @@ int main(int argc, char** argv) {
         case OptionId::ToText:
         case OptionId::FromText:
           if (!textInput.empty()) return UsageError("--to-text and --from-text convert one file");
-          toText = spec->id == OptionId::ToText;
+          toText = chosen->id == OptionId::ToText;
           textInput = value;
           if (textInput.empty()) return UsageError("option '" + shown + "' needs a file name");
           break;
