@@ -46,6 +46,8 @@ tt_wait_for "Printing label #   9. Hit ESC to abort."
 [ "$(received)" -lt $((row + row / 2)) ] || { echo "FAIL: label 9 shown late ($(received) bytes, rows of $row)"; TT_FAILED=1; }
 tt_wait_gone "Printing label #"
 expect_job all.prn "the whole run"
+# Keys typed while the job finishes are used up: the next waits until it has.
+tt_wait_gone "handed over"
 
 # Esc during row 1 of 5: row 1 is finished, nothing more is sent, and the
 # screen stays.
@@ -65,6 +67,7 @@ tt_wait_for "Printing label #   1. Hit ESC to abort."
 tt_keys Escape
 tt_wait_gone "Printing label #"
 expect_job row.prn "Esc in the only row"
+tt_wait_gone "handed over"
 tt_keys F3
 tt_wait_for " Save Configuration "
 tt_wait_for "Define Labels"

@@ -67,6 +67,8 @@ tt_poll test -f job.prn || { echo "FAIL: the print job did not end"; TT_FAILED=1
 cmp -s job.prn all.prn || { echo "FAIL: after the stop the job has $(stat -c %s job.prn 2>/dev/null) bytes, not the $(stat -c %s all.prn) of the run"; TT_FAILED=1; }
 tt_wait_gone "Printing label #"
 if tt_shows " ERROR "; then echo "FAIL: the stop failed the print run:"; tt_screen; TT_FAILED=1; fi
+# Keys typed while the job finishes are used up: Esc waits until it has.
+tt_wait_gone "handed over"
 end_by_keys "a stop in a print run" "Define Labels"
 
 # In a help window: after fg the screen is the one before the stop, whole.
