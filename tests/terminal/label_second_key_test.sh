@@ -8,7 +8,7 @@ source "$(dirname "$0")/label_files.sh"
 
 cd "$TT_DIR" || exit 1
 
-# attrs SPEC: the 980 attribute bytes, SPEC a list of element=value (1-based).
+# attrs PAIRS: the 980 attribute bytes, PAIRS a list of element=value (1-based).
 attrs() { perl -e 'my @a = (0) x 980; for (@ARGV) { my ($k, $v) = split /=/; $a[$k - 1] = $v } print pack("C*", @a)' "$@"; }
 
 # One label of 2 lines of 35; line 1 ABCDEFGHIJ with attributes on cells 1-5,
