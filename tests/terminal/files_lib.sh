@@ -15,17 +15,23 @@ start_in() {
   tt_wait_for "Version 5.01."
 }
 
-# Loads the only label file of the directory, types X at the start of line 1,
-# and saves with F3 and Enter as offered (waiting for the window to close
-# unless $2 is "open").
-edit_and_save_offered() {
-  local offered=$1
+# Opens Define Label from the main menu and loads the only label file of the
+# directory with F2.
+load_only_label() {
   tt_keys d
   tt_wait_for "Define Labels"
   tt_keys F2
   tt_wait_for "*.LBL"
   tt_keys Enter
   tt_wait_gone "*.LBL"
+}
+
+# Loads the only label file of the directory, types X at the start of line 1,
+# and saves with F3 and Enter as offered (waiting for the window to close
+# unless $2 is "open").
+edit_and_save_offered() {
+  local offered=$1
+  load_only_label
   tt_keys PageUp
   tt_type X
   tt_keys F3

@@ -12,12 +12,7 @@ mkdir "$dir"
 label "$dir/work.lbl" "$HEADER" 'abc'
 cp "$dir/work.lbl" "$TT_DIR/work.orig"
 start_in "$dir"
-tt_keys d
-tt_wait_for "Define Labels"
-tt_keys F2
-tt_wait_for "*.LBL"
-tt_keys Enter
-tt_wait_gone "*.LBL"
+load_only_label
 tt_keys PageUp
 tt_type X
 # F2 asks; Esc goes back with the text kept, L opens the picker.
@@ -68,12 +63,7 @@ cmp -s "$dir/work.lbl" "$TT_DIR/work.orig" || fail "L in the Exit question chang
 [ "$(ls -A "$dir")" = work.lbl ] || fail "files written by leaving: $(ls -A "$dir")"
 # A label loaded and left as it was asks nothing.
 start_in "$dir"
-tt_keys d
-tt_wait_for "Define Labels"
-tt_keys F2
-tt_wait_for "*.LBL"
-tt_keys Enter
-tt_wait_gone "*.LBL"
+load_only_label
 tt_keys PageUp Down PageDown
 tt_keys Escape
 tt_wait_for "Version 5.01."
@@ -86,12 +76,7 @@ mkdir "$dir"
 label "$dir/ship.lbl" "$HEADER" 'abc'
 cp "$dir/ship.lbl" "$TT_DIR/ship.orig"
 start_in "$dir"
-tt_keys d
-tt_wait_for "Define Labels"
-tt_keys F2
-tt_wait_for "*.LBL"
-tt_keys Enter
-tt_wait_gone "*.LBL"
+load_only_label
 tt_keys PageUp
 tt_type X
 tt_keys PageDown
