@@ -26,12 +26,12 @@ make_printer_file() {
            print join("", @e);' > "$TT_DIR/DEFAULT.PRN"
 }
 
-tt_type() { tmux send-keys -t t -l "$1"; }
+tt_type() { tmux send-keys -t =t: -l "$1"; }
 
 start_define_label() {
   tt_start "KESTROVA_PRINTER='$TT_DIR/printed.prn' '$TT_BUILD/kestrova'"
   tt_wait_for "Version 5.01."
-  tmux pipe-pane -o -t t "cat >> '$TT_DIR/stream'"
+  tmux pipe-pane -o -t =t: "cat >> '$TT_DIR/stream'"
   tt_keys d
   tt_wait_for "Define Labels"
 }

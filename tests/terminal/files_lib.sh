@@ -1,7 +1,7 @@
 # Helpers for the terminal tests of saving and of unsaved work; source after
 # lib.sh and label_files.sh.
 
-tt_type() { tmux send-keys -t t -l "$1"; }
+tt_type() { tmux send-keys -t =t: -l "$1"; }
 HEADER='\012\000\002\001\012\000\000\000\001\000\000\000'
 
 fail() { echo "FAIL: $*"; TT_FAILED=1; }

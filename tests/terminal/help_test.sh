@@ -9,7 +9,7 @@ source "$(dirname "$0")/menu_lib.sh"
 
 tt_start "'$TT_BUILD/kestrova'"
 tt_wait_for "Version 5.01."
-tmux capture-pane -p -e -t t > "$TT_DIR/before"
+tmux capture-pane -p -e -t =t: > "$TT_DIR/before"
 
 tt_keys F1
 tt_wait_for "Define Label is where you describe"
@@ -31,7 +31,7 @@ tt_keys Down Enter
 tt_wait_for "Condense Off: the code that returns"
 tt_expect_row 8  "│                   ╒═══════════ Condense Off   ═══════════╕                   │"
 
-tmux send-keys -t t M-F1
+tmux send-keys -t =t: M-F1
 tt_wait_for "Moving about the screen:"
 tt_expect_row 8  "│                   ╒═══════════ Define Label  ════════════╕                   │"
 
@@ -42,7 +42,7 @@ tt_expect_unchanged "$TT_DIR/before"
 # The topic on screen at Esc is the newest in the history.
 tt_keys F1
 tt_wait_for "Define Label is where you describe"
-tmux send-keys -t t M-F1
+tmux send-keys -t =t: M-F1
 tt_wait_for "Moving about the screen:"
 tt_keys Escape
 tt_wait_gone "Moving about the screen:"

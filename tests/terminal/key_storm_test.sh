@@ -21,11 +21,11 @@ for screen in ${SV_SCREENS:-menu label setup help}; do
   # In pieces, so keys arrive while earlier ones are being handled.
   mapfile -t bytes < <(random_hex 3000 "$keep_out")
   for ((i = 0; i < ${#bytes[@]}; i += 200)); do
-    tmux send-keys -t t -H "${bytes[@]:i:200}"
+    tmux send-keys -t =t: -H "${bytes[@]:i:200}"
   done
   head -c 20000 /dev/urandom | tr -dc 'A-Za-z0-9 .,;:+-' | tr -d "$keep_out" | head -c 10000 > "$TT_DIR/paste"
   tmux load-buffer -b paste "$TT_DIR/paste"
-  tmux paste-buffer -b paste -t t
+  tmux paste-buffer -b paste -t =t:
   sleep 1
   sv_expect_alive "the storm in $screen" || continue
   if [ "$screen" = setup ] || [ "$screen" = label ]; then

@@ -28,7 +28,7 @@ tt_start() {
   tt_new_server
   tmux -f /dev/null new-session -d -s t -x "$cols" -y "$rows" \
     "cd '$TT_DIR' && $command; echo \$? > '$TT_DIR/rc.tmp'; stty -a > '$TT_DIR/stty' 2>&1; mv '$TT_DIR/rc.tmp' '$TT_DIR/rc'; sleep 30"
-  tmux set-option -t t status off >/dev/null
+  tmux set-option -t =t: status off >/dev/null
 }
 
 # Each session gets a server of its own: a server just killed may still hold its socket.
@@ -39,7 +39,9 @@ tt_new_server() {
   TT_SOCKET="kestrova-test-$$-$RANDOM-$TT_SESSIONS"
 }
 
-tt_screen() { tmux capture-pane -p -t t; }
+# Targets name the session exactly (=t:): a bare "t" is first looked up as a
+# pane of the newest session, and once a test opens a second one it can land there.
+tt_screen() { tmux capture-pane -p -t =t:; }
 
 # Runs the command until it succeeds or TT_TIMEOUT seconds pass; false on time-out.
 tt_poll() {
@@ -69,7 +71,7 @@ tt_wait_gone() {
   return 1
 }
 
-tt_keys() { tmux send-keys -t t "$@"; }
+tt_keys() { tmux send-keys -t =t: "$@"; }
 
 # Waits for the program to end and checks its exit code.
 tt_expect_exit() {
@@ -118,7 +120,7 @@ tt_expect_screen() {
   fi
 }
 
-tt_pid() { pgrep -P "$(tmux display -p -t t '#{pane_pid}')" -x "${1:-kestrova}" | head -1; }
+tt_pid() { pgrep -P "$(tmux display -p -t =t: '#{pane_pid}')" -x "${1:-kestrova}" | head -1; }
 
 tt_done() {
   if [ "$TT_FAILED" != 0 ]; then echo "terminal test failed"; exit 1; fi

@@ -18,7 +18,7 @@ tt_expect_highlighted "Printer Setup"
 
 # x is no hot letter and Esc leaves the menu as it was (F1: help_test.sh).
 # The bar moved down and back after each proves the key was read.
-tmux capture-pane -p -e -t t > "$TT_DIR/before"
+tmux capture-pane -p -e -t =t: > "$TT_DIR/before"
 for key in x Escape; do
   tt_keys "$key"
   # A lone Esc is told from the start of a key sequence by the pause after it.

@@ -4,7 +4,7 @@
 # on the given rows of the pane (default: the main menu's rows 11 to 17).
 tt_highlighted() {
   local first=${1:-11} last=${2:-17}
-  tmux capture-pane -p -e -t t | sed -n "${first},${last}p" |
+  tmux capture-pane -p -e -t =t: | sed -n "${first},${last}p" |
     grep -o $'\e\\[47m[^\e]*' | sed $'s/^\e\\[47m//; s/ *$//'
 }
 
@@ -18,13 +18,13 @@ tt_expect_highlighted() {
   fi
 }
 
-tt_capture_is() { diff <(cat "$1") <(tmux capture-pane -p -e -t t) >/dev/null; }
+tt_capture_is() { diff <(cat "$1") <(tmux capture-pane -p -e -t =t:) >/dev/null; }
 
 # Waits until the pane, colours included, is the saved capture (file $1). Keys
 # go in order: to prove keys that should change nothing were read, follow them
 # with keys that move the highlight away and back, and wait for each move.
 tt_expect_unchanged() {
   if ! tt_poll tt_capture_is "$1"; then
-    echo "FAIL: screen changed"; diff <(cat "$1") <(tmux capture-pane -p -e -t t) | cat -v | head; TT_FAILED=1
+    echo "FAIL: screen changed"; diff <(cat "$1") <(tmux capture-pane -p -e -t =t:) | cat -v | head; TT_FAILED=1
   fi
 }

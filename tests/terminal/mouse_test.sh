@@ -12,7 +12,7 @@ tt_mouse() {
   local hex
   hex=$(printf '\033[<%d;%d;%d%s' "$1" "$2" "$3" "$4" | od -An -tx1)
   # shellcheck disable=SC2086
-  tmux send-keys -t t -H $hex
+  tmux send-keys -t =t: -H $hex
 }
 tt_click() { tt_mouse 0 "$1" "$2" M; tt_mouse 0 "$1" "$2" m; }
 # Clicks on the first cell of a text where the pane shows it.
@@ -27,7 +27,7 @@ tt_click_text() {
 tt_wheel_down() { tt_mouse 65 "$1" "$2" M; }
 
 # Standard (1000) and SGR (1006) reporting as tmux has them for the pane.
-tt_mouse_modes() { tmux display -p -t t '#{mouse_standard_flag}#{mouse_sgr_flag}'; }
+tt_mouse_modes() { tmux display -p -t =t: '#{mouse_standard_flag}#{mouse_sgr_flag}'; }
 tt_modes_are() { [ "$(tt_mouse_modes)" = "$1" ]; }
 tt_expect_modes() {
   tt_poll tt_modes_are "$1" && return 0
@@ -47,7 +47,7 @@ tt_wait_for "Kestrova Printer Setup"
 # The third byte of the third row: 65 typed there shows there.
 tt_click 33 5
 tt_keys 6 5
-tt_poll sh -c "tmux -L '$TT_SOCKET' capture-pane -p -t t | sed -n 5p | grep -q '\[  0\] \[  0\] \[ 65\]'" ||
+tt_poll sh -c "tmux -L '$TT_SOCKET' capture-pane -p -t =t: | sed -n 5p | grep -q '\[  0\] \[  0\] \[ 65\]'" ||
   { echo "FAIL: 65 not in the third byte of row 5"; tt_screen; TT_FAILED=1; }
 tt_keys Escape
 tt_wait_for "Version 5.01."
@@ -80,7 +80,7 @@ tt_keys L
 tt_wait_for "CAT"
 tt_click_text "CAT"
 # The bar (white on black) is on CAT now, no longer on BAD.
-tt_poll sh -c "tmux -L '$TT_SOCKET' capture-pane -p -e -t t | grep -q '40m CAT'" ||
+tt_poll sh -c "tmux -L '$TT_SOCKET' capture-pane -p -e -t =t: | grep -q '40m CAT'" ||
   { echo "FAIL: the bar did not leave BAD"; TT_FAILED=1; }
 tt_click_text "CAT"
 tt_wait_for "Press ESC."
@@ -100,7 +100,7 @@ tt_expect_terminal_restored
 # the job control, as a user's shell would.
 tt_new_server
 tmux -f /dev/null new-session -d -s t -x 80 -y 25 "PS1='PROMPT\$ ' dash -i"
-tmux set-option -t t status off >/dev/null
+tmux set-option -t =t: status off >/dev/null
 tt_wait_for "PROMPT"
 tt_keys "'$TT_BUILD/kestrova'" Enter
 tt_wait_for "Version 5.01."

@@ -88,7 +88,7 @@ tt_keys F2
 tt_wait_for " $TT_DIR/*.LBL "
 tt_keys Enter
 tt_wait_for "Number of labels     : 40 "
-before=$(tmux capture-pane -e -p -t t)
+before=$(tmux capture-pane -e -p -t =t:)
 
 tt_keys S-F4
 tt_wait_for " Print Preview "
@@ -98,10 +98,10 @@ tt_wait_for " Labels 1-15 of 40"
 # The styles: kestrova-print --preview on a terminal of its own (styled), its
 # first 19 lines beside the window's 19 rows.
 tmux new-session -d -s cli -x 80 -y 90 "'$TT_BUILD/kestrova-print' --preview preview.lbl; sleep 30"
-cli_done() { tmux capture-pane -p -t cli | grep -q "^Legend:"; }
+cli_done() { tmux capture-pane -p -t =cli: | grep -q "^Legend:"; }
 tt_poll cli_done || { echo "FAIL: the styled preview did not appear"; TT_FAILED=1; }
-window_styles=$(tmux capture-pane -e -p -t t | styled 3 19 3 75)
-cli_styles=$(tmux capture-pane -e -p -t cli | styled 1 19 1 75)
+window_styles=$(tmux capture-pane -e -p -t =t: | styled 3 19 3 75)
+cli_styles=$(tmux capture-pane -e -p -t =cli: | styled 1 19 1 75)
 if [ "$window_styles" != "$cli_styles" ]; then
   echo "FAIL: the window's styles do not stand for kestrova-print's"
   diff <(echo "$cli_styles") <(echo "$window_styles"); TT_FAILED=1
@@ -131,8 +131,8 @@ expect_paper "$(expected_lines 37 55)" "the window after help"
 # Esc puts the screen back exactly, colours and all, and the screen goes on.
 tt_keys Escape
 tt_wait_gone " Print Preview "
-after_is() { [ "$(tmux capture-pane -e -p -t t)" == "$before" ]; }
-tt_poll after_is || { echo "FAIL: the screen after the preview differs"; diff <(echo "$before") <(tmux capture-pane -e -p -t t) | cat -v; TT_FAILED=1; }
+after_is() { [ "$(tmux capture-pane -e -p -t =t:)" == "$before" ]; }
+tt_poll after_is || { echo "FAIL: the screen after the preview differs"; diff <(echo "$before") <(tmux capture-pane -e -p -t =t:) | cat -v; TT_FAILED=1; }
 tt_keys Escape
 tt_wait_gone "Define Labels"
 tt_done

@@ -14,14 +14,14 @@ print_run_files DEFAULT.PRN   # a row of labels is about 260 KB
 export KESTROVA_PRINTER='|while :; do head -c 32768 > chunk; [ -s chunk ] || break; cat chunk >> job.part; sleep 0.2; done; mv job.part job.prn'
 TT_TIMEOUT=30
 
-tty_modes() { stty -g -F "$(tmux display -p -t t '#{pane_tty}')"; }
+tty_modes() { stty -g -F "$(tmux display -p -t =t: '#{pane_tty}')"; }
 
 # Starts the program from an interactive dash (which leaves the terminal's
 # modes alone when a job stops) and keeps the modes it found.
 start() {
   tt_new_server
   tmux -f /dev/null new-session -d -s t -x 80 -y 25 "cd '$TT_DIR' && PS1='PROMPT\$ ' dash -i"
-  tmux set-option -t t status off >/dev/null
+  tmux set-option -t =t: status off >/dev/null
   tt_wait_for "PROMPT"
   tty_modes > modes.before
   tt_keys "clear; '$TT_BUILD/kestrova'" Enter
@@ -32,7 +32,7 @@ start() {
 stop() {
   kill -TSTP "$(tt_pid)"
   tt_wait_for "Stopped"
-  stty -a -F "$(tmux display -p -t t '#{pane_tty}')" > suspended
+  stty -a -F "$(tmux display -p -t =t: '#{pane_tty}')" > suspended
   tt_expect_line_mode suspended "while stopped $1"
 }
 

@@ -36,7 +36,7 @@ tt_expect_screen <<'SCREEN'
 SCREEN
 tt_expect_highlighted "Labels" 23 23
 # F1, Up and PageDown do nothing here; Right and Left after them prove they were read.
-tmux capture-pane -p -e -t t > "$TT_DIR/before"
+tmux capture-pane -p -e -t =t: > "$TT_DIR/before"
 tt_keys F1 Up PageDown Right
 tt_expect_highlighted "Printing" 23 23
 tt_keys Left

@@ -9,11 +9,11 @@ for screen in menu label setup help; do
   sv_start "$screen"
   tt_screen > "$TT_DIR/screen"
   for _ in $(seq 1 40); do
-    tmux resize-window -t t -x $((10 + RANDOM % 241)) -y $((5 + RANDOM % 76))
+    tmux resize-window -t =t: -x $((10 + RANDOM % 241)) -y $((5 + RANDOM % 76))
   done
-  tmux resize-window -t t -x 10 -y 5
-  tmux resize-window -t t -x 250 -y 80
-  tmux resize-window -t t -x 80 -y 25
+  tmux resize-window -t =t: -x 10 -y 5
+  tmux resize-window -t =t: -x 250 -y 80
+  tmux resize-window -t =t: -x 80 -y 25
   sv_expect_alive "the resizes in $screen" || continue
   if ! tt_poll tt_screen_is "$(cat "$TT_DIR/screen")"; then
     echo "FAIL: $screen not shown whole after the resizes"; tt_screen; TT_FAILED=1

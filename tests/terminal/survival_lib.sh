@@ -13,7 +13,7 @@ sv_reach() {
   esac
 }
 
-sv_tty() { tmux display -p -t t '#{pane_tty}'; }
+sv_tty() { tmux display -p -t =t: '#{pane_tty}'; }
 
 # Starts the program in a pane of the given size (default 80 x 25) and opens the screen.
 sv_start() {
@@ -24,7 +24,7 @@ sv_start() {
   mkdir -p "$TT_DIR/work"
   tmux -f /dev/null new-session -d -s t -x "$cols" -y "$rows" \
     "cd '$TT_DIR/work' && PS1='PROMPT\$ ' dash -i"
-  tmux set-option -t t status off >/dev/null
+  tmux set-option -t =t: status off >/dev/null
   tt_wait_for "PROMPT"
   stty -g -F "$(sv_tty)" > "$TT_DIR/modes.before"
   tt_keys "clear; '$TT_BUILD/kestrova'; echo RC=\$?" Enter
@@ -44,7 +44,7 @@ sv_expect_alive() {
 
 # The pane with its scrollback: the rest of a paste the program did not read
 # reaches the shell after it and can scroll the exit status off the screen.
-sv_history() { tmux capture-pane -p -S - -t t; }
+sv_history() { tmux capture-pane -p -S - -t =t:; }
 sv_history_shows() { sv_history | grep -qF -- "$1"; }
 
 # Waits for the program to end with the exit status, then compares the pane

@@ -6,11 +6,11 @@ source "$(dirname "$0")/lib.sh"
 
 tt_new_server
 tmux -f /dev/null new-session -d -s t -x 200 -y 60 "PS1='PROMPT\$ ' dash -i"
-tmux set-option -t t status off >/dev/null
+tmux set-option -t =t: status off >/dev/null
 tt_wait_for "PROMPT"
 tt_keys "'$TT_BUILD/kestrova'" Enter
 tt_wait_for "Version 5.01."
-tty=$(tmux display -p -t t '#{pane_tty}')
+tty=$(tmux display -p -t =t: '#{pane_tty}')
 pid=$(tt_pid)
 
 # Only prompts (with the command typed), dash's job lines and blank lines may remain.

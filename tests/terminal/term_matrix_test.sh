@@ -68,7 +68,7 @@ for term in $TERMS; do
   if tt_shows_stray; then echo "FAIL: TERM=$term: control text on the screen"; tt_screen | cat -v; TT_FAILED=1; fi
 
   # shellcheck disable=SC2046
-  tmux send-keys -t t -H $(kf1_hex "$term")
+  tmux send-keys -t =t: -H $(kf1_hex "$term")
   if tt_poll tt_shows "Define Label is where you describe"; then
     if tt_shows_stray; then echo "FAIL: TERM=$term: control text in help"; tt_screen | cat -v; TT_FAILED=1; fi
   else
