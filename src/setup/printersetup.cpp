@@ -72,8 +72,14 @@ void PrinterSetup() {
       edits = EntryEdits;
       if (command == C(Cmd::UserExit1)) {
         // A failed load has changed nothing, and the error box has said why:
-        // the codes on screen are still the user's.
-        if (KeepUnsavedWork(SettingsRecord::Printer))
+        // the codes on screen are still the user's. The save the question
+        // offers reads its name with the normal keys, as F3's does.
+        bool keep;
+        {
+          ScopedEntryBindings normalKeys(PrinterSetupCloseBindings, PrinterSetupOpenBindings);
+          keep = KeepUnsavedWork(SettingsRecord::Printer);
+        }
+        if (keep)
           LoadSettingsFile("*.PRN", "printer definition", sizeof PrinterCodes, &PrinterCodes,
                            PrinterFileName);
       } else if (command == C(Cmd::UserExit2)) {

@@ -255,6 +255,16 @@ TEST_F(PrinterSetupTest, F3SavesTrimmedCodesAndEscAbandonsTheName) {
   EXPECT_EQ(Contents("KEEP.PRN"), "");
   EXPECT_EQ(PrinterFileName, "KEEP.PRN");
 
+  // The save that F2's question offers reads the name with the same keys:
+  // Esc there abandons the save and the load, and the codes stay unsaved.
+  PrinterCodes.entry[CondenseOn] = {1, {15}};
+  ASSERT_TRUE(NoteRecordChanges(SettingsRecord::Printer));
+  ScreensAtWait.clear();
+  Run({F(2), Char('s'), Esc, Esc});
+  EXPECT_EQ(Contents("KEEP.PRN"), "");
+  EXPECT_EQ(PrinterCodes.entry[CondenseOn].code[0], 15);
+  EXPECT_EQ(PrinterFileName, "KEEP.PRN");
+
   // The keys are back to normal after the screen.
   PlatformScriptKeys({Esc, F(2)});
   KeyCode last;

@@ -90,7 +90,20 @@ tt_expect_row 3 "$(grid_row "Emphasis On" 27 69)"
 tt_keys F4
 tt_expect_row 3 "$(grid_row "Emphasis On")"
 
-# F2 over the cleared codes asks first; L leaves them. F2 lists the
+# F2 over the cleared codes asks first; S offers the save, and Esc in its name
+# field abandons the save and the load: nothing written, the grid still open.
+tt_keys F2
+tt_wait_for "The printer definition has changes that are not saved."
+tt_keys s
+tt_wait_for "Enter Filename to save: EPSON"
+tt_keys Escape
+tt_wait_gone "Save Configuration"
+tt_not_shows "*.PRN" || { echo "FAIL: Esc in the offered save went on to the picker"; TT_FAILED=1; }
+tt_wait_for "Kestrova Printer Setup"
+saved=$(od -An -tu1 -N4 "$TT_DIR/EPSON.PRN" 2>/dev/null | xargs)
+[ "$saved" = "2 27 69 0" ] || { echo "FAIL: Esc in the offered save wrote EPSON.PRN ($saved)"; TT_FAILED=1; }
+
+# F2 again asks again; L leaves the cleared codes. F2 lists the
 # directory's printer files (not its label file) and loads the chosen one.
 tt_keys F2
 tt_wait_for "The printer definition has changes that are not saved."
