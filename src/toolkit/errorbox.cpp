@@ -14,6 +14,21 @@ constexpr uint8_t FrameAttr = 0x47;  // light grey on red
 constexpr uint8_t TextAttr = 0x4F;   // white on red
 // The widest inner row that leaves room for the frame and the shadow.
 constexpr size_t InnerMost = 74;
+constexpr int Clicked = 0x100;  // ReadAnswerKey's value for a left click, beyond any character
+
+// The next key as a character, Clicked for a left click (MouseLast says
+// where), 0 for any other extended key. KeyReadChar gives an extended key as
+// 0 and then its scan code.
+int ReadAnswerKey() {
+  uint8_t character = KeyReadChar();
+  if (character != 0) return character;
+  return KeyReadChar() == Key::KeyScan(Key::Mouse) && MouseClicked(Key::Mouse) ? Clicked : 0;
+}
+
+// Reads keys until Esc or a click anywhere, which counts as Esc.
+void WaitForEscOrClick() {
+  for (int key = 0; key != Key::KeyChar(Key::Esc) && key != Clicked;) key = ReadAnswerKey();
+}
 }  // namespace
 
 void ShowErrorBox(std::string_view message) { ShowErrorBoxDetails(message, {}); }
@@ -39,13 +54,7 @@ void ShowErrorBoxDetails(std::string_view message, const std::vector<std::string
     if (WindowShow(window)) {
       PutStringInWindow(text, 1, 1, TextAttr);
       for (size_t i = 0; i < lines.size(); ++i) PutStringInWindow(lines[i], int(i) + 2, 1, TextAttr);
-      // A click anywhere counts as Esc. KeyReadChar gives an extended key as
-      // 0 and then its scan code.
-      for (;;) {
-        uint8_t character = KeyReadChar();
-        if (character == Key::KeyChar(Key::Esc)) break;
-        if (character == 0 && KeyReadChar() == Key::KeyScan(Key::Mouse) && MouseClicked(Key::Mouse)) break;
-      }
+      WaitForEscOrClick();
       WindowHideTop();
     }
     WindowFree(window);
@@ -92,9 +101,24 @@ UnsavedAnswer AskUnsavedChanges(std::string_view message) {
   Scoped shadows(WindowShadows, true);
   WindowRec* window = OpenDialog(" Unsaved Changes ", {message, "", UnsavedAnswers});
   if (!window) return UnsavedAnswer::Back;
+  // A click on one of the answers chooses it; the answers row is the box's
+  // third, centred as OpenDialog centres it.
+  const int answersRow = window->inner.top + 2;
+  const int innerWidth = window->inner.right - window->inner.left + 1;
+  const int answersColumn = window->inner.left + (innerWidth - int(UnsavedAnswers.size())) / 2;
   UnsavedAnswer answer;
   for (;;) {
-    uint8_t ch = KeyReadChar();
+    int ch = ReadAnswerKey();
+    if (ch == Clicked) {
+      if (MouseLast.row != answersRow) continue;
+      int offset = MouseLast.column - answersColumn;
+      if (offset < 0 || offset >= int(UnsavedAnswers.size()) || UnsavedAnswers[offset] == ' ')
+        continue;
+      // The answer is the key letter that starts the clicked word group.
+      size_t start = UnsavedAnswers.rfind("   ", offset);
+      ch = UnsavedAnswers[start == std::string_view::npos ? 0 : start + 3];
+      if (ch == 'E') ch = Key::KeyChar(Key::Esc);
+    }
     if (ch == Key::KeyChar(Key::Esc)) answer = UnsavedAnswer::Back;
     else if (ch == 'S' || ch == 's') answer = UnsavedAnswer::Save;
     else if (ch == 'L' || ch == 'l') answer = UnsavedAnswer::Leave;
@@ -109,7 +133,6 @@ void ShowNoticeBox(std::string_view message) {
   Scoped shadows(WindowShadows, true);
   WindowRec* window = OpenDialog(" NOTE ", {message, "Press ESC."});
   if (!window) return;
-  while (KeyReadChar() != Key::KeyChar(Key::Esc)) {
-  }
+  WaitForEscOrClick();
   CloseDialog(window);
 }

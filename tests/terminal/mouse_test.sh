@@ -2,7 +2,8 @@
 # pane flags show the modes the program set), gives them up while suspended and
 # on exit, and acts on reports written into the pane as a terminal sends them:
 # a click chooses a menu entry, places the cursor on a Printer Setup byte and a
-# label-text cell, dismisses an error box; the wheel turns pages. --no-mouse,
+# label-text cell, answers the unsaved-changes question, dismisses an error
+# box; the wheel turns pages. --no-mouse,
 # KESTROVA_MOUSE=0 and terminals without a mouse leave the modes off, and a
 # report nobody asked for changes nothing.
 source "$(dirname "$0")/lib.sh"
@@ -71,12 +72,19 @@ tt_wait_for "Define Labels"
 tt_click 28 7
 tt_keys X
 tt_wait_for " 1 :   X"
-# F2 asks first (the typed X is not saved) and, left, lists the label files,
-# the bar on BAD: a click moves it to CAT, a second one loads CAT; a file that
-# short names an error box, which a click dismisses.
+# F2 asks first (the typed X is not saved): a click on the message does
+# nothing, a click on "Go back" goes back. Asked again, a click on "Leave"
+# lists the label files, the bar on BAD: a click moves it to CAT, a second one
+# loads CAT; a file that short names an error box, which a click dismisses.
 tt_keys F2
 tt_wait_for "Unsaved Changes"
-tt_keys L
+tt_click_text "changes that"
+tt_click_text "Go back"
+tt_wait_gone "Unsaved Changes"
+tt_not_shows "*.LBL" || { echo "FAIL: a click on Go back opened the picker"; TT_FAILED=1; }
+tt_keys F2
+tt_wait_for "Unsaved Changes"
+tt_click_text "Leave without"
 tt_wait_for "CAT"
 tt_click_text "CAT"
 # The bar (white on black) is on CAT now, no longer on BAD.
@@ -91,7 +99,7 @@ tt_wait_for "Version 5.01."
 
 tt_click 33 17
 tt_wait_for "Unsaved Changes"
-tt_keys L
+tt_click_text "L Leave"
 tt_expect_exit 0
 tt_expect_modes 00 "after the exit"
 tt_expect_terminal_restored

@@ -1,7 +1,8 @@
 // The mouse in the toolkit on the headless screen: the key ring keeps each
 // click's event, pick lists (bar, choice, wheel, a scrolled list), menus
 // (choose, pull-down levels, unselectable entries), the file picker, entry
-// screens (field and position, the checks on the way out) and the error box.
+// screens (field and position, the checks on the way out), the error box,
+// the NOTE box and the unsaved-changes question.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -207,6 +208,43 @@ TEST_F(ToolkitMouse, ErrorBoxEndsOnAClickAnywhere) {
   ShowErrorBox("Something failed.");
   EXPECT_EQ(StepsRemaining(), 1u);  // the key after the click is still unread
   EXPECT_EQ(TopWindow, nullptr);
+}
+
+TEST_F(ToolkitMouse, NoticeBoxEndsOnAClickAnywhere) {
+  StartStepScript({Press(Char('x')), Mouse(WheelTurn(true)), Mouse(LeftClick(79, 24)),
+                   Press(Char('y'))});
+  ShowNoticeBox("Unsaved work was kept.");
+  EXPECT_EQ(StepsRemaining(), 1u);
+  EXPECT_EQ(TopWindow, nullptr);
+}
+
+// A click on an answer of the unsaved-changes question chooses it, on any of
+// its letters; clicks elsewhere (the message, the gaps between the answers,
+// outside the box) and other buttons are dropped.
+TEST_F(ToolkitMouse, UnsavedQuestionTakesAClickOnAnAnswer) {
+  const struct {
+    const char* what;
+    std::vector<ScriptStep> steps;
+    UnsavedAnswer answer;
+  } cases[] = {
+      {"Save", {ClickOn("S Save")}, UnsavedAnswer::Save},
+      {"Save's last letter", {ClickOn("S Save", 5)}, UnsavedAnswer::Save},
+      {"Leave, on its last word", {ClickOn("saving")}, UnsavedAnswer::Leave},
+      {"Go back", {ClickOn("Esc Go back", 4)}, UnsavedAnswer::Back},
+      {"elsewhere first",
+       {ClickOn("changes that"), ClickOn("S Save", 6), Mouse(LeftClick(1, 1)),
+        Mouse(RightClick(40, 14)), ClickOn("L Leave")},
+       UnsavedAnswer::Leave},
+  };
+  for (const auto& c : cases) {
+    std::vector<ScriptStep> steps = c.steps;
+    steps.push_back(Press(Char('x')));
+    StartStepScript(steps);
+    EXPECT_EQ(AskUnsavedChanges("The label has changes that are not saved."), c.answer) << c.what;
+    // The press chooses: its release and the key after it are left unread.
+    EXPECT_EQ(StepsRemaining(), 2u) << c.what;
+    EXPECT_EQ(TopWindow, nullptr) << c.what;
+  }
 }
 
 class MouseEntry : public ToolkitMouse {
