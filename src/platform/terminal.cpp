@@ -488,9 +488,11 @@ void SetUpCapabilities(TermColours colours, bool linuxConsole) {
   enterString = TermEnterString(codes);
   restoreString = TermRestoreString(codes);
 
-  // rxvt, like the Linux console, sends Shift-F1 and Shift-F2 as F11 and F12.
+  // rxvt and PuTTY, like the Linux console, send Shift-F1 and Shift-F2 as F11
+  // and F12.
   const char* term = std::getenv("TERM");
-  KeyDecoderReset(linuxConsole || (term && std::strncmp(term, "rxvt", 4) == 0));
+  KeyDecoderReset(linuxConsole ||
+                  (term && (std::strncmp(term, "rxvt", 4) == 0 || std::strncmp(term, "putty", 5) == 0)));
   for (size_t i = 0; i < TerminfoKeyCount; ++i)
     if (const char* value = TermString(TerminfoKeys[i].capname)) KeyDecoderAdd(value, TerminfoKeys[i].key);
 }

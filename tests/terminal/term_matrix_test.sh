@@ -81,5 +81,24 @@ for term in $TERMS; do
   tt_expect_terminal_restored
   [ "$TT_FAILED" = 0 ] && echo "TERM=$term ok"
 done
+
+# The F11 and F12 sequences: Shift-F1 and Shift-F2 where the terminal sends
+# them so (the Linux console, rxvt, PuTTY), F11 and F12 elsewhere.
+keys=$TT_DIR/keys
+for row in "linux 5400 5500" "rxvt-unicode-256color 5400 5500" "putty-256color 5400 5500" \
+           "putty 5400 5500" "xterm-256color 8500 8600"; do
+  read -r term first second <<< "$row"
+  infocmp "$term" >/dev/null 2>&1 || { echo "SKIPPED: F11/F12 under TERM=$term"; continue; }
+  rm -f "$keys"
+  tt_start "env TERM=$term KESTROVA_KEY_LOG='$keys' KESTROVA_PRINTER=/dev/null '$TT_BUILD/kestrova'"
+  tt_wait_for "Version 5.01."
+  # shellcheck disable=SC2046
+  tmux send-keys -t =t: -H $(printf '\e[23~\e[24~' | od -An -tx1)
+  logged() { [ "$(tr '\n' ' ' < "$keys" 2>/dev/null)" = "$first $second " ]; }
+  tt_poll logged || { echo "FAIL: TERM=$term: F11 F12 sequences gave $(tr '\n' ' ' < "$keys"), expected $first $second"; TT_FAILED=1; }
+  tt_keys e
+  tt_expect_exit 0
+done
+
 [ -n "$skipped" ] && echo "SKIPPED entries:$skipped"
 tt_done
