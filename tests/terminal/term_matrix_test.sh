@@ -5,6 +5,8 @@
 # xterm form where the entry has none), reaches the program and opens help; E
 # ends it with the terminal restored. An entry missing from this machine's
 # terminfo is skipped and named (make test installs ncurses-term for them).
+# Then the F11 and F12 sequences under the terminals that send Shift-F1 and
+# Shift-F2 so, and under xterm, which does not.
 source "$(dirname "$0")/lib.sh"
 
 TERMS="xterm xterm-256color screen screen-256color tmux-256color linux vt100 vt220
