@@ -119,11 +119,12 @@ done
 
 # A job command still working 10 s after it has taken the whole job is left to
 # finish: the print counts as sent and the job's output comes out whole.
-start=$(date +%s)
-KESTROVA_PRINTER="|cat > slow.part; sleep 12; mv slow.part slow.prn" "$bin" lot.lbl; rc=$?
+# The job's own end (its mv) is what must not have come yet when the tool
+# returns, whatever the machine's load does to the clock.
+KESTROVA_PRINTER="|cat > slow.part; sleep 15; mv slow.part slow.prn" "$bin" lot.lbl; rc=$?
 [ "$rc" = 0 ] || fail "slow job command gave exit $rc"
-[ $(($(date +%s) - start)) -lt 12 ] || fail "the tool waited for the slow job to end"
-for _ in $(seq 1 100); do cmp -s slow.prn lot.expected && break; sleep 0.1; done
+[ ! -e slow.prn ] || fail "the tool waited for the slow job to end"
+for _ in $(seq 1 200); do cmp -s slow.prn lot.expected && break; sleep 0.1; done
 cmp -s slow.prn lot.expected || fail "the slow job's output is not whole"
 
 # A file on a full disk is no printer out of paper. Needs a private mount
