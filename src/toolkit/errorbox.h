@@ -19,9 +19,11 @@ void ShowErrorBoxDetails(std::string_view message, const std::vector<std::string
 // The question before unsaved work would be lost: a grey framed window headed
 // " Unsaved Changes " on rows 10-14 with the message and the answers
 // "S Save   L Leave without saving   Esc Go back"; S or L (either case) or Esc
-// answers, other keys are dropped. Esc also when the window cannot be made.
+// answers, as does a click on one of the answers; other keys and clicks are
+// dropped. Esc also when the window cannot be made.
 enum class UnsavedAnswer { Save, Leave, Back };
 UnsavedAnswer AskUnsavedChanges(std::string_view message);
 
-// A notice in the grey window style headed " NOTE ", shown until Esc.
+// A notice in the grey window style headed " NOTE ", shown until Esc or a
+// click.
 void ShowNoticeBox(std::string_view message);
