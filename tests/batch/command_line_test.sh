@@ -3,15 +3,7 @@
 # option, then where to read more, exit 2), an answer that cannot be written
 # (exit 1), "--" ending the options, options after the files, values given
 # as --name=value or attached to the short option.
-set -u
-here=$(cd "$(dirname "$0")" && pwd)
-build=$(cd "$1" && pwd)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work" || exit 1
-failed=0
-fail() { echo "FAIL: $*"; failed=1; }
-. "$here/../terminal/label_files.sh"
+source "$(dirname "$0")/tool_lib.sh"
 
 # One label "Lot 007", also under a name that looks like an option.
 label lot.lbl '\001\000\001\001\007\000\000\375\007\000\000\000' 'Lot \016'

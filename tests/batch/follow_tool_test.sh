@@ -2,16 +2,9 @@
 # reaches the destination before the next record is written; a bad record is
 # skipped and reported with its line, and the run ends with exit code 1; a
 # signal ends the run after the label being printed, never in its middle.
-set -u
-here=$(cd "$(dirname "$0")" && pwd)
-bin=$(cd "$1" && pwd)/kestrova-print
-work=$(mktemp -d)
+source "$(dirname "$0")/tool_lib.sh"
 tool=
 trap '[ -n "$tool" ] && kill "$tool" 2> /dev/null; rm -rf "$work"' EXIT
-cd "$work" || exit 1
-failed=0
-fail() { echo "FAIL: $*"; failed=1; }
-. "$here/../terminal/label_files.sh"
 
 # wait_for TEXT FILE: until FILE holds TEXT, at most 10 s.
 wait_for() {

@@ -2,16 +2,8 @@
 # the expected files of merge/, the preview against the printed bytes, lists
 # (from a file or standard input) refused before anything is printed, copies,
 # and the run overrides.
-set -u
-here=$(cd "$(dirname "$0")" && pwd)
-bin=$(cd "$1" && pwd)/kestrova-print
+source "$(dirname "$0")/tool_lib.sh"
 expected=$here/merge
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work" || exit 1
-failed=0
-fail() { echo "FAIL: $*"; failed=1; }
-. "$here/../terminal/label_files.sh"
 
 # same NAME FILE: FILE holds the bytes of merge/NAME.
 same() { cmp -s "$2" "$expected/$1" || { fail "$1 differs"; diff <(cat -A "$expected/$1") <(cat -A "$2") | head; }; }

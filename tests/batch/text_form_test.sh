@@ -2,15 +2,7 @@
 # text and back byte for byte, and the text of a file becomes the same text
 # again; a bad text is refused with its line and writes nothing; no output
 # writes over its own input.
-set -u
-here=$(cd "$(dirname "$0")" && pwd)
-bin=$(cd "$1" && pwd)/kestrova-print
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work" || exit 1
-failed=0
-fail() { echo "FAIL: $*"; failed=1; }
-. "$here/../terminal/label_files.sh"
+source "$(dirname "$0")/tool_lib.sh"
 
 # The fixtures of the other tool tests, and files of random bytes that the
 # loader accepts: the values and lengths put in range, every other byte as it

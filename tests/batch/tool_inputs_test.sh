@@ -2,15 +2,7 @@
 # own inputs is refused before anything is written; a list that changes
 # between its two readings stops the run; inputs that never end are refused
 # in bounded time and memory.
-set -u
-here=$(cd "$(dirname "$0")" && pwd)
-bin=$(cd "$1" && pwd)/kestrova-print
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work" || exit 1
-failed=0
-fail() { echo "FAIL: $*"; failed=1; }
-. "$here/../terminal/label_files.sh"
+source "$(dirname "$0")/tool_lib.sh"
 
 # Count 2, height 1, width 5: "Lot" and field 1.
 label lot.lbl '\002\000\001\001\005\000\000\000\000\000\000\000' 'Lot\001 '

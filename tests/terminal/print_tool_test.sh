@@ -1,15 +1,6 @@
 # kestrova-print: label files in, printer bytes out, compared byte for byte;
 # unloadable files, failed output and usage errors give their exit codes.
-set -u
-here=$(cd "$(dirname "$0")" && pwd)
-bin=$(cd "$1" && pwd)/kestrova-print
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work" || exit 1
-failed=0
-fail() { echo "FAIL: $*"; failed=1; }
-
-. "$here/label_files.sh"
+source "$(dirname "$0")/../batch/tool_lib.sh"
 
 # Count 3, height 2, 2 across, width 10, spacing 1, margin 2, width -3, start 7.
 label lot.lbl '\003\000\002\002\012\001\002\375\007\000\000\000' 'Lot \016     '
