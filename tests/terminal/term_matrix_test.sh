@@ -12,31 +12,7 @@ source "$(dirname "$0")/lib.sh"
 TERMS="xterm xterm-256color screen screen-256color tmux-256color linux vt100 vt220
        rxvt-unicode-256color st-256color putty-256color ansi dumb"
 
-MAIN_SCREEN='╒══════════════════════════════════════════════════════════════════════════════╕
-│                                                                              │
-│          Kestrova - Label Design and Printing System.  Version 5.01.         │
-│                                                                              │
-╞══════════════════════════════════════════════════════════════════════════════╡
-│                                                                              │
-│                                                                              │
-│                                                                              │
-│                                                                              │
-│                                                                              │
-│                             Define Label                                     │
-│                                                                              │
-│                             Printer Setup                                    │
-│                                                                              │
-│                             Product Information                              │
-│                                                                              │
-│                             Exit to Dos                                      │
-│                                                                              │
-│                                                                              │
-│                                                                              │
-│                                                                              │
-│                                                                              │
-╞══════════════════════════════════════════════════════════════════════════════╡
-│                Use ↑↓ keys to select item. Press F1 for help.                │
-╘══════════════════════════════════════════════════════════════════════════════╛'
+MAIN_SCREEN=$(cat "$(dirname "$0")/main_screen.txt")
 
 # Text a terminal shows when control strings reach it whole or in part as text:
 # padding, a lone Esc's glyph, or the parameters of a CSI sequence.
