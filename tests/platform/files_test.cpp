@@ -28,16 +28,6 @@ void Write(const std::string& path, const std::string& text) {
   WriteTestFile(path, text.data(), text.size());
 }
 
-std::vector<std::string> Listing(const std::string& directory = ".") {
-  std::vector<DirEntry> entries;
-  EXPECT_EQ(SearchDirectory(directory, "*", 0x3F, 1000, entries), 0);
-  std::vector<std::string> names;
-  for (const DirEntry& entry : entries)
-    if (entry.name != "..") names.push_back(entry.name);
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 struct stat Stat(const std::string& path) {
   struct stat info {};
   EXPECT_EQ(stat(path.c_str(), &info), 0) << path;
@@ -58,7 +48,7 @@ TEST_F(FileSaves, AHardLinkedFileIsWrittenInPlace) {
   EXPECT_EQ(Stat("lib.lbl").st_ino, before);
   EXPECT_EQ(Stat("lib.lbl").st_nlink, 2u);
   EXPECT_EQ(Contents("other.lbl"), "new") << "both names show the new bytes";
-  EXPECT_EQ(Listing(), (std::vector<std::string>{"lib.lbl", "other.lbl"}));
+  EXPECT_EQ(DirectoryListing(), (std::vector<std::string>{"lib.lbl", "other.lbl"}));
 }
 
 TEST_F(FileSaves, ASymbolicLinkIsWrittenThrough) {
@@ -70,7 +60,7 @@ TEST_F(FileSaves, ASymbolicLinkIsWrittenThrough) {
   ASSERT_EQ(lstat("alias.lbl", &info), 0);
   EXPECT_TRUE(S_ISLNK(info.st_mode)) << "the link stays a link";
   EXPECT_EQ(Contents("lib/target.lbl"), "new");
-  EXPECT_EQ(Listing("lib"), std::vector<std::string>{"target.lbl"});
+  EXPECT_EQ(DirectoryListing("lib"), std::vector<std::string>{"target.lbl"});
 }
 
 TEST_F(FileSaves, OwnerGroupAndModeAreKept) {
@@ -112,7 +102,7 @@ TEST_F(FileSaves, AWritableFileInAReadOnlyDirectorySavesInPlace) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_EQ(Contents("mine.lbl"), "new");
-  EXPECT_EQ(Listing(), std::vector<std::string>{"mine.lbl"});
+  EXPECT_EQ(DirectoryListing(), std::vector<std::string>{"mine.lbl"});
 }
 
 // SIGTERM arriving while the temporary file exists ends the program only once
@@ -131,7 +121,7 @@ TEST_F(FileSaves, AnEndingSignalDuringASaveLeavesNoTemporaryFile) {
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFSIGNALED(status)) << "the signal still ends the program";
-    EXPECT_EQ(Listing(), std::vector<std::string>{"same.lbl"}) << "signal " << sig;
+    EXPECT_EQ(DirectoryListing(), std::vector<std::string>{"same.lbl"}) << "signal " << sig;
     EXPECT_EQ(Contents("same.lbl"), "new") << "the save was done before the end";
   }
 }
@@ -146,7 +136,7 @@ TEST_F(FileSaves, RecoveryFilesAreNewFilesOnly) {
   recordDiffers = false;
   SetEmergencyChanged(0, false);
   RunEmergencySaves();
-  EXPECT_EQ(Listing(), std::vector<std::string>{"ship.save.lbl"}) << "nothing changed, nothing written";
+  EXPECT_EQ(DirectoryListing(), std::vector<std::string>{"ship.save.lbl"}) << "nothing changed, nothing written";
   recordDiffers = true;
   RunEmergencySaves();
   RunEmergencySaves();

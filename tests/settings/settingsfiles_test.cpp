@@ -148,16 +148,6 @@ class SettingsFiles : public HeadlessScreenTest {
     PrinterFileName = savedNames[1];
     HeadlessScreenTest::TearDown();
   }
-  // Names in the directory, sorted.
-  std::vector<std::string> Listing(const std::string& directory = ".") {
-    std::vector<DirEntry> entries;
-    EXPECT_EQ(SearchDirectory(directory, "*", 0x3F, 1000, entries), 0);
-    std::vector<std::string> names;
-    for (const DirEntry& entry : entries)
-      if (entry.name != "..") names.push_back(entry.name);
-    std::sort(names.begin(), names.end());
-    return names;
-  }
 
   ScratchDirectory scratch{true};
   LabelDefinitionRecord savedLabel;
@@ -220,7 +210,7 @@ TEST_F(SettingsFiles, SaveWritesTheWholeRecordNewOrOver) {
   struct stat info;
   ASSERT_EQ(stat("OLD.LBL", &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0640u) << "the old file's permissions stay";
-  EXPECT_EQ(Listing(), (std::vector<std::string>{"NEW.LBL", "OLD.LBL"})) << "no temporary left";
+  EXPECT_EQ(DirectoryListing(), (std::vector<std::string>{"NEW.LBL", "OLD.LBL"})) << "no temporary left";
   EXPECT_EQ(CombinedIoResult(), 0);
 }
 
@@ -233,7 +223,7 @@ TEST_F(SettingsFiles, RefusedSavesLeaveTheOldFileWhole) {
   ASSERT_EQ(mkdir("DIR.LBL", 0755), 0);
   EXPECT_FALSE(SaveBlock("DIR.LBL", sizeof label, &label));
   EXPECT_FALSE(SaveBlock("nowhere/X.LBL", sizeof label, &label));
-  EXPECT_EQ(Listing(), (std::vector<std::string>{"DIR.LBL", "RO.LBL"}));
+  EXPECT_EQ(DirectoryListing(), (std::vector<std::string>{"DIR.LBL", "RO.LBL"}));
   EXPECT_EQ(CombinedIoResult(), 0) << "each save collected its own error";
 }
 
@@ -247,7 +237,7 @@ TEST_F(SettingsFiles, ReadOnlyDirectoryTakesNoNewFile) {
   EXPECT_FALSE(SaveBlock("locked/NEW.LBL", sizeof label, &label));
   EXPECT_TRUE(SaveBlock("locked/OLD.LBL", sizeof label, &label));
   EXPECT_EQ(Contents("locked/OLD.LBL").size(), sizeof label);
-  EXPECT_EQ(Listing("locked"), std::vector<std::string>{"OLD.LBL"});
+  EXPECT_EQ(DirectoryListing("locked"), std::vector<std::string>{"OLD.LBL"});
 }
 
 // A file size limit stands in for a full disk: the write stops short.
@@ -268,7 +258,7 @@ TEST_F(SettingsFiles, FullDiskLeavesTheOldFileWholeAndNoTemporary) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 3) << "the save reported failure";
   EXPECT_EQ(Contents("BIG.LBL"), old);
-  EXPECT_EQ(Listing(), std::vector<std::string>{"BIG.LBL"});
+  EXPECT_EQ(DirectoryListing(), std::vector<std::string>{"BIG.LBL"});
 }
 
 // ---- The loader ----
@@ -413,7 +403,7 @@ TEST_F(SaveDialog, ReplacesAFileThatDiffersOnlyInCase) {
   EXPECT_EQ(remembered, "ship.lbl");
   Save({Key::Ctrl('Y'), Char('n'), Char('e'), Char('w'), Key::Enter}, remembered);
   EXPECT_EQ(Contents("new.lbl"), Image()) << "lower case name, lower case extension";
-  EXPECT_EQ(Listing(), (std::vector<std::string>{"Other.LBL", "new.lbl", "ship.lbl"}));
+  EXPECT_EQ(DirectoryListing(), (std::vector<std::string>{"Other.LBL", "new.lbl", "ship.lbl"}));
   EXPECT_EQ(remembered, "new.lbl");
 }
 
@@ -425,7 +415,7 @@ TEST_F(SaveDialog, EscapeOrBlankNameAborts) {
   std::string aborted = std::string(15, ' ') + "Aborted." + std::string(16, ' ');
   EXPECT_EQ(pauses, (std::vector<std::string>{"500:" + aborted, "500:" + aborted, "500:" + aborted}));
   EXPECT_EQ(remembered, "KEEP");
-  EXPECT_TRUE(Listing().empty());
+  EXPECT_TRUE(DirectoryListing().empty());
 }
 
 TEST_F(SaveDialog, FailedSaveSaysSoAndKeepsTheName) {
@@ -450,7 +440,7 @@ TEST_F(SaveDialog, ALongNameWidensTheWindowAndItsField) {
   EXPECT_EQ(ScreensAtWait[0], "  \xB3 Enter Filename to save: shipping-labels-for-the-north-warehouse" +
                                   std::string(9, ' ') + "\xB3   ");
   EXPECT_EQ(Contents("shipping-labels-for-the-north-warehouse.LBL"), Image());
-  EXPECT_EQ(Listing(), std::vector<std::string>{"shipping-labels-for-the-north-warehouse.LBL"});
+  EXPECT_EQ(DirectoryListing(), std::vector<std::string>{"shipping-labels-for-the-north-warehouse.LBL"});
   // Too long to sit beside the prompt: the field has a row of its own.
   ScreensAtWait.clear();
   SnapshotAtEachWait([] { return ScreenRowBytes(13); });

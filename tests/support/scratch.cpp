@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <fstream>
+
+#include "platform/files.h"
 
 ScratchDirectory::ScratchDirectory(bool makeCurrent) {
   char pattern[] = "/tmp/kestrova-test-XXXXXX";
@@ -36,4 +39,14 @@ ScratchDirectory::~ScratchDirectory() {
 void WriteTestFile(const std::string& path, const void* data, size_t size) {
   std::ofstream out(path, std::ios::binary);
   out.write(static_cast<const char*>(data), std::streamsize(size));
+}
+
+std::vector<std::string> DirectoryListing(const std::string& directory) {
+  std::vector<DirEntry> entries;
+  EXPECT_EQ(SearchDirectory(directory, "*", 0x3F, 1000, entries), 0);
+  std::vector<std::string> names;
+  for (const DirEntry& entry : entries)
+    if (entry.name != "..") names.push_back(entry.name);
+  std::sort(names.begin(), names.end());
+  return names;
 }

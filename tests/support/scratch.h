@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 class ScratchDirectory {
  public:
@@ -21,3 +22,7 @@ class ScratchDirectory {
 
 // Writes size bytes as the whole file.
 void WriteTestFile(const std::string& path, const void* data, size_t size);
+
+// The names in a directory as the platform's directory search lists them
+// (".." left out), sorted.
+std::vector<std::string> DirectoryListing(const std::string& directory = ".");
