@@ -117,12 +117,7 @@ label small.lbl '\014\000\001\003\005\000\000\000\000\000\000\000' 'ABCDE'
 start() {
   tt_start "CUPS_SERVER='$CUPS_SERVER' KESTROVA_PRINTER='|lp -d labels -o raw' '$TT_BUILD/kestrova'"
   tt_wait_for "Version 5.01."
-  tt_keys d
-  tt_wait_for "Define Labels"
-  tt_keys F2
-  tt_wait_for " $TT_DIR/*.LBL "
-  tt_keys Enter
-  tt_wait_for "Number of labels     : 12 "
+  tt_load_label 12
 }
 
 # lp only queues the job; the scheduler sends it on afterwards, so the test

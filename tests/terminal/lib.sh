@@ -120,6 +120,17 @@ tt_expect_screen() {
   fi
 }
 
+# Opens Define Label from the main menu and loads the first label file of
+# TT_DIR with F2, waiting until the form shows its COUNT labels.
+tt_load_label() {
+  tt_keys d
+  tt_wait_for "Define Labels"
+  tt_keys F2
+  tt_wait_for " $TT_DIR/*.LBL "
+  tt_keys Enter
+  tt_wait_for "Number of labels     : $1 "
+}
+
 tt_pid() { pgrep -P "$(tmux display -p -t =t: '#{pane_pid}')" -x "${1:-kestrova}" | head -1; }
 
 tt_done() {

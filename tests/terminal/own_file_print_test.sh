@@ -16,13 +16,8 @@ cp DEFAULT.PRN default.orig
 print() {
   tt_start "KESTROVA_PRINTER='$1' '$TT_BUILD/kestrova'"
   tt_wait_for "Version 5.01."
-  tt_keys d
-  tt_wait_for "Define Labels"
-  tt_keys F2
-  tt_wait_for " $TT_DIR/*.LBL "
-  tt_keys Enter
+  tt_load_label 2
   tt_wait_gone " $TT_DIR/*.LBL "
-  tt_wait_for "Number of labels     : 2 "
   tt_keys F4
   if [ -n "$2" ]; then
     tt_wait_for " $2  Press ESC. "

@@ -15,12 +15,7 @@ start() {
   export KESTROVA_PRINTER=$1
   tt_start "'$TT_BUILD/kestrova'"
   tt_wait_for "Version 5.01."
-  tt_keys d
-  tt_wait_for "Define Labels"
-  tt_keys F2
-  tt_wait_for " $TT_DIR/*.LBL "
-  tt_keys Enter
-  tt_wait_for "Number of labels     : 1 "
+  tt_load_label 1
 }
 end_by_keys() {
   tt_keys Escape

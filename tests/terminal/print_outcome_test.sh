@@ -17,12 +17,7 @@ printf '%s\n' 'cat > /dev/null' 'echo "lp: first line" >&2' \
 start() {
   tt_start "KESTROVA_PRINTER='$1' '$TT_BUILD/kestrova'"
   tt_wait_for "Version 5.01."
-  tt_keys d
-  tt_wait_for "Define Labels"
-  tt_keys F2
-  tt_wait_for " $TT_DIR/*.LBL "
-  tt_keys Enter
-  tt_wait_for "Number of labels     : 12 "
+  tt_load_label 12
 }
 
 # A file: the count and the destination, gone again without a key.

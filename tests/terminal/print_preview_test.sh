@@ -82,12 +82,7 @@ expect_paper() {
 
 tt_start "'$TT_BUILD/kestrova'"
 tt_wait_for "Version 5.01."
-tt_keys d
-tt_wait_for "Define Labels"
-tt_keys F2
-tt_wait_for " $TT_DIR/*.LBL "
-tt_keys Enter
-tt_wait_for "Number of labels     : 40 "
+tt_load_label 40
 before=$(tmux capture-pane -e -p -t =t:)
 
 tt_keys S-F4

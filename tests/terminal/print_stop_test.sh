@@ -48,12 +48,7 @@ end_by_keys() {
 }
 
 start
-tt_keys d
-tt_wait_for "Define Labels"
-tt_keys F2
-tt_wait_for " $TT_DIR/*.LBL "
-tt_keys Enter
-tt_wait_for "Number of labels     : 40 "
+tt_load_label 40
 tt_keys F4
 tt_wait_for "Printing label #   1. Hit ESC to abort."
 stop "in a print run"

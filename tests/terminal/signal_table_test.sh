@@ -33,12 +33,7 @@ for sig in QUIT USR1; do
   rm -f job.pid job.part job.prn
   tt_start "ulimit -c 0; '$TT_BUILD/kestrova'"
   tt_wait_for "Version 5.01."
-  tt_keys d
-  tt_wait_for "Define Labels"
-  tt_keys F2
-  tt_wait_for " $TT_DIR/*.LBL "
-  tt_keys Enter
-  tt_wait_for "Number of labels     : 40 "
+  tt_load_label 40
   tt_keys F4
   tt_wait_for "Printing label #   1. Hit ESC to abort."
   kill -"$sig" "$(tt_pid)"
