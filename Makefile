@@ -23,15 +23,19 @@ all: build
 
 # Libraries the build needs, installed from Debian when one is missing, without
 # questions, before cmake looks for them (a machine that has them is left as it is).
-LIBRARY_PACKAGES = libcsv-dev
+# Each line: a file whose presence shows the package is there, then the package.
+LIBRARY_PACKAGES = /usr/include/csv.h:libcsv-dev /usr/include/cairo/cairo.h:libcairo2-dev \
+  /usr/bin/pkg-config:pkg-config /usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf:fonts-dejavu-core
 libraries:
-	@if [ ! -f /usr/include/csv.h ]; then \
-	  echo "Installing $(LIBRARY_PACKAGES)"; \
+	@missing=; for library in $(LIBRARY_PACKAGES); do \
+	  [ -e "$${library%%:*}" ] || missing="$$missing $${library#*:}"; done; \
+	if [ -n "$$missing" ]; then \
+	  echo "Installing$$missing"; \
 	  sudo=; [ "$$(id -u)" = 0 ] || sudo="sudo -n"; \
 	  apt="$$sudo env DEBIAN_FRONTEND=noninteractive apt-get -q -y -o DPkg::Lock::Timeout=120 -o Acquire::Retries=1"; \
-	  $$apt install $(LIBRARY_PACKAGES) </dev/null >/dev/null 2>&1 || \
-	  { $$apt update </dev/null >/dev/null 2>&1 && $$apt install $(LIBRARY_PACKAGES) </dev/null >/dev/null 2>&1; } || \
-	  { echo "error: could not install $(LIBRARY_PACKAGES)"; exit 1; }; \
+	  $$apt install $$missing </dev/null >/dev/null 2>&1 || \
+	  { $$apt update </dev/null >/dev/null 2>&1 && $$apt install $$missing </dev/null >/dev/null 2>&1; } || \
+	  { echo "error: could not install$$missing"; exit 1; }; \
 	fi
 
 $(BUILD)/CMakeCache.txt: | libraries
@@ -68,7 +72,7 @@ test-plain: libraries $(BUILD)/CMakeCache.txt test-tools
 # The real-terminal tests need xterm, rxvt-unicode and st, Xvfb and xdotool; the
 # TERM matrix needs the terminal entries of ncurses-term; the package test needs
 # debhelper, dpkg-dev and lintian, the man page test groff, the CUPS test cups and
-# cups-client. Each is installed from
+# cups-client, the page tests poppler-utils. Each is installed from
 # Debian when missing, without questions. If that fails (no network, not root)
 # the test run goes on and the tests that need it report themselves skipped.
 # Each line: a file whose presence shows the package is there, then the package.
@@ -76,7 +80,8 @@ TEST_TOOLS = /usr/bin/xterm:xterm /usr/bin/Xvfb:xvfb /usr/bin/xdotool:xdotool \
   /usr/bin/urxvt:rxvt-unicode /usr/bin/stterm:stterm \
   /usr/share/terminfo/p/putty-256color:ncurses-term \
   /usr/bin/dh:debhelper /usr/bin/dpkg-buildpackage:dpkg-dev /usr/bin/lintian:lintian \
-  /usr/bin/groff:groff-base /usr/sbin/cupsd:cups /usr/bin/lp:cups-client
+  /usr/bin/groff:groff-base /usr/sbin/cupsd:cups /usr/bin/lp:cups-client \
+  /usr/bin/pdfinfo:poppler-utils
 test-tools:
 	@missing=; for tool in $(TEST_TOOLS); do \
 	  [ -e "$${tool%%:*}" ] || missing="$$missing $${tool#*:}"; done; \

@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,7 @@
 #include "printing/labelprint.h"
 #include "batch/listmerge.h"
 #include "printing/preview.h"
+#include "pages/pages.h"
 #include "settings/settings.h"
 
 namespace {
@@ -66,6 +68,17 @@ void PrintUsage(FILE* out) {
       "  --same-number   the copies of a label keep one sequence number\n"
       "  --start N       first sequence number for this run\n"
       "  --count N       number of labels for this run (0-65535)\n"
+      "  --pages FORMAT  draw the labels onto pages: pdf, png or svg (also chosen by\n"
+      "                  -o's extension .pdf, .png, .svg); PDF without -o goes to\n"
+      "                  the printer, PNG and SVG need -o and write a file per page\n"
+      "                  (NAME-1.png, ...; one page keeps the name)\n"
+      "  --stock NAME    the pages' stock: roll (a page per row of labels, the\n"
+      "                  default) or a label sheet such as letter-30 or a4-21\n"
+      "  --stocks        list the stocks with their sizes\n"
+      "  --first N       on a sheet, start at label N of the first sheet\n"
+      "  --fit           scale each label to fill its place on the sheet\n"
+      "  --outlines      draw each label's edge, for lining up the sheet\n"
+      "  --dpi N         PNG resolution, 36-2400 (default 300)\n"
       "  --to-text FILE  write the label or printer file FILE (a printer file when\n"
       "                  its name ends in .PRN, in any case) as text, to standard\n"
       "                  output or to -o's file\n"
@@ -87,7 +100,13 @@ void PrintUsage(FILE* out) {
       "\n"
       "The printer is KESTROVA_PRINTER when set (a path, or \"|command\" that gets\n"
       "the whole print as one job on its standard input), else /dev/usb/lp0 if it\n"
-      "exists, else /dev/lp0.\n",
+      "exists, else /dev/lp0.\n"
+      "\n"
+      "Pages show what the printer would print: 10 characters per inch and 6 lines\n"
+      "per inch, Emphasis bold, Italics oblique, Underline, Double Wide and\n"
+      "Condense; UserA, UserB and Reset draw nothing. The creation date of a PDF is\n"
+      "SOURCE_DATE_EPOCH when set. User stocks are files NAME.stock in\n"
+      "$XDG_CONFIG_HOME/kestrova/stocks (see the manual page).\n",
       out);
 }
 
@@ -103,7 +122,7 @@ int AnswerWritten() {
 // takes a value, what the value is.
 enum class OptionId {
   Output, Preview, Rows, Merge, Header, Start, Count, Help, Version, Follow, Copies, SameNumber,
-  ToText, FromText
+  ToText, FromText, Pages, Stock, Stocks, First, Fit, Outlines, Dpi
 };
 struct OptionSpec {
   OptionId id;
@@ -120,6 +139,10 @@ constexpr OptionSpec OptionSpecs[] = {
     {OptionId::Follow, "follow", 0, nullptr},         {OptionId::Copies, "copies", 0, "a number"},
     {OptionId::SameNumber, "same-number", 0, nullptr},
     {OptionId::ToText, "to-text", 0, "a file name"},  {OptionId::FromText, "from-text", 0, "a file name"},
+    {OptionId::Pages, "pages", 0, "a format"},        {OptionId::Stock, "stock", 0, "a stock name"},
+    {OptionId::Stocks, "stocks", 0, nullptr},         {OptionId::First, "first", 0, "a number"},
+    {OptionId::Fit, "fit", 0, nullptr},               {OptionId::Outlines, "outlines", 0, nullptr},
+    {OptionId::Dpi, "dpi", 0, "a number"},
 };
 
 // A name as it can stand in a one-line message: control bytes and bytes that
@@ -186,6 +209,11 @@ struct Options {
   bool follow = false;
   long long copies = 1;
   bool sameNumber = false;
+  // Page output.
+  bool pages = false;
+  std::string format, stock;
+  bool fit = false, outlines = false, haveFirst = false, haveDpi = false;
+  long long first = 1, dpi = 300;
 };
 
 // Sends a row to the printer, or adds it to the preview; false once the
@@ -202,6 +230,7 @@ struct RowSink {
       return false;
     }
     std::string_view row = BuildLabelRow(run);
+    if (options.pages) return PageRow(row, run.marks.data());
     if (!options.preview) {
       PrinterWrite(row);
       return !PrinterChannel.PrinterFailed;
@@ -513,6 +542,140 @@ int ConvertTextForm(bool toText, const std::string& input, bool haveOutput, cons
   return 0;
 }
 
+// ---- Page output ----
+
+int ListStocks() {
+  std::vector<std::string> errors;
+  std::string text = StockListText(errors);
+  std::fputs(text.c_str(), stdout);
+  for (const std::string& error : errors) {
+    std::fprintf(stderr, "kestrova-print: %s\n", Shown(error).c_str());
+  }
+  int written = AnswerWritten();
+  return written != 0 ? written : errors.empty() ? 0 : 1;
+}
+
+bool EndsWith(const std::string& name, const char* extension) {
+  size_t length = std::strlen(extension);
+  return name.size() > length && strcasecmp(name.c_str() + name.size() - length, extension) == 0;
+}
+
+// Whether the options ask for pages and, when they do, which: options.pages
+// and into set. Returns a usage error, or empty.
+std::string PageOptionsFault(Options& options, bool haveOutput, const std::string& output,
+                             PageOptions& into) {
+  std::string format = options.format;
+  if (format.empty() && haveOutput) {
+    for (const char* kind : {"pdf", "png", "svg"}) {
+      if (EndsWith(output, (std::string(".") + kind).c_str())) format = kind;
+    }
+  }
+  if (format.empty() && !options.stock.empty()) format = "pdf";
+  if (format.empty()) {
+    if (options.fit || options.outlines || options.haveFirst || options.haveDpi) {
+      return "--fit, --first, --outlines and --dpi need page output (--pages or --stock)";
+    }
+    return "";
+  }
+  if (format != "pdf" && format != "png" && format != "svg") {
+    return "--pages needs pdf, png or svg, not " + Shown(format);
+  }
+  if (options.preview) return "--preview shows text, not pages";
+  into.format = format == "pdf" ? PageFormat::Pdf : format == "png" ? PageFormat::Png : PageFormat::Svg;
+  if (into.format != PageFormat::Pdf && (!haveOutput || output == "-")) {
+    return "--pages " + format + " writes a file per page: it needs -o FILE";
+  }
+  if (options.haveDpi && into.format != PageFormat::Png) return "--dpi is for PNG pages";
+  options.pages = true;
+  into.fit = options.fit;
+  into.outlines = options.outlines;
+  into.first = uint32_t(options.first);
+  into.dpi = int(options.dpi);
+  return "";
+}
+
+// Where a PDF without a file of its own goes: standard output or the printer.
+bool PdfToStdout(const unsigned char* data, size_t size) {
+  return std::fwrite(data, 1, size, stdout) == size;
+}
+bool PdfToPrinter(const unsigned char* data, size_t size) {
+  PrinterWrite(std::string_view(reinterpret_cast<const char*>(data), size));
+  return !PrinterChannel.PrinterFailed;
+}
+
+// The label the page run is made from: it must stay in place for the run.
+LabelDefinitionRecord PageLabel;
+
+// Prints the run as pages (see pages.h): to -o's file or files, standard
+// output, or the printer destination as one PDF job. Returns the exit code.
+int PrintPages(PageOptions& pageOptions, RowSink& sink, FILE* list, const MergeListReport& checked,
+               MergeListReport& report, bool haveOutput, const std::string& output) {
+  const Options& options = sink.options;
+  std::string name = options.stock.empty() ? "roll" : options.stock;
+  std::string error;
+  if (!FindStock(name, pageOptions.stock, error)) {
+    std::fprintf(stderr, "kestrova-print: %s\n", Shown(error).c_str());
+    if (list) std::fclose(list);
+    return 1;
+  }
+  if (pageOptions.stock.roll && options.haveFirst && options.first != 1) {
+    if (list) std::fclose(list);
+    return UsageError("--first is for sheets; roll has no first label to skip to");
+  }
+  PageLabel = PageRunLabel(LabelDefinition, pageOptions.stock);
+  bool toFile = haveOutput && output != "-";
+  bool toPrinter = !haveOutput;
+  if (toPrinter) {
+    PrinterJobKeepsOutput = true;
+    OpenPrinterChannel();
+    OnTerminationSignal(PrinterKillJob);
+    ResetPrinterFailure();
+  }
+  bool printed = false;
+  if (StartPages(pageOptions, PageLabel, toFile ? nullptr : toPrinter ? PdfToPrinter : PdfToStdout,
+                 toFile ? output : std::string(), error)) {
+    PrintRun run = StartPrintRun(PageLabel, PrinterCodes);
+    SetPrintCopies(run, uint32_t(options.copies), options.sameNumber);
+    TracePrintRun(run);
+    printed = PrintRows(run, sink, list, checked, report);
+    // A list that changed under the run leaves nothing under the output's names.
+    bool ended = EndPages(printed && report.line == 0, error);
+    printed = printed && ended;
+  }
+  if (list) std::fclose(list);
+  if (report.unmapped) {
+    std::fprintf(stderr, "kestrova-print: %llu characters not in code page 437 became \"?\"\n",
+                 (unsigned long long)report.unmapped);
+  }
+  if (toPrinter) {
+    if (!printed || report.line != 0) {
+      PrinterChannel.gathered.clear();
+      PrinterKillJob();
+    }
+    EndPrinterRun();
+    std::string destination = Shown(PrinterDestinationName());
+    bool channelFailed = PrinterChannel.PrinterFailed;
+    PrinterClose();
+    RestoreCriticalErrorHandler();
+    if (channelFailed) {
+      std::string cause = PrinterFailureText();
+      std::string end = PrinterJobEndText();
+      if (!end.empty()) cause += " The command ended with " + end + ".";
+      std::fprintf(stderr, "kestrova-print: printing to %s failed: %s\n", destination.c_str(),
+                   cause.c_str());
+      return 1;
+    }
+  } else if (!toFile && printed && std::fflush(stdout) != 0) {
+    printed = false;
+    error = std::string("cannot write standard output: ") + std::strerror(errno);
+  }
+  if (!printed && !error.empty()) {
+    if (!toFile && errno == EPIPE) return EndByBrokenPipe();
+    std::fprintf(stderr, "kestrova-print: %s\n", Shown(error).c_str());
+  }
+  return printed && report.line == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -608,6 +771,17 @@ int main(int argc, char** argv) {
         case OptionId::Follow: options.follow = true; break;
         case OptionId::Copies: good = ParseNumber(value.c_str(), 1, 9999, options.copies); break;
         case OptionId::SameNumber: options.sameNumber = true; break;
+        case OptionId::Pages: options.format = value; break;
+        case OptionId::Stock: options.stock = value; break;
+        case OptionId::Stocks: return ListStocks();
+        case OptionId::Fit: options.fit = true; break;
+        case OptionId::Outlines: options.outlines = true; break;
+        case OptionId::First:
+          good = options.haveFirst = ParseNumber(value.c_str(), 1, 1000000, options.first);
+          break;
+        case OptionId::Dpi:
+          good = options.haveDpi = ParseNumber(value.c_str(), PageDpiMin, PageDpiMax, options.dpi);
+          break;
       }
       if (!good) return UsageError(shown + " needs a whole number in range, not " + Shown(value));
     }
@@ -632,6 +806,10 @@ int main(int argc, char** argv) {
     return UsageError("standard input can hold only one of the list and the files");
   }
   if (options.preview && haveOutput) return UsageError("--preview writes to standard output; -o not wanted");
+  PageOptions pageOptions;
+  std::string pageFault = PageOptionsFault(options, haveOutput, output, pageOptions);
+  if (!pageFault.empty()) return UsageError(pageFault);
+  if (options.pages && options.follow) return UsageError("--follow prints characters, not pages");
 
   IgnoreFileSizeSignal();
   InstallCriticalErrorHandler();
@@ -772,6 +950,11 @@ int main(int argc, char** argv) {
     return 0;
   }
 
+  if (options.pages) {
+    int code = PrintPages(pageOptions, sink, list, checked, report, haveOutput, output);
+    if (report.line != 0) ReportListFault(listName, report);
+    return code;
+  }
   if (!haveOutput) {
     PrinterJobKeepsOutput = true;
   } else if (output == "-") {

@@ -12,6 +12,7 @@
 
 #include "label/label.h"
 #include "label/labelkeys.h"
+#include "pages/pages.h"
 #include "printing/labelprint.h"
 #include "printing/preview.h"
 #include "settings/settings.h"
@@ -248,7 +249,7 @@ void DefineLabelScreen() {
       case Cmd::UserExit2:
         SaveSettingsFile("LBL", sizeof LabelDefinition, &LabelDefinition, LabelFileName);
         break;
-      case Cmd::UserExit3: PrintLabels(); break;
+      case Cmd::UserExit3: PrintLabelsOrPages(); break;
       case Cmd::UserExit4: ClearLabel(); break;
       case Cmd::UserExit5: ChangeFrame(); break;
       case Cmd::UserExit6: PreviewLabels(); break;

@@ -322,6 +322,55 @@ int WriteFileWhole(const std::string& path, const void* data, size_t size) {
   return error;
 }
 
+int CreateFileBeside(const std::string& path, int& fd, std::string& temporary) {
+  size_t slash = path.rfind('/');
+  temporary = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) +
+              ".kestrova-XXXXXX";
+  std::vector<char> name(temporary.begin(), temporary.end());
+  name.push_back('\0');
+  fd = mkostemp(name.data(), O_CLOEXEC);
+  if (fd < 0) return errno;
+  temporary = name.data();
+  mode_t mask = umask(0);
+  umask(mask);
+  if (fchmod(fd, 0666 & ~mask) != 0) {
+    int error = errno;
+    DropFileBeside(fd, temporary);
+    return error;
+  }
+  return 0;
+}
+
+int WriteToDescriptor(int fd, const void* data, size_t size) {
+  const char* at = static_cast<const char*>(data);
+  while (size > 0) {
+    ssize_t wrote = write(fd, at, size);
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote < 0) return errno;
+    at += wrote;
+    size -= size_t(wrote);
+  }
+  return 0;
+}
+
+int CloseWrittenFile(int fd) {
+  int error = fsync(fd) != 0 && errno != EINVAL ? errno : 0;
+  if (close(fd) != 0 && error == 0) error = errno;
+  return error;
+}
+
+int PutFileInPlace(const std::string& temporary, const std::string& path) {
+  if (rename(temporary.c_str(), path.c_str()) == 0) return 0;
+  int error = errno;
+  unlink(temporary.c_str());
+  return error;
+}
+
+void DropFileBeside(int fd, const std::string& temporary) {
+  if (fd >= 0) close(fd);
+  unlink(temporary.c_str());
+}
+
 namespace {
 // The next character of a UTF-8 name folded to lower case (ASCII, and the
 // Latin-1 capitals U+00C0-U+00DE but U+00D7); a byte that begins no character

@@ -82,6 +82,22 @@ bool SameFile(const FileIdentity& a, const FileIdentity& b);
 // permission at all, whoever the user is), is refused. Returns 0 or the errno
 // of the failed step (also recorded as pending).
 int WriteFileWhole(const std::string& path, const void* data, size_t size);
+
+// ---- Files written a piece at a time, put in place once whole ----
+// (the page renderer's files, too large to gather first). A new empty file in
+// path's directory, with the mode a new file gets (0666 less the umask).
+// Returns 0 and the descriptor and the temporary file's name, or the errno.
+int CreateFileBeside(const std::string& path, int& fd, std::string& temporary);
+// Writes every byte to fd; returns 0 or the errno.
+int WriteToDescriptor(int fd, const void* data, size_t size);
+// Flushes the file to disk and closes fd; returns 0 or the errno.
+int CloseWrittenFile(int fd);
+// Renames the temporary file to path (replacing it); on a failure the
+// temporary file is removed. Returns 0 or the errno.
+int PutFileInPlace(const std::string& temporary, const std::string& path);
+// Closes fd (when not -1) and removes the temporary file.
+void DropFileBeside(int fd, const std::string& temporary);
+
 // For tests: called by WriteFileWhole once its temporary file exists.
 extern void (*SaveStepHook)();
 

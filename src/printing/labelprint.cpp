@@ -383,6 +383,8 @@ void ShowNote(const std::string& message) {
 
 }  // namespace
 
+PrintRowHooksRec PrintRowHooks;
+
 bool PrintAllLabels(const LabelDefinitionRecord& label, const PrinterCodesRecord& codes,
                     uint32_t copies, bool sameNumber) {
   ResetPrinterFailure();
@@ -417,6 +419,7 @@ const char* OwnFileRefusal() {
 bool PrintRows(std::optional<PrintRun>& run, uint32_t& sent) {
   try {
     run.emplace(StartPrintRun(LabelDefinition, PrinterCodes));
+    if (PrintRowHooks.begin) PrintRowHooks.begin(*run);
   } catch (const std::bad_alloc&) {
     AbandonPrinterRun(ENOMEM);
     return false;
@@ -431,7 +434,11 @@ bool PrintRows(std::optional<PrintRun>& run, uint32_t& sent) {
       PutStringInWindow(ProgressText(run->LabelNumber), 1, 1, ProgressAttr);
       // The row may take long to go out: the user sees which it is meanwhile.
       ScreenUpdate();
-      PrinterWrite(BuildLabelRow(*run));
+      if (PrintRowHooks.row) {
+        PrintRowHooks.row(*run);
+      } else {
+        PrinterWrite(BuildLabelRow(*run));
+      }
       PrinterFlush();
       // A failure is found by the end of the row; nothing after it would
       // reach the printer, so the run stops there rather than count on.
@@ -440,6 +447,7 @@ bool PrintRows(std::optional<PrintRun>& run, uint32_t& sent) {
       // The last row's keys are looked for once the job has ended, so a key
       // that came while it ended is the run's too; none of them stops anything.
       if (!PrintRowDue(*run)) {
+        if (PrintRowHooks.end) PrintRowHooks.end(*run);
         bool finishing = ShowFinishing();
         EndPrinterRun();
         ended = true;
@@ -454,6 +462,7 @@ bool PrintRows(std::optional<PrintRun>& run, uint32_t& sent) {
   } catch (const std::bad_alloc&) {
     AbandonPrinterRun(ENOMEM);
   }
+  if (!ended && PrintRowHooks.end) PrintRowHooks.end(*run);
   if (!ended) EndPrinterRun();
   return true;
 }

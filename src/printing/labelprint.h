@@ -121,6 +121,17 @@ std::string SentText(uint32_t sent, uint32_t count, bool stopped, const std::str
 bool PrintAllLabels(const LabelDefinitionRecord& label, const PrinterCodesRecord& codes,
                     uint32_t copies = 1, bool sameNumber = false);
 
+// How F4's run sends its rows. The page renderer puts its own in place while
+// it prints pages (pages/pages.h): begin may make the run anew, row sends the
+// next row (by default its printer bytes), end finishes what the rows made
+// before the destination's job ends. A failure shows in the channel.
+struct PrintRowHooksRec {
+  void (*begin)(PrintRun& run) = nullptr;
+  void (*row)(PrintRun& run) = nullptr;
+  void (*end)(PrintRun& run) = nullptr;
+};
+extern PrintRowHooksRec PrintRowHooks;
+
 // F4 of Define Label: prints LabelDefinition with PrinterCodes, showing the
 // progress window on the screen while each row goes out; Esc, looked for once
 // per row, stops after that row and is used up. While a job command finishes

@@ -1,0 +1,65 @@
+// F4's page printing: with KESTROVA_STOCK set, the interactive print run
+// (labelprint.h) sends its rows through the page renderer as one PDF job.
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+
+#include "pages/pages.h"
+#include "platform/cp437.h"
+#include "printing/channel.h"
+#include "printing/labelprint.h"
+#include "toolkit/errorbox.h"
+
+namespace {
+
+PageOptions F4Options;
+LabelDefinitionRecord F4Label;  // the label the run is made from; stays in place
+
+bool ToPrinter(const unsigned char* data, size_t size) {
+  PrinterWrite(std::string_view(reinterpret_cast<const char*>(data), size));
+  return !PrinterChannel.PrinterFailed;
+}
+
+// A failure of the renderer that is not the channel's: the run cannot go on.
+void GiveUp() {
+  if (!PrinterChannel.PrinterFailed) AbandonPrinterRun(ENOMEM);
+}
+
+void BeginPages(PrintRun& run) {
+  F4Label = PageRunLabel(LabelDefinition, F4Options.stock);
+  run = StartPrintRun(F4Label, PrinterCodes);
+  TracePrintRun(run);
+  std::string error;
+  if (!StartPages(F4Options, F4Label, ToPrinter, "", error)) GiveUp();
+}
+
+void PageRowOut(PrintRun& run) {
+  std::string_view row = BuildLabelRow(run);
+  if (!PageRow(row, run.marks.data())) GiveUp();
+}
+
+void EndPagesOut(PrintRun&) {
+  std::string error;
+  if (!EndPages(!PrinterChannel.PrinterFailed, error)) GiveUp();
+}
+
+}  // namespace
+
+void PrintLabelsOrPages() {
+  const char* name = std::getenv("KESTROVA_STOCK");
+  if (!name || !*name) {
+    PrintLabels();
+    return;
+  }
+  std::string error;
+  if (!FindStock(name, F4Options.stock, error) || !PageFontsReady(error)) {
+    ShowErrorBox(Utf8ToCp437("KESTROVA_STOCK: " + error, '?'));
+    return;
+  }
+  PrintRowHooksRec saved = PrintRowHooks;
+  PrintRowHooks = {BeginPages, PageRowOut, EndPagesOut};
+  PrintLabels();
+  PrintRowHooks = saved;
+  // A run that failed leaves its job unfinished: nothing of it is kept.
+  EndPages(false, error);
+}

@@ -1,0 +1,103 @@
+// Pages: labels drawn onto pages (PDF, PNG, SVG) for printers that take
+// pages, on label sheets or label rolls ("stocks").
+//
+// The pages are drawn from the rows of a traced print run (labelprint.h)
+// walked as the preview walks them (preview.h), so the pages show what a
+// character printer would put on paper: a cell is 1/10 inch wide and 1/6 inch
+// high; Condense prints about 17 characters per inch; Double Wide twice the
+// width, moving what follows on; Emphasis bold, Italics oblique, Underline a
+// line under the cell; UserA, UserB and Reset draw nothing. Box drawing and
+// block characters are drawn as lines and areas that join from cell to cell.
+//
+// On a roll each row of labels is a page of exactly the row's size. On a sheet
+// each label is one cell of the stock's grid: the run is made from a copy of
+// the label with one label across, no margin and no spacing (see
+// PageRunLabel), and each of its rows is one label, placed at printer size
+// with a small inner margin and scaled down evenly when it does not fit (or
+// to fill the cell with fit).
+//
+// Pages are written as they are made, so memory stays flat for any number of
+// labels. One job runs at a time (module-level state).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "settings/settings.h"
+
+// ---- Stocks ----
+// Sizes in points (1/72 inch).
+struct Stock {
+  std::string name;
+  std::string aliases;  // product numbers the layout is known by, blank-separated
+  bool roll = false;
+  bool metric = false;  // described in mm
+  double pageWidth = 0, pageHeight = 0;
+  double labelWidth = 0, labelHeight = 0;
+  int columns = 1, rows = 1;
+  double left = 0, top = 0;  // the first label's top-left corner on the page
+  double pitchX = 0, pitchY = 0;
+  std::string file;  // a user stock's file
+};
+
+const std::vector<Stock>& BuiltInStocks();
+// $XDG_CONFIG_HOME/kestrova/stocks (XDG_CONFIG_HOME: ~/.config when unset).
+std::string UserStockDirectory();
+// A user stock file's text: "KEY VALUES" lines (name, units in|mm, page W H,
+// label W H, grid COLUMNS ROWS, offset X Y, pitch X Y), "#" comments. The name
+// defaults to defaultName. False with "line N: reason" when it is not one.
+bool ParseStock(std::string_view text, const std::string& defaultName, Stock& stock,
+                std::string& error);
+// A stock by name or alias (built-in, in any case), else a user stock file
+// NAME.stock. False with a one-line reason.
+bool FindStock(const std::string& name, Stock& stock, std::string& error);
+// --stocks: a line per stock with its sizes; a user file that is no stock
+// adds its error to errors.
+std::string StockListText(std::vector<std::string>& errors);
+
+// ---- The page job ----
+enum class PageFormat { Pdf, Png, Svg };
+constexpr int PageDpiMin = 36, PageDpiMax = 2400;
+
+struct PageOptions {
+  Stock stock;
+  PageFormat format = PageFormat::Pdf;
+  bool fit = false;
+  bool outlines = false;
+  uint32_t first = 1;  // first label's place on the first sheet
+  int dpi = 300;
+};
+
+// Writes the bytes of the document (PDF only); false when the output failed.
+using PageWriteFn = bool (*)(const unsigned char* data, size_t size);
+
+// The label a page run is made from: on a sheet one across, no margin, no spacing.
+LabelDefinitionRecord PageRunLabel(const LabelDefinitionRecord& label, const Stock& stock);
+
+// Whether the fonts are there; false with the one-line error naming the package.
+bool PageFontsReady(std::string& error);
+
+// Starts a job for label (the record the run is made from, PageRunLabel's).
+// With write, the document is a PDF stream; else the files of path: a PDF, or
+// a PNG or SVG per page (NAME-1.png ... when there is more than one page),
+// written beside and renamed once whole. False with a one-line error.
+bool StartPages(const PageOptions& options, const LabelDefinitionRecord& label,
+                PageWriteFn write, const std::string& path, std::string& error);
+// Draws a traced row (bytes and marks of BuildLabelRow); false once the job failed.
+bool PageRow(std::string_view bytes, const uint16_t* marks);
+// Ends the job: the last page, the document's end, the files in place. With
+// keep false (a run given up) nothing is left under the output's names.
+// False with a one-line error.
+bool EndPages(bool keep, std::string& error);
+// Pages finished so far.
+uint32_t PagesDone();
+
+// The file name of page `page` (1-based) of pages in all: path itself for one.
+std::string PageFileName(const std::string& path, uint32_t page, uint32_t pages);
+
+// ---- F4 ----
+// F4 of Define Label: with KESTROVA_STOCK naming a stock, the labels go to the
+// printer destination as a PDF of that stock; without it, PrintLabels.
+void PrintLabelsOrPages();

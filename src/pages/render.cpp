@@ -1,0 +1,579 @@
+// The page renderer: traced rows of a print run onto cairo surfaces (see pages.h).
+#include <cairo-ft.h>
+#include <cairo-pdf.h>
+#include <cairo-svg.h>
+#include <cairo.h>
+#include <fontconfig/fontconfig.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "pages/pages.h"
+#include "platform/cp437.h"
+#include "platform/files.h"
+#include "printing/preview.h"
+
+namespace {
+
+// The character printer's cell: 10 characters per inch, 6 lines per inch;
+// Condense about 17 per inch.
+constexpr double CellWidth = 7.2, CellHeight = 12, CondenseWidth = 72.0 / 17;
+// DejaVu Sans Mono at 10 points fits the cell's height; its advance is
+// 1233/2048 of the size, so each glyph is centred in its cell.
+constexpr double FontSize = 10, GlyphAdvance = 1233.0 / 2048, Baseline = 9.2;
+constexpr double UnderlineTop = 10.9, UnderlineThickness = 0.6;
+constexpr double Stroke = 0.6;  // a frame line; a double line is two, a stroke apart
+constexpr double InnerMargin = 0.06 * 72;
+// A PNG page of more pixels than this (1 GB of image) is refused.
+constexpr double PngPixelsMax = double(1 << 28);
+constexpr const char* FontFamily = "DejaVu Sans Mono";
+
+// ---- Fonts ----
+// Faces: regular, bold, oblique, bold oblique (style = bold | italic << 1).
+struct FontsRec {
+  bool tried = false;
+  std::string error;
+  cairo_font_face_t* faces[4] = {};
+  uint32_t glyphs[4][256] = {};
+};
+FontsRec Fonts;
+
+bool LoadFonts(std::string& error) {
+  if (Fonts.tried) {
+    error = Fonts.error;
+    return error.empty();
+  }
+  Fonts.tried = true;
+  if (!FcInit()) {
+    Fonts.error = "fontconfig cannot start: install the Debian package fontconfig";
+  }
+  for (int style = 0; style < 4 && Fonts.error.empty(); ++style) {
+    FcPattern* wanted = FcPatternCreate();
+    FcPatternAddString(wanted, FC_FAMILY, reinterpret_cast<const FcChar8*>(FontFamily));
+    FcPatternAddInteger(wanted, FC_WEIGHT, style & 1 ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    FcPatternAddInteger(wanted, FC_SLANT, style & 2 ? FC_SLANT_OBLIQUE : FC_SLANT_ROMAN);
+    FcConfigSubstitute(nullptr, wanted, FcMatchPattern);
+    FcDefaultSubstitute(wanted);
+    FcResult result;
+    FcPattern* match = FcFontMatch(nullptr, wanted, &result);
+    FcPatternDestroy(wanted);
+    FcChar8* family = nullptr;
+    // fontconfig offers some other font when the one asked for is missing.
+    if (!match || FcPatternGetString(match, FC_FAMILY, 0, &family) != FcResultMatch ||
+        std::strcmp(reinterpret_cast<const char*>(family), FontFamily) != 0) {
+      if (match) FcPatternDestroy(match);
+      Fonts.error = std::string("the font ") + FontFamily +
+                    " is missing: install the Debian package fonts-dejavu-core";
+      break;
+    }
+    Fonts.faces[style] = cairo_ft_font_face_create_for_pattern(match);
+    FcPatternDestroy(match);
+    // The glyph of each code page 437 character, looked up once.
+    cairo_matrix_t size, identity;
+    cairo_matrix_init_scale(&size, FontSize, FontSize);
+    cairo_matrix_init_identity(&identity);
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_scaled_font_t* font = cairo_scaled_font_create(Fonts.faces[style], &size, &identity, options);
+    cairo_font_options_destroy(options);
+    for (int code = 0; code < 256; ++code) {
+      std::string text;
+      AppendCp437Glyph(text, uint8_t(code));
+      cairo_glyph_t* glyphs = nullptr;
+      int count = 0;
+      if (cairo_scaled_font_text_to_glyphs(font, 0, 0, text.data(), int(text.size()), &glyphs,
+                                           &count, nullptr, nullptr, nullptr) == CAIRO_STATUS_SUCCESS &&
+          count > 0) {
+        Fonts.glyphs[style][code] = uint32_t(glyphs[0].index);
+      }
+      cairo_glyph_free(glyphs);
+    }
+    if (cairo_scaled_font_status(font) != CAIRO_STATUS_SUCCESS) {
+      Fonts.error = std::string("the font ") + FontFamily +
+                    " cannot be read: install the Debian package fonts-dejavu-core again";
+    }
+    cairo_scaled_font_destroy(font);
+  }
+  error = Fonts.error;
+  return error.empty();
+}
+
+// ---- A row's cells ----
+struct CellRec {
+  double x, width;
+  int line;
+  uint8_t ch;
+  uint8_t attrs;
+};
+
+// The four arms of a box drawing character 0xB3-0xDA: left, right, up, down,
+// each 0 (none), 1 (single) or 2 (double).
+constexpr const char* BoxArms[0xDA - 0xB3 + 1] = {
+    "0011", "1011", "2011", "1022", "1002", "2001", "2022", "0022", "2002", "2020",
+    "1020", "2010", "1001", "0110", "1110", "1101", "0111", "1100", "1111", "0211",
+    "0122", "0220", "0202", "2220", "2202", "0222", "2200", "2222", "2210", "1120",
+    "2201", "1102", "0120", "0210", "0201", "0102", "1122", "2211", "1010", "0101"};
+
+bool DrawnAsShape(uint8_t ch) { return (ch >= 0xB0 && ch <= 0xDF); }
+
+// The job in progress.
+struct JobRec {
+  bool active = false;
+  PageOptions options;
+  PageWriteFn write = nullptr;
+  std::string path;
+  cairo_surface_t* surface = nullptr;  // the PDF's, or the page's for PNG and SVG
+  cairo_t* cr = nullptr;
+  double pageWidth = 0, pageHeight = 0;
+  // Roll geometry, in cells.
+  int margin = 0, width = 0, height = 0, across = 1, spacing = 0;
+  uint32_t slot = 0;  // next place on the current sheet
+  bool pageOpen = false;
+  uint32_t pages = 0;
+  int fd = -1;       // the file being written
+  std::string temporary;
+  std::vector<std::string> pageFiles;  // finished PNG or SVG pages, not yet named
+  int writeError = 0;
+  std::string error;
+  std::vector<CellRec> cells;  // the row being drawn
+  int rowLines = 0;
+  double rowWidest = 0;
+};
+JobRec Job;
+
+cairo_status_t WriteOut(void*, const unsigned char* data, unsigned int length) {
+  if (Job.writeError != 0) return CAIRO_STATUS_WRITE_ERROR;
+  if (Job.write) {
+    if (!Job.write(data, length)) Job.writeError = EIO;
+  } else {
+    Job.writeError = WriteToDescriptor(Job.fd, data, length);
+  }
+  return Job.writeError == 0 ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
+}
+
+void Fail(const std::string& error) {
+  if (Job.error.empty()) Job.error = error;
+}
+
+// A cairo failure: a write error in the system's words, else cairo's.
+void CheckStatus(cairo_status_t status) {
+  if (status == CAIRO_STATUS_SUCCESS) return;
+  if (Job.writeError != 0) {
+    Fail(Job.write ? "the output failed" : std::strerror(Job.writeError));
+  } else {
+    Fail(cairo_status_to_string(status));
+  }
+}
+
+void LayOutRow(std::string_view bytes, const uint16_t* marks) {
+  Job.cells.clear();
+  double x = 0, widest = 0;
+  int line = 0;
+  WalkPreviewRow(bytes, marks,
+                 [&](uint8_t ch, uint16_t mark) {
+                   uint8_t attrs = uint8_t(mark & 0x7F);
+                   double width = (attrs & PrintAttr::Condense) ? CondenseWidth : CellWidth;
+                   if (attrs & PrintAttr::DoubleWide) width *= 2;
+                   Job.cells.push_back({x, width, line, ch, attrs});
+                   x += width;
+                 },
+                 [&] {
+                   widest = std::max(widest, x);
+                   x = 0;
+                   ++line;
+                 });
+  Job.rowLines = line + (x > 0 ? 1 : 0);
+  Job.rowWidest = std::max(widest, x);
+}
+
+void AddRect(cairo_t* cr, double x0, double y0, double x1, double y1) {
+  cairo_rectangle(cr, x0, y0, x1 - x0, y1 - y0);
+}
+
+// Box drawing: every double arm as a band three strokes wide (pass 0) with a
+// stroke-wide gap down its middle (pass 1), then the single arms (pass 2).
+// Arms reach the cell's edges, so a frame's lines meet the next cell's; the
+// cells' areas are filled as one path, so no seam shows where they meet.
+void AddBoxArms(cairo_t* cr, const CellRec& cell, int pass) {
+  const char* arms = BoxArms[cell.ch - 0xB3];
+  double x0 = cell.x, x1 = cell.x + cell.width;
+  double y0 = cell.line * CellHeight, y1 = y0 + CellHeight;
+  double cx = (x0 + x1) / 2, cy = (y0 + y1) / 2, t = Stroke;
+  for (int arm = 0; arm < 4; ++arm) {
+    int weight = arms[arm] - '0';
+    if (weight == 0 || (weight == 1) != (pass == 2)) continue;
+    bool horizontal = arm < 2;
+    int across = horizontal ? std::max(arms[2], arms[3]) - '0' : std::max(arms[0], arms[1]) - '0';
+    double half, reach;  // half the band's width; how far past the centre it goes
+    if (pass == 2) {
+      half = t / 2;
+      reach = across == 2 ? -t / 2 : t / 2;
+    } else {
+      half = pass == 0 ? 1.5 * t : t / 2;
+      reach = across == 2 ? half : 0;
+    }
+    switch (arm) {
+      case 0: AddRect(cr, x0, cy - half, cx + reach, cy + half); break;
+      case 1: AddRect(cr, cx - reach, cy - half, x1, cy + half); break;
+      case 2: AddRect(cr, cx - half, y0, cx + half, cy + reach); break;
+      case 3: AddRect(cr, cx - half, cy - reach, cx + half, y1); break;
+    }
+  }
+}
+
+// Blocks: full, lower, left, right and upper halves.
+void AddBlock(cairo_t* cr, const CellRec& cell) {
+  double x0 = cell.x, x1 = cell.x + cell.width, xm = (x0 + x1) / 2;
+  double y0 = cell.line * CellHeight, y1 = y0 + CellHeight, ym = (y0 + y1) / 2;
+  switch (cell.ch) {
+    case 0xDB: AddRect(cr, x0, y0, x1, y1); break;
+    case 0xDC: AddRect(cr, x0, ym, x1, y1); break;
+    case 0xDD: AddRect(cr, x0, y0, xm, y1); break;
+    case 0xDE: AddRect(cr, xm, y0, x1, y1); break;
+    case 0xDF: AddRect(cr, x0, y0, x1, ym); break;
+  }
+}
+
+// Draws the laid-out row with its top-left corner at the origin.
+void DrawRow(cairo_t* cr) {
+  // Frames and blocks.
+  for (int pass = 0; pass < 3; ++pass) {
+    bool any = false;
+    for (const CellRec& cell : Job.cells) {
+      if (cell.ch >= 0xB3 && cell.ch <= 0xDA) {
+        AddBoxArms(cr, cell, pass);
+        any = true;
+      } else if (pass == 2 && cell.ch >= 0xDB && cell.ch <= 0xDF) {
+        AddBlock(cr, cell);
+        any = true;
+      }
+    }
+    if (!any) break;
+    double shade = pass == 1 ? 1 : 0;
+    cairo_set_source_rgb(cr, shade, shade, shade);
+    cairo_fill(cr);
+  }
+  // Shades 0xB0-0xB2 as a grey of their density.
+  for (uint8_t shade = 0xB0; shade <= 0xB2; ++shade) {
+    bool any = false;
+    for (const CellRec& cell : Job.cells) {
+      if (cell.ch != shade) continue;
+      AddRect(cr, cell.x, cell.line * CellHeight, cell.x + cell.width, (cell.line + 1) * CellHeight);
+      any = true;
+    }
+    if (!any) continue;
+    double grey = 1 - 0.25 * (shade - 0xAF);
+    cairo_set_source_rgb(cr, grey, grey, grey);
+    cairo_fill(cr);
+  }
+  cairo_set_source_rgb(cr, 0, 0, 0);
+  // Underlines, joined from cell to cell.
+  bool underlined = false;
+  for (const CellRec& cell : Job.cells) {
+    if (!(cell.attrs & PrintAttr::Underline)) continue;
+    double top = cell.line * CellHeight + UnderlineTop;
+    AddRect(cr, cell.x, top, cell.x + cell.width, top + UnderlineThickness);
+    underlined = true;
+  }
+  if (underlined) cairo_fill(cr);
+  // Text: a run of glyphs per face and width.
+  static std::vector<cairo_glyph_t> glyphs;
+  for (int kind = 0; kind < 16; ++kind) {
+    int style = kind & 3;
+    bool condensed = kind & 4, wide = kind & 8;
+    glyphs.clear();
+    double scaleX = FontSize * (condensed ? CondenseWidth / CellWidth : 1) * (wide ? 2 : 1);
+    for (const CellRec& cell : Job.cells) {
+      uint8_t a = cell.attrs;
+      int cellKind = ((a & PrintAttr::Emphasis) ? 1 : 0) | ((a & PrintAttr::Italics) ? 2 : 0) |
+                     ((a & PrintAttr::Condense) ? 4 : 0) | ((a & PrintAttr::DoubleWide) ? 8 : 0);
+      if (cellKind != kind || cell.ch == ' ' || cell.ch == 0 || cell.ch == 0xFF ||
+          DrawnAsShape(cell.ch)) {
+        continue;
+      }
+      double x = cell.x + (cell.width - scaleX * GlyphAdvance) / 2;
+      glyphs.push_back({Fonts.glyphs[style][cell.ch], x, cell.line * CellHeight + Baseline});
+    }
+    if (glyphs.empty()) continue;
+    cairo_set_font_face(cr, Fonts.faces[style]);
+    cairo_matrix_t matrix;
+    cairo_matrix_init_scale(&matrix, scaleX, FontSize);
+    cairo_set_font_matrix(cr, &matrix);
+    cairo_show_glyphs(cr, glyphs.data(), int(glyphs.size()));
+  }
+}
+
+void Outline(cairo_t* cr, double x, double y, double width, double height) {
+  cairo_save(cr);
+  cairo_set_source_rgb(cr, 0.55, 0.55, 0.55);
+  cairo_set_line_width(cr, 0.3);
+  cairo_rectangle(cr, x, y, width, height);
+  cairo_stroke(cr);
+  cairo_restore(cr);
+}
+
+// ---- Pages ----
+cairo_status_t SetUpContext() {
+  Job.cr = cairo_create(Job.surface);
+  cairo_font_options_t* options = cairo_font_options_create();
+  // Unhinted, so the glyphs stand where the cells are at any resolution.
+  cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+  cairo_set_font_options(Job.cr, options);
+  cairo_font_options_destroy(options);
+  return cairo_status(Job.cr);
+}
+
+bool OpenFile(const std::string& path) {
+  int error = CreateFileBeside(path, Job.fd, Job.temporary);
+  TakePendingIoError();
+  if (error != 0) {
+    Job.fd = -1;
+    Fail(std::string("cannot write ") + path + ": " + std::strerror(error));
+    return false;
+  }
+  return true;
+}
+
+bool BeginPage() {
+  if (!Job.error.empty()) return false;
+  const PageOptions& o = Job.options;
+  if (o.format == PageFormat::Pdf) {
+    cairo_pdf_surface_set_size(Job.surface, Job.pageWidth, Job.pageHeight);
+  } else if (o.format == PageFormat::Png) {
+    double scale = o.dpi / 72.0;
+    Job.surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, int(std::ceil(Job.pageWidth * scale)),
+                                             int(std::ceil(Job.pageHeight * scale)));
+    CheckStatus(SetUpContext());
+    cairo_set_source_rgb(Job.cr, 1, 1, 1);
+    cairo_paint(Job.cr);
+    cairo_scale(Job.cr, scale, scale);
+  } else {
+    if (!OpenFile(Job.path)) return false;
+    Job.surface = cairo_svg_surface_create_for_stream(WriteOut, nullptr, Job.pageWidth, Job.pageHeight);
+    cairo_svg_surface_set_document_unit(Job.surface, CAIRO_SVG_UNIT_PT);
+    CheckStatus(SetUpContext());
+  }
+  Job.pageOpen = true;
+  if (o.outlines && !o.stock.roll) {
+    for (int row = 0; row < o.stock.rows; ++row) {
+      for (int column = 0; column < o.stock.columns; ++column) {
+        Outline(Job.cr, o.stock.left + column * o.stock.pitchX, o.stock.top + row * o.stock.pitchY,
+                o.stock.labelWidth, o.stock.labelHeight);
+      }
+    }
+  }
+  return Job.error.empty();
+}
+
+void EndPage() {
+  if (!Job.pageOpen) return;
+  Job.pageOpen = false;
+  ++Job.pages;
+  const PageOptions& o = Job.options;
+  if (o.format == PageFormat::Pdf) {
+    cairo_show_page(Job.cr);
+    CheckStatus(cairo_status(Job.cr));
+    return;
+  }
+  if (o.format == PageFormat::Png) {
+    cairo_surface_flush(Job.surface);
+    if (OpenFile(Job.path)) CheckStatus(cairo_surface_write_to_png_stream(Job.surface, WriteOut, nullptr));
+  } else {
+    CheckStatus(cairo_status(Job.cr));
+    cairo_surface_finish(Job.surface);
+    CheckStatus(cairo_surface_status(Job.surface));
+  }
+  cairo_destroy(Job.cr);
+  cairo_surface_destroy(Job.surface);
+  Job.cr = nullptr;
+  Job.surface = nullptr;
+  if (Job.fd >= 0) {
+    int error = CloseWrittenFile(Job.fd);
+    Job.fd = -1;
+    if (error != 0) Fail(std::string("cannot write ") + Job.path + ": " + std::strerror(error));
+    Job.pageFiles.push_back(Job.temporary);
+  }
+}
+
+// The PDF's creation date from SOURCE_DATE_EPOCH, so that a build of the
+// same input gives the same bytes.
+void SetCreationDate() {
+  const char* epoch = std::getenv("SOURCE_DATE_EPOCH");
+  if (!epoch || !*epoch) return;
+  char* end = nullptr;
+  long long seconds = std::strtoll(epoch, &end, 10);
+  if (*end != '\0' || seconds < 0) return;
+  time_t when = time_t(seconds);
+  struct tm utc;
+  if (!gmtime_r(&when, &utc)) return;
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+  cairo_pdf_surface_set_metadata(Job.surface, CAIRO_PDF_METADATA_CREATE_DATE, text);
+}
+
+void Release() {
+  if (Job.cr) cairo_destroy(Job.cr);
+  if (Job.surface) {
+    cairo_surface_finish(Job.surface);
+    cairo_surface_destroy(Job.surface);
+  }
+  Job.cr = nullptr;
+  Job.surface = nullptr;
+}
+
+}  // namespace
+
+bool PageFontsReady(std::string& error) { return LoadFonts(error); }
+
+std::string PageFileName(const std::string& path, uint32_t page, uint32_t pages) {
+  if (pages <= 1) return path;
+  size_t slash = path.rfind('/');
+  size_t dot = path.rfind('.');
+  std::string number = "-" + std::to_string(page);
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash) ||
+      dot == (slash == std::string::npos ? 0 : slash + 1)) {
+    return path + number;
+  }
+  return path.substr(0, dot) + number + path.substr(dot);
+}
+
+bool StartPages(const PageOptions& options, const LabelDefinitionRecord& label, PageWriteFn write,
+                const std::string& path, std::string& error) {
+  if (!LoadFonts(error)) return false;
+  Job = JobRec();
+  Job.options = options;
+  Job.write = write;
+  Job.path = path;
+  Job.margin = label.LeftMargin;
+  Job.width = std::min<int>(label.LabelWidth, LabelLineMax);
+  Job.height = std::min<int>(label.LabelHeight, LabelLineCount);
+  Job.across = std::max<int>(label.LabelsPerLine, 1);
+  Job.spacing = label.LabelSpacing;
+  const Stock& stock = options.stock;
+  if (stock.roll) {
+    Job.pageWidth = (Job.margin + Job.across * Job.width) * CellWidth;
+    Job.pageHeight = (Job.height + Job.spacing) * CellHeight;
+  } else {
+    Job.pageWidth = stock.pageWidth;
+    Job.pageHeight = stock.pageHeight;
+    uint32_t places = uint32_t(stock.columns) * uint32_t(stock.rows);
+    if (options.first < 1 || options.first > places) {
+      error = "--first " + std::to_string(options.first) + " is past the sheet: " + stock.name +
+              " has " + std::to_string(places) + " labels";
+      return false;
+    }
+    Job.slot = options.first - 1;
+  }
+  if (options.format == PageFormat::Png) {
+    double scale = options.dpi / 72.0;
+    double w = std::ceil(Job.pageWidth * scale), h = std::ceil(Job.pageHeight * scale);
+    if (w > 32767 || h > 32767 || w * h > PngPixelsMax) {
+      error = "a page of " + stock.name + " at " + std::to_string(options.dpi) +
+              " dpi is too large a picture; choose a lower --dpi";
+      return false;
+    }
+  }
+  if (options.format == PageFormat::Pdf) {
+    if (!write && !OpenFile(path)) {
+      error = Job.error;
+      return false;
+    }
+    Job.surface = cairo_pdf_surface_create_for_stream(WriteOut, nullptr, Job.pageWidth, Job.pageHeight);
+    SetCreationDate();
+    CheckStatus(SetUpContext());
+  }
+  Job.active = true;
+  error = Job.error;
+  return error.empty();
+}
+
+bool PageRow(std::string_view bytes, const uint16_t* marks) {
+  if (!Job.active || !Job.error.empty()) return false;
+  LayOutRow(bytes, marks);
+  const PageOptions& o = Job.options;
+  if (!Job.pageOpen && !BeginPage()) return false;
+  cairo_t* cr = Job.cr;
+  cairo_save(cr);
+  if (o.stock.roll) {
+    if (o.outlines) {
+      for (int copy = 0; copy < Job.across; ++copy) {
+        Outline(cr, (Job.margin + copy * Job.width) * CellWidth, 0, Job.width * CellWidth,
+                Job.height * CellHeight);
+      }
+    }
+    DrawRow(cr);
+  } else {
+    const Stock& s = o.stock;
+    int column = int(Job.slot % uint32_t(s.columns));
+    int row = int(Job.slot / uint32_t(s.columns));
+    double naturalWidth = std::max(Job.width * CellWidth, Job.rowWidest);
+    double naturalHeight = std::max(Job.rowLines, 1) * CellHeight;
+    double margin = std::min({InnerMargin, s.labelWidth / 4, s.labelHeight / 4});
+    double scale = std::min((s.labelWidth - 2 * margin) / naturalWidth,
+                            (s.labelHeight - 2 * margin) / naturalHeight);
+    if (!o.fit) scale = std::min(scale, 1.0);
+    cairo_translate(cr, s.left + column * s.pitchX + (s.labelWidth - naturalWidth * scale) / 2,
+                    s.top + row * s.pitchY + (s.labelHeight - naturalHeight * scale) / 2);
+    cairo_scale(cr, scale, scale);
+    DrawRow(cr);
+  }
+  cairo_restore(cr);
+  CheckStatus(cairo_status(cr));
+  if (o.stock.roll || ++Job.slot == uint32_t(o.stock.columns * o.stock.rows)) {
+    Job.slot = 0;
+    EndPage();
+  }
+  return Job.error.empty();
+}
+
+bool EndPages(bool keep, std::string& error) {
+  if (!Job.active) {
+    error = Job.error;
+    return error.empty();
+  }
+  Job.active = false;
+  if (keep && Job.error.empty()) {
+    EndPage();
+    if (Job.options.format == PageFormat::Pdf) {
+      cairo_destroy(Job.cr);
+      Job.cr = nullptr;
+      cairo_surface_finish(Job.surface);
+      CheckStatus(cairo_surface_status(Job.surface));
+    }
+  }
+  Release();
+  if (Job.fd >= 0) {
+    if (!keep || !Job.error.empty()) {
+      DropFileBeside(Job.fd, Job.temporary);
+    } else {
+      int failure = CloseWrittenFile(Job.fd);
+      if (failure != 0) {
+        Fail(std::string("cannot write ") + Job.path + ": " + std::strerror(failure));
+        DropFileBeside(-1, Job.temporary);
+      } else {
+        Job.pageFiles.push_back(Job.temporary);
+      }
+    }
+    Job.fd = -1;
+  }
+  // The files take their names only when every page is whole.
+  uint32_t count = uint32_t(Job.pageFiles.size());
+  for (uint32_t i = 0; i < count; ++i) {
+    if (!keep || !Job.error.empty()) {
+      DropFileBeside(-1, Job.pageFiles[i]);
+      continue;
+    }
+    std::string name = PageFileName(Job.path, i + 1, count);
+    int failure = PutFileInPlace(Job.pageFiles[i], name);
+    if (failure != 0) Fail("cannot write " + name + ": " + std::strerror(failure));
+  }
+  Job.pageFiles.clear();
+  error = Job.error;
+  return error.empty();
+}
+
+uint32_t PagesDone() { return Job.pages; }
