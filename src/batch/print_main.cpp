@@ -611,17 +611,7 @@ LabelDefinitionRecord PageLabel;
 int PrintPages(PageOptions& pageOptions, RowSink& sink, FILE* list, const MergeListReport& checked,
                MergeListReport& report, bool haveOutput, const std::string& output) {
   const Options& options = sink.options;
-  std::string name = options.stock.empty() ? "roll" : options.stock;
   std::string error;
-  if (!FindStock(name, pageOptions.stock, error)) {
-    std::fprintf(stderr, "kestrova-print: %s\n", Shown(error).c_str());
-    if (list) std::fclose(list);
-    return 1;
-  }
-  if (pageOptions.stock.roll && options.haveFirst && options.first != 1) {
-    if (list) std::fclose(list);
-    return UsageError("--first is for sheets; roll has no first label to skip to");
-  }
   PageLabel = PageRunLabel(LabelDefinition, pageOptions.stock);
   bool toFile = haveOutput && output != "-";
   bool toPrinter = !haveOutput;
@@ -810,6 +800,27 @@ int main(int argc, char** argv) {
   std::string pageFault = PageOptionsFault(options, haveOutput, output, pageOptions);
   if (!pageFault.empty()) return UsageError(pageFault);
   if (options.pages && options.follow) return UsageError("--follow prints characters, not pages");
+  if (options.pages) {
+    std::string error;
+    StockFound found = FindStock(options.stock.empty() ? "roll" : options.stock, pageOptions.stock, error);
+    if (found == StockFound::Unknown) return UsageError(error);
+    if (found == StockFound::Faulty) {
+      std::fprintf(stderr, "kestrova-print: %s\n", Shown(error).c_str());
+      return 1;
+    }
+    uint32_t places = uint32_t(pageOptions.stock.columns * pageOptions.stock.rows);
+    if (pageOptions.stock.roll && options.first != 1) {
+      return UsageError("--first is for sheets; a roll has no labels to skip");
+    }
+    if (!pageOptions.stock.roll && options.first > places) {
+      return UsageError("--first " + std::to_string(options.first) + " is past the sheet: " +
+                        pageOptions.stock.name + " has " + std::to_string(places) + " labels");
+    }
+    if (!PageFontsReady(error)) {
+      std::fprintf(stderr, "kestrova-print: %s\n", error.c_str());
+      return 1;
+    }
+  }
 
   IgnoreFileSizeSignal();
   InstallCriticalErrorHandler();

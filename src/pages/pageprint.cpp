@@ -52,7 +52,7 @@ void PrintLabelsOrPages() {
     return;
   }
   std::string error;
-  if (!FindStock(name, F4Options.stock, error) || !PageFontsReady(error)) {
+  if (FindStock(name, F4Options.stock, error) != StockFound::Found || !PageFontsReady(error)) {
     ShowErrorBox(Utf8ToCp437("KESTROVA_STOCK: " + error, '?'));
     return;
   }

@@ -51,8 +51,10 @@ std::string UserStockDirectory();
 bool ParseStock(std::string_view text, const std::string& defaultName, Stock& stock,
                 std::string& error);
 // A stock by name or alias (built-in, in any case), else a user stock file
-// NAME.stock. False with a one-line reason.
-bool FindStock(const std::string& name, Stock& stock, std::string& error);
+// NAME.stock (or one whose name line names it). Unknown and Faulty (a user
+// file that is no stock) come with a one-line reason.
+enum class StockFound { Found, Unknown, Faulty };
+StockFound FindStock(const std::string& name, Stock& stock, std::string& error);
 // --stocks: a line per stock with its sizes; a user file that is no stock
 // adds its error to errors.
 std::string StockListText(std::vector<std::string>& errors);

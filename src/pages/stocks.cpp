@@ -253,11 +253,11 @@ std::vector<DirEntry> UserStockFiles(const std::string& directory) {
 }
 }  // namespace
 
-bool FindStock(const std::string& name, Stock& stock, std::string& error) {
+StockFound FindStock(const std::string& name, Stock& stock, std::string& error) {
   for (const Stock& builtIn : BuiltInStocks()) {
     if (SameName(builtIn.name, name) || IsAlias(builtIn, name)) {
       stock = builtIn;
-      return true;
+      return StockFound::Found;
     }
   }
   std::string directory = UserStockDirectory();
@@ -269,17 +269,17 @@ bool FindStock(const std::string& name, Stock& stock, std::string& error) {
       if (pass == 0 && !named) continue;
       Stock found;
       if (!LoadUserStock(directory, entry.name, found, error)) {
-        if (pass == 0) return false;
+        if (pass == 0) return StockFound::Faulty;
         continue;
       }
       if (SameName(found.name, name)) {
         stock = found;
-        return true;
+        return StockFound::Found;
       }
     }
   }
   error = "unknown stock \"" + name + "\" (kestrova-print --stocks lists them)";
-  return false;
+  return StockFound::Unknown;
 }
 
 std::string StockListText(std::vector<std::string>& errors) {

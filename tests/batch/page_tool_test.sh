@@ -1,0 +1,176 @@
+# kestrova-print's page output, read back with poppler-utils: the text of a
+# merged sheet run in label order, page sizes of sheets and rolls, --first,
+# pixels of the attributes and of a frame, PNG and SVG files per page, user
+# stocks and the bad inputs.
+source "$(dirname "$0")/tool_lib.sh"
+command -v pdftotext > /dev/null && command -v pdftoppm > /dev/null && command -v pdfinfo > /dev/null ||
+  { echo "SKIP: poppler-utils is not installed"; exit 77; }
+export XDG_CONFIG_HOME=$work/config SOURCE_DATE_EPOCH=1700000000
+
+# A label from its text form: form NAME LINES... with the settings before them.
+form() {
+  local name=$1; shift
+  { echo "label definition"; printf '%s\n' "$@"; } > "$name.txt"
+  "$bin" --from-text "$name.txt" -o "$name.lbl" || fail "building $name.lbl"
+}
+size() { pdfinfo "$1" | sed -n 's/^Page size: *\([0-9.]* x [0-9.]*\) pts.*/\1/p' | head -n 1; }
+pages() { pdfinfo "$1" | sed -n 's/^Pages: *//p'; }
+
+# Merged names onto letter-30: the text comes out in label order, row by row.
+form name "Number of labels: 1" "Height of labels: 2" "Width of labels: 20" "Space Between labels: 0" \
+  "Start # for Sequence: 1" "Width of Sequence: -3" 'line 1: "Name: \1         "' 'line 2: "No. \N"'
+{ echo name; for i in $(seq 1 32); do echo "Person$i"; done; } > names.csv
+"$bin" --stock letter-30 --merge names.csv --header -o names.pdf name.lbl || fail "merged letter-30 run"
+[ "$(pages names.pdf)" = 2 ] || fail "32 labels on letter-30: $(pages names.pdf) pages"
+[ "$(size names.pdf)" = "612 x 792" ] || fail "letter-30 page size $(size names.pdf)"
+order=$(pdftotext -layout names.pdf - | grep -o 'Person[0-9]*' | tr '\n' ' ')
+[ "$order" = "$(seq -f 'Person%g' 1 32 | tr '\n' ' ')" ] || fail "label order: $order"
+numbers=$(pdftotext -layout names.pdf - | grep -o 'No\. *[0-9]*' | head -n 4 | tr -s ' ' | tr '\n' ,)
+[ "$numbers" = "No. 001,No. 002,No. 003,No. 004," ] || fail "sequence numbers: $numbers"
+# The product number names the same sheet; a4-21 is A4.
+"$bin" --stock 5160 --merge names.csv --header -o alias.pdf name.lbl
+cmp -s names.pdf alias.pdf || fail "5160 is not letter-30"
+"$bin" --stock a4-21 -o a4.pdf name.lbl && [ "$(size a4.pdf)" = "595.276 x 841.89" ] ||
+  fail "a4-21 page size $(size a4.pdf)"
+
+# --first 5: cells 1-4 empty, the first label in cell 5 (column 2, row 2).
+cell() {  # cell FILE K: the text of place K of letter-30's first sheet
+  local k=$(($2 - 1))
+  pdftotext -f 1 -l 1 -x $((13 + k % 3 * 198)) -y $((36 + k / 3 * 72)) -W 190 -H 72 "$1" - | tr -d ' \n\f'
+}
+"$bin" --stock letter-30 --first 5 --merge names.csv --header -o first.pdf name.lbl || fail "--first 5"
+for k in 1 2 3 4; do [ -z "$(cell first.pdf $k)" ] || fail "--first 5: cell $k holds $(cell first.pdf $k)"; done
+[ "$(cell first.pdf 5)" = "Name:Person1No.001" ] || fail "--first 5: cell 5 holds $(cell first.pdf 5)"
+[ "$(cell names.pdf 1)" = "Name:Person1No.001" ] || fail "cell 1 holds $(cell names.pdf 1)"
+
+# Rolls: a page per row, the row's inches: 35 x 6 is 3.5 x 1 in; two across
+# with a margin of 2 and a spacing line make 7.2 x 7/6 in.
+form roll "Number of labels: 3" "Height of labels: 6" "Width of labels: 35" "Space Between labels: 0" \
+  'line 1: "Roll"'
+"$bin" -o roll.pdf roll.lbl || fail "roll"
+[ "$(size roll.pdf)" = "252 x 72" ] && [ "$(pages roll.pdf)" = 3 ] || fail "roll: $(size roll.pdf), $(pages roll.pdf) pages"
+form across "Number of labels: 3" "Height of labels: 6" "Width of labels: 35" "Labels per line: 2" \
+  "Left Margin: 2" "Space Between labels: 1" 'line 1: "Two"'
+"$bin" --pages pdf -o across.bin across.lbl || fail "--pages pdf"
+[ "$(size across.bin)" = "518.4 x 84" ] && [ "$(pages across.bin)" = 2 ] || fail "two across: $(size across.bin)"
+
+# Pixels, from pages rendered at 300 dpi in grey (PGM: a header, then a byte a pixel).
+# ink FILE X Y W H (points): the sum of darkness of that part of page 1.
+crop() {
+  pdftoppm -gray -r 300 -f 1 -l 1 -x $(($2 * 300 / 72)) -y $(($3 * 300 / 72)) \
+    -W $(($4 * 300 / 72)) -H $(($5 * 300 / 72)) "$1" > crop.pgm
+  # The header is three lines: P5, the size, the largest value.
+  tail -n +4 crop.pgm | od -An -v -tu1 -w1
+}
+ink() { crop "$@" | awk '{ s += 255 - $1 } END { print s }'; }
+# columns FILE X Y W H: the leftmost and rightmost column with a dark pixel.
+columns() { crop "$@" | awk -v w=$(($4 * 300 / 72)) '$1 < 128 { c = (NR - 1) % w; if (min == "" || c < min) min = c; if (c > max) max = c } END { print min, max }'; }
+form attrs "Number of labels: 1" "Height of labels: 6" "Width of labels: 20" \
+  'line 1: "MMMMMMMM"' 'line 2: "MMMMMMMM"' '  Emphasis 1-8' 'line 3: "MMMM"' 'line 4: "MMMM"' \
+  '  Doublewide 1-4' 'line 5: "Underlined"' '  Underline 1-10' 'line 6: "UserA"' '  UserA 1-5'
+"$bin" -o attrs.pdf attrs.lbl || fail "attributes"
+regular=$(ink attrs.pdf 0 0 72 12) bold=$(ink attrs.pdf 0 12 72 12)
+[ "$bold" -gt $((regular * 115 / 100)) ] || fail "bold ink $bold is not above regular $regular"
+read -r l1 r1 <<< "$(columns attrs.pdf 0 24 144 12)"
+read -r l2 r2 <<< "$(columns attrs.pdf 0 36 144 12)"
+normal=$((r1 - l1)) wide=$((r2 - l2))
+[ "$wide" -gt $((normal * 18 / 10)) ] && [ "$wide" -lt $((normal * 22 / 10)) ] ||
+  fail "double wide spans $wide pixels, normal $normal"
+# The underline: a pixel row under the text dark across all ten cells.
+under=$(crop attrs.pdf 0 48 72 12 | awk -v w=$((72 * 300 / 72)) \
+  '{ r = int((NR - 1) / w); if ($1 < 128) dark[r]++ } END { for (r in dark) if (dark[r] >= w - 2) n++; print n + 0 }')
+[ "$under" -ge 1 ] || fail "no dark row under the underlined text"
+# UserA draws nothing but the text.
+[ "$(ink attrs.pdf 0 60 36 12)" -gt 0 ] || fail "UserA text missing"
+
+# A frame's vertical line across three label lines: no light pixel along it.
+form frame "Number of labels: 1" "Height of labels: 3" "Width of labels: 3" \
+  'line 1: "┌─┐"' 'line 2: "│ │"' 'line 3: "└─┘"' "Space Between labels: 0"
+"$bin" -o frame.pdf frame.lbl || fail "frame"
+# Column 1's centre is at 3.6 pt: one pixel column there, from line 1's middle to line 3's.
+pdftoppm -gray -r 300 -f 1 -l 1 -x 15 -y 25 -W 1 -H 100 frame.pdf > line.pgm
+light=$(tail -n +4 line.pgm | od -An -v -tu1 -w1 | awk '$1 >= 128' | wc -l)
+[ "$light" = 0 ] || fail "the frame line has $light light pixels"
+# The top line joins across the three cells too.
+pdftoppm -gray -r 300 -f 1 -l 1 -x 15 -y 25 -W 60 -H 1 frame.pdf > top.pgm
+light=$(tail -n +4 top.pgm | od -An -v -tu1 -w1 | awk '$1 >= 128' | wc -l)
+[ "$light" = 0 ] || fail "the frame's top line has $light light pixels"
+
+# PNG and SVG: a file per page, one page keeps the name; --dpi sets the size.
+"$bin" -o roll.png --dpi 72 roll.lbl || fail "PNG"
+for n in 1 2 3; do
+  [ "$(head -c 24 roll-$n.png | tail -c 8 | od -An -tu1 | tr -s ' ')" = " 0 0 0 252 0 0 0 72" ] ||
+    fail "roll-$n.png is not 252 x 72 pixels"
+done
+[ ! -e roll.png ] || fail "roll.png written for three pages"
+"$bin" --count 1 -o one.svg roll.lbl && grep -q 'width="252pt" height="72pt"' one.svg || fail "one SVG page"
+"$bin" --pages svg --count 2 -o two roll.lbl && [ -s two-1 ] && [ -s two-2 ] || fail "SVG pages without extension"
+
+# Reproducible: the same run gives the same bytes; the date is SOURCE_DATE_EPOCH's.
+"$bin" --pages pdf -o - roll.lbl > again.pdf && cmp -s roll.pdf again.pdf || fail "PDF bytes differ between runs"
+pdfinfo roll.pdf | grep -q '^CreationDate:.*2023' || fail "creation date not from SOURCE_DATE_EPOCH"
+
+# User stocks: a round trip through --stocks and a run, and their errors.
+mkdir -p config/kestrova/stocks
+cat > config/kestrova/stocks/cards.stock << 'EOF'
+# Business cards, 2 x 5 on A4
+units mm
+page 210 297
+label 85 54
+grid 2 5
+offset 15 13.5
+pitch 95 54
+EOF
+"$bin" --stocks > stocks.txt || fail "--stocks"
+grep -q '^cards  *85 x 54 mm, 2 x 5 on 210 x 297 mm from .*cards.stock$' stocks.txt || fail "cards not listed: $(cat stocks.txt)"
+grep -q '^letter-30  *2.625 x 1 in, 3 x 10 on 8.5 x 11 in (5160' stocks.txt || fail "letter-30 not listed"
+"$bin" --stock cards --first 10 -o cards.pdf name.lbl || fail "--stock cards"
+[ "$(size cards.pdf)" = "595.276 x 841.89" ] || fail "cards page size"
+# bad FILE LINE... EXPECTED: the stock file and the message it gives.
+bad() {
+  local expected=$1; shift
+  printf '%s\n' "$@" > config/kestrova/stocks/bad.stock
+  "$bin" --stock bad -o bad.pdf name.lbl 2> err.txt; rc=$?
+  [ "$rc" = 1 ] || fail "bad stock ($expected): exit $rc"
+  grep -qF "bad.stock: $expected" err.txt || fail "bad stock: $(cat err.txt), not $expected"
+  [ ! -e bad.pdf ] || fail "bad stock ($expected) wrote bad.pdf"
+}
+bad "line 2: unknown key \"colour\"" "units in" "colour red"
+bad "line 3: page needs two numbers" "units in" "label 8.5 11" "page 8.5"
+bad "line 3: \"page\" given twice" "units in" "page 8.5 11" "page 8.5 11"
+bad "line 2: grid needs two whole numbers" "units in" "grid 2.5 3"
+bad "labels lie off the page" "units in" "page 8.5 11" "label 4 1" "grid 3 10"
+bad "the label size must be above 0" "units mm" "page 210 297" "label 0 20" "grid 1 1"
+bad "the page size must be above 0" "units mm" "page -210 297" "label 10 20" "grid 1 1"
+bad "line 1: no \"units in\" or \"units mm\" line" "page 8.5 11"
+bad "the pitch is smaller than the label: labels would overlap" "units in" "page 8.5 11" "label 2 1" "grid 2 2" "pitch 1 1"
+grep -q "bad.stock: .*labels would overlap" <("$bin" --stocks 2>&1) || fail "--stocks hides the bad file"
+
+# Bad inputs: one line, exit 2 for a usage error, 1 for a failure, and no
+# file under the output's name.
+while IFS='|' read -r code message args; do
+  # shellcheck disable=SC2086
+  "$bin" $args -o out.pdf name.lbl > /dev/null 2> err.txt; rc=$?
+  [ "$rc" = "$code" ] || fail "$args: exit $rc"
+  grep -qF -- "$message" err.txt || fail "$args: $(cat err.txt)"
+  [ ! -e out.pdf ] || { fail "$args left out.pdf"; rm -f out.pdf; }
+done << 'EOF'
+2|unknown stock "letter-31"|--stock letter-31
+2|--first 31 is past the sheet: letter-30 has 30 labels|--stock letter-30 --first 31
+2|--first is for sheets|--first 2
+2|--dpi needs a whole number in range, not 35|--pages png --dpi 35
+2|--dpi needs a whole number in range, not 2401|--pages png --dpi 2401
+2|--dpi is for PNG pages|--dpi 100
+2|--pages needs pdf, png or svg, not tiff|--pages tiff
+2|--preview writes to standard output|--preview --pages pdf
+EOF
+"$bin" --pages png name.lbl 2> err.txt; [ $? = 2 ] && grep -q "needs -o FILE" err.txt || fail "PNG without -o"
+"$bin" -o missing/out.pdf name.lbl 2> err.txt; [ $? = 1 ] && grep -q "cannot write missing/out.pdf: No such file" err.txt ||
+  fail "unwritable output: $(cat err.txt)"
+[ "$(ls -A missing 2> /dev/null)" = "" ] || fail "something left in missing/"
+# A list that fails while pages are made leaves nothing under the output's name.
+printf 'name\nAda\n"open\n' > open.csv
+"$bin" --stock letter-30 --merge open.csv --header -o out.pdf name.lbl 2> err.txt; rc=$?
+[ "$rc" = 1 ] && [ ! -e out.pdf ] || fail "bad list: exit $rc, $(ls)"
+[ "$(ls -A . | grep -c '^\.kestrova')" = 0 ] || fail "temporary files left behind"
+exit $failed
