@@ -53,7 +53,7 @@ void PrintLabelsOrPages() {
   }
   std::string error;
   if (FindStock(name, F4Options.stock, error) != StockFound::Found || !PageFontsReady(error)) {
-    ShowErrorBox(Utf8ToCp437("KESTROVA_STOCK: " + error, '?'));
+    ShowErrorBoxDetails("No pages printed.", {Utf8ToCp437("KESTROVA_STOCK: " + error, '?')});
     return;
   }
   PrintRowHooksRec saved = PrintRowHooks;

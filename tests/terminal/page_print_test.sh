@@ -1,0 +1,34 @@
+# F4 with KESTROVA_STOCK: the labels go to the destination as a PDF of that
+# stock, the same bytes kestrova-print makes of the run; an unknown stock is
+# reported in the error box with its cause.
+source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/label_files.sh"
+command -v pdftotext > /dev/null || { echo "SKIP: poppler-utils is not installed"; exit 77; }
+
+cd "$TT_DIR" || exit 1
+export SOURCE_DATE_EPOCH=1700000000
+# 4 labels, 2 lines of width 12, numbered from 1 in one column.
+label tag.lbl '\004\000\002\001\014\000\000\001\001\000\000\000' 'Kestrova tag' 'No. \016'
+"$TT_BUILD/kestrova-print" --stock letter-30 -o tool.pdf tag.lbl || { echo "FAIL: kestrova-print"; exit 1; }
+
+tt_start "KESTROVA_STOCK=letter-30 KESTROVA_PRINTER='$TT_DIR/f4.pdf' TERM=xterm '$TT_BUILD/kestrova'"
+tt_wait_for "Version 5.01."
+tt_load_label 4
+tt_keys F4
+tt_wait_for "4 labels sent to $TT_DIR/f4.pdf."
+cmp -s f4.pdf tool.pdf || { echo "FAIL: F4's PDF differs from kestrova-print's"; TT_FAILED=1; }
+text=$(pdftotext -layout f4.pdf - | tr -s ' ' | tr '\n' '|')
+case $text in
+  "Kestrova tag Kestrova tag Kestrova tag|No. 1 No. 2 No. 3|"*"Kestrova tag|No. 4|"*) ;;
+  *) echo "FAIL: F4's PDF reads: $text"; TT_FAILED=1 ;;
+esac
+
+# An unknown stock: the error box names it, and nothing is printed.
+rm -f f4.pdf
+tt_start "KESTROVA_STOCK=letter-31 KESTROVA_PRINTER='$TT_DIR/f4.pdf' TERM=xterm '$TT_BUILD/kestrova'"
+tt_wait_for "Version 5.01."
+tt_load_label 4
+tt_keys F4
+tt_wait_for 'KESTROVA_STOCK: unknown stock "letter-31"'
+[ ! -s f4.pdf ] || { echo "FAIL: an unknown stock printed"; TT_FAILED=1; }
+tt_done
