@@ -1,6 +1,7 @@
 # F4 through a real CUPS queue: with KESTROVA_PRINTER='|lp -d labels -o raw'
-# the bytes that reach the printer are exactly the batch tool's, and a queue
-# that refuses jobs shows lp's own message in the error box. The test runs a
+# the bytes that reach the printer are exactly the batch tool's, a queue
+# that refuses jobs shows lp's own message in the error box, and with
+# KESTROVA_STOCK the queue gets the batch tool's PDF. The test runs a
 # cupsd of its own (its own directories and socket, no network port) with a
 # raw queue whose device is a TCP listener of the test's own on 127.0.0.1.
 # Without cups, or when that cupsd cannot start, it says so and is skipped.
@@ -9,7 +10,7 @@ source "$(dirname "$0")/label_files.sh"
 
 PATH=$PATH:/usr/sbin:/sbin
 skip() { echo "SKIP: cups_print_test: $1"; exit 77; }
-for tool in cupsd lp lpadmin lpstat cupsreject python3; do
+for tool in cupsd lp lpadmin lpstat cupsreject cupsaccept python3; do
   command -v "$tool" >/dev/null || skip "no $tool here (cupsd and the lp tools come with Debian's cups and cups-client)"
 done
 
@@ -148,4 +149,20 @@ tt_keys Escape
 tt_wait_gone "Print command failed."
 tt_wait_for "Define Labels"
 cmp -s received small.prn || { echo "FAIL: the refused job reached the printer"; TT_FAILED=1; }
+
+# Pages: with KESTROVA_STOCK, F4 through lp delivers the very PDF that
+# kestrova-print makes of the same run (the date fixed by SOURCE_DATE_EPOCH).
+export SOURCE_DATE_EPOCH=1700000000
+"$TT_BUILD/kestrova-print" --stock letter-30 -o - small.lbl > small.pdf || { echo "FAIL: kestrova-print --stock"; exit 1; }
+cupsaccept labels || { echo "FAIL: cupsaccept"; TT_FAILED=1; }
+rm -f received
+tt_start "CUPS_SERVER='$CUPS_SERVER' KESTROVA_STOCK=letter-30 KESTROVA_PRINTER='|lp -d labels' '$TT_BUILD/kestrova'"
+tt_wait_for "Version 5.01."
+tt_load_label 12
+tt_keys F4
+tt_wait_for "12 labels sent to |lp -d labels."
+received_pdf() { [ "$(stat -c %s received 2>/dev/null || echo 0)" -ge "$(stat -c %s small.pdf)" ]; }
+tt_poll received_pdf || { echo "FAIL: the printer got $(stat -c %s received 2>/dev/null || echo 0) of $(stat -c %s small.pdf) PDF bytes"; TT_FAILED=1; }
+tt_poll queue_idle || { echo "FAIL: the PDF job stayed in the queue"; TT_FAILED=1; }
+cmp received small.pdf || { echo "FAIL: the printer did not get the batch tool's PDF"; TT_FAILED=1; }
 tt_done
