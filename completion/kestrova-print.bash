@@ -1,5 +1,6 @@
 # bash completion for kestrova-print: its options, label and printer files
-# (.LBL, .PRN in any case) for the operands, CSV files after --merge.
+# (.LBL, .PRN in any case) for the operands, CSV files after --merge, the
+# page formats after --pages and the stocks (as --stocks lists them) after --stock.
 
 # Adds to COMPREPLY the files of the word being completed whose extension, in
 # any case, is one of the arguments, and the directories to go into.
@@ -44,7 +45,15 @@ _kestrova_print()
             _kestrova_print_files lbl prn
             return
             ;;
-        --rows | --start | --count | --copies)
+        --pages)
+            COMPREPLY=($(IFS=$' \n' compgen -W 'pdf png svg' -- "$cur"))
+            return
+            ;;
+        --stock)
+            COMPREPLY=($(compgen -W "$("${COMP_WORDS[0]}" --stocks 2>/dev/null | cut -d ' ' -f 1)" -- "$cur"))
+            return
+            ;;
+        --rows | --start | --count | --copies | --first | --dpi)
             return
             ;;
     esac
@@ -57,7 +66,8 @@ _kestrova_print()
     if [[ $cur == -* ]]; then
         COMPREPLY=($(IFS=$' \n' compgen -W '-o --output --preview --rows --merge
             --header --follow --copies --same-number --start --count --to-text
-            --from-text -h --help -V --version --' -- "$cur"))
+            --from-text --pages --stock --stocks --first --fit --outlines --dpi
+            -h --help -V --version --' -- "$cur"))
         return
     fi
     _kestrova_print_files lbl prn

@@ -1,6 +1,7 @@
 # The bash completion of kestrova-print: the options --help lists, label and
 # printer files (any case) and directories for the operands, CSV files after
-# --merge, any file after -o, nothing after a number option, no options after "--".
+# --merge, any file after -o, nothing after a number option, no options after "--",
+# the formats after --pages and the stocks that --stocks lists after --stock.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 completion=$here/../../completion/kestrova-print.bash
@@ -14,6 +15,7 @@ fail() { echo "FAIL: $*"; failed=1; }
 touch A.LBL b.lbl c.Prn 'd e.lbl' list.csv LIST.CSV notes.txt
 mkdir sub
 . "$completion"
+PATH=$build:$PATH
 complete -p kestrova-print > /dev/null || fail "no completion registered for kestrova-print"
 
 # offered WORD...: what completing the last WORD offers, sorted, joined by "|".
@@ -40,6 +42,10 @@ lot.lbl '' | A.LBL|b.lbl|c.Prn|d e.lbl|sub
 --rows '' |
 --count = '' |
 --copies '' |
+--dpi '' |
+--pages p | pdf|png
+--stock letter-3 | letter-30
+--stock = a4-2 | a4-21|a4-24
 --fo | --follow
 --pr | --preview
 a.lbl --h | --header|--help
