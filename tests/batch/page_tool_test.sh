@@ -173,4 +173,9 @@ printf 'name\nAda\n"open\n' > open.csv
 "$bin" --stock letter-30 --merge open.csv --header -o out.pdf name.lbl 2> err.txt; rc=$?
 [ "$rc" = 1 ] && [ ! -e out.pdf ] || fail "bad list: exit $rc, $(ls)"
 [ "$(ls -A . | grep -c '^\.kestrova')" = 0 ] || fail "temporary files left behind"
+# The README's picture is the program's drawing of docs/sample-label.txt.
+"$bin" --from-text "$here/../../docs/sample-label.txt" -o sample.lbl &&
+  "$bin" --count 1 --dpi 200 -o sample.png sample.lbl || fail "drawing the README's sample"
+[ "$(head -c 24 sample.png | od -An -tu1)" = "$(head -c 24 "$here/../../docs/sample-label.png" | od -An -tu1)" ] ||
+  fail "the README's picture is not the sample's size"
 exit $failed
