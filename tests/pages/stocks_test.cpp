@@ -1,0 +1,86 @@
+// Stocks: the built-in sheets lie on their pages, names and product numbers
+// find them in any case, user stock files are read or refused with their line,
+// and page files are numbered only when there is more than one page.
+#include <gtest/gtest.h>
+
+#include "pages/pages.h"
+
+namespace {
+
+TEST(BuiltInStocks, EveryLabelLiesOnItsPageWithoutOverlap) {
+  for (const Stock& s : BuiltInStocks()) {
+    if (s.roll) continue;
+    SCOPED_TRACE(s.name);
+    EXPECT_GT(s.labelWidth, 0);
+    EXPECT_GE(s.pitchX, s.labelWidth);
+    EXPECT_GE(s.pitchY, s.labelHeight);
+    EXPECT_LE(s.left + (s.columns - 1) * s.pitchX + s.labelWidth, s.pageWidth + 0.5);
+    EXPECT_LE(s.top + (s.rows - 1) * s.pitchY + s.labelHeight, s.pageHeight + 0.5);
+    // The name says how many labels a sheet holds.
+    EXPECT_EQ(s.name.substr(s.name.find('-') + 1), std::to_string(s.columns * s.rows));
+  }
+}
+
+TEST(FindStock, NamesAndProductNumbersInAnyCase) {
+  struct Case { const char* name; const char* found; } cases[] = {
+      {"letter-30", "letter-30"}, {"LETTER-30", "letter-30"}, {"5160", "letter-30"},
+      {"l7160", "a4-21"},         {"roll", "roll"},           {"a4-65", "a4-65"}};
+  for (const Case& c : cases) {
+    Stock stock;
+    std::string error;
+    EXPECT_EQ(FindStock(c.name, stock, error), StockFound::Found) << c.name;
+    EXPECT_EQ(stock.name, c.found) << c.name;
+  }
+  Stock stock;
+  std::string error;
+  setenv("XDG_CONFIG_HOME", "/nonexistent", 1);
+  EXPECT_EQ(FindStock("letter-31", stock, error), StockFound::Unknown);
+  EXPECT_NE(error.find("unknown stock \"letter-31\""), std::string::npos);
+}
+
+TEST(ParseStock, ReadsSizesInTheirUnits) {
+  Stock s;
+  std::string error;
+  ASSERT_TRUE(ParseStock("# cards\nunits mm\npage 210 297\nlabel 85 54\ngrid 2 5\n"
+                         "offset 15 13.5\npitch 95 54\n", "cards", s, error)) << error;
+  EXPECT_EQ(s.name, "cards");
+  EXPECT_NEAR(s.pageWidth, 595.276, 0.001);
+  EXPECT_NEAR(s.pitchX, 95 * 72 / 25.4, 1e-9);
+  EXPECT_EQ(s.columns, 2);
+  EXPECT_EQ(s.rows, 5);
+  // Inches; the pitch defaults to the label's size and a name line renames it.
+  ASSERT_TRUE(ParseStock("name tags\nunits in\npage 4 6\nlabel 4 2\ngrid 1 3\n", "file", s, error));
+  EXPECT_EQ(s.name, "tags");
+  EXPECT_EQ(s.pitchY, 144);
+}
+
+TEST(ParseStock, RefusesWithTheLineOrTheFault) {
+  struct Case { const char* text; const char* error; } cases[] = {
+      {"units cm\n", "line 1: units must be in or mm"},
+      {"units in\n\npage 1\n", "line 3: page needs two numbers: width and height"},
+      {"units in\npage 1 x\n", "line 2: page needs two numbers: width and height"},
+      {"units in\ngrid 0 3\n", "line 2: grid needs two whole numbers from 1 to 1000: columns and rows"},
+      {"units in\nunits in\n", "line 2: \"units\" given twice"},
+      {"name two words\n", "line 1: the name must be one word"},
+      {"units in\npage 8.5 11\nlabel 4 1\n", "line 3: no \"grid\" line"},
+      {"units in\npage 8.5 11\nlabel 4 1\ngrid 3 1\n", "labels lie off the page"},
+      {"units in\npage 8.5 11\nlabel 4 1\ngrid 1 1\noffset -1 0\n", "the offset must not be negative"},
+      {"units in\npage 0 11\nlabel 4 1\ngrid 1 1\n", "the page size must be above 0"},
+      {"units in\npage 300 11\nlabel 4 1\ngrid 1 1\n", "the page is larger than 200 inches"},
+  };
+  for (const Case& c : cases) {
+    Stock s;
+    std::string error;
+    EXPECT_FALSE(ParseStock(c.text, "x", s, error)) << c.text;
+    EXPECT_EQ(error, c.error) << c.text;
+  }
+}
+
+TEST(PageFileName, NumberedOnlyForMoreThanOnePage) {
+  EXPECT_EQ(PageFileName("out.png", 1, 1), "out.png");
+  EXPECT_EQ(PageFileName("out.png", 2, 3), "out-2.png");
+  EXPECT_EQ(PageFileName("dir.v2/out", 1, 2), "dir.v2/out-1");
+  EXPECT_EQ(PageFileName(".hidden", 3, 3), ".hidden-3");
+}
+
+}  // namespace
