@@ -387,6 +387,11 @@ long FollowRead(int fd, char* buffer, size_t size) {
   }
 }
 
+// With --follow and pages, each record is a PDF job of its own (see PrintPages).
+const PageOptions* FollowPages = nullptr;
+bool StartFollowPages();
+void EndFollowPages(bool taken);
+
 // The follow run: each record printed (or previewed) as soon as it is read,
 // as a print run of its own. Returns the exit code.
 int FollowList(int fd, const std::string& name, RowSink& sink, PrintRun& run, bool haveOutput) {
@@ -399,6 +404,10 @@ int FollowList(int fd, const std::string& name, RowSink& sink, PrintRun& run, bo
       [&](const MergeRecord& record) {
         if (FollowStopDue()) return false;
         if (!options.preview) ResetPrinterFailure();
+        if (FollowPages && !StartFollowPages()) {
+          failed = true;
+          return false;
+        }
         uint32_t filled = 0;
         bool taken = PutRecord(run, sink, record, filled);
         if (taken && filled > 0) {
@@ -413,6 +422,7 @@ int FollowList(int fd, const std::string& name, RowSink& sink, PrintRun& run, bo
           failed = !taken && !(options.rows >= 0 && sink.rowsShown == options.rows);
           return taken;
         }
+        if (FollowPages) EndFollowPages(taken);
         EndPrinterRun();
         failed = PrinterChannel.PrinterFailed;
         return !failed;
@@ -605,6 +615,23 @@ bool PdfToPrinter(const unsigned char* data, size_t size) {
 
 // The label the page run is made from: it must stay in place for the run.
 LabelDefinitionRecord PageLabel;
+
+bool StartFollowPages() {
+  std::string error;
+  if (StartPages(*FollowPages, PageLabel, PdfToPrinter, "", error)) return true;
+  std::fprintf(stderr, "kestrova-print: %s\n", Shown(error).c_str());
+  return false;
+}
+
+void EndFollowPages(bool taken) {
+  std::string error;
+  bool whole = taken && !PrinterChannel.PrinterFailed;
+  if (!EndPages(whole, error) && whole) {
+    std::fprintf(stderr, "kestrova-print: %s\n", Shown(error).c_str());
+  }
+  // A job that did not end whole is not printed.
+  if (!whole || !error.empty()) PrinterKillJob();
+}
 
 // Prints the run as pages (see pages.h): to -o's file or files, standard
 // output, or the printer destination as one PDF job. Returns the exit code.
@@ -799,7 +826,9 @@ int main(int argc, char** argv) {
   PageOptions pageOptions;
   std::string pageFault = PageOptionsFault(options, haveOutput, output, pageOptions);
   if (!pageFault.empty()) return UsageError(pageFault);
-  if (options.pages && options.follow) return UsageError("--follow prints characters, not pages");
+  if (options.pages && options.follow && haveOutput) {
+    return UsageError("--follow prints pages to the printer, a PDF job a record: -o not wanted");
+  }
   if (options.pages) {
     std::string error;
     StockFound found = FindStock(options.stock.empty() ? "roll" : options.stock, pageOptions.stock, error);
@@ -961,6 +990,16 @@ int main(int argc, char** argv) {
     return 0;
   }
 
+  if (options.pages && options.follow) {
+    PageLabel = PageRunLabel(LabelDefinition, pageOptions.stock);
+    FollowPages = &pageOptions;
+    PrinterJobKeepsOutput = true;
+    OpenPrinterChannel();
+    PrintRun run = StartPrintRun(PageLabel, PrinterCodes);
+    SetPrintCopies(run, uint32_t(options.copies), options.sameNumber);
+    TracePrintRun(run);
+    return FollowList(followFd, listName, sink, run, false);
+  }
   if (options.pages) {
     int code = PrintPages(pageOptions, sink, list, checked, report, haveOutput, output);
     if (report.line != 0) ReportListFault(listName, report);

@@ -173,6 +173,16 @@ printf 'name\nAda\n"open\n' > open.csv
 "$bin" --stock letter-30 --merge open.csv --header -o out.pdf name.lbl 2> err.txt; rc=$?
 [ "$rc" = 1 ] && [ ! -e out.pdf ] || fail "bad list: exit $rc, $(ls)"
 [ "$(ls -A . | grep -c '^\.kestrova')" = 0 ] || fail "temporary files left behind"
+# --follow: a PDF job of its own for each record, on the printer.
+mkdir jobs
+printf 'Ada\nBob\n' | KESTROVA_PRINTER="|cat > \$(mktemp $work/jobs/job.XXXXXX)" \
+  "$bin" --stock roll --merge - --follow name.lbl || fail "--follow with pages"
+[ "$(ls jobs | wc -l)" = 2 ] || fail "--follow made $(ls jobs | wc -l) jobs, not 2"
+[ "$(for job in jobs/*; do pdftotext "$job" - | grep -o 'Ada\|Bob'; done | sort | tr '\n' ,)" = "Ada,Bob," ] ||
+  fail "--follow jobs do not hold a record each"
+"$bin" --stock roll --merge - --follow -o x.pdf name.lbl < /dev/null 2> err.txt
+[ $? = 2 ] && grep -q -- "-o not wanted" err.txt || fail "--follow with -o and pages"
+
 # The README's picture is the program's drawing of docs/sample-label.txt.
 "$bin" --from-text "$here/../../docs/sample-label.txt" -o sample.lbl &&
   "$bin" --count 1 --dpi 200 -o sample.png sample.lbl || fail "drawing the README's sample"
