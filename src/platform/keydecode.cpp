@@ -251,6 +251,7 @@ struct DecoderState {
   std::string pasteRaw;      // the bytes of a character not yet complete
   bool pasteAfterCr = false;  // an LF right after a CR is the same line break
   std::deque<PastedText> pastes;  // behind the Key::Paste codes handed out
+  int terminalId = -1;  // the first parameter of a secondary device attributes answer
 };
 DecoderState State;
 
@@ -385,6 +386,11 @@ Step ParseSequence(std::string_view s, bool final, bool useAdded) {
   size_t length = end + 1;
   std::string_view params = s.substr(2, end - 2);
   if (csi && last == '~' && params == "200") return Step{.length = length, .pasteStart = true};
+  if (csi && last == 'c' && params.starts_with('>')) {  // CSI > Pp ; Pv ; Pc c: who the terminal is
+    std::vector<int> numbers;
+    if (SplitParams(params.substr(1), numbers) && !numbers.empty()) State.terminalId = numbers[0];
+    return Done(length);
+  }
   MouseEvent event;  // an SGR mouse report, when asked for; any other is no key
   if (csi && State.mouse && params.starts_with('<') && MouseReportEvent(params.substr(1), last, event))
     return Step{.length = length, .key = Key::Mouse, .mouse = event};
@@ -589,6 +595,8 @@ void KeyDecoderAdd(std::string_view bytes, KeyCode key) {
 }
 
 void KeyDecoderMouse(bool on) { State.mouse = on; }
+
+int KeyDecoderTerminalId() { return State.terminalId; }
 
 PastedText KeyDecoderNextPaste() {
   if (State.pastes.empty()) return PastedText{};

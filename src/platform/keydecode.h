@@ -131,6 +131,12 @@ MouseEvent KeyDecoderNextMouse();
 // 80 x 25 screen, or a kind the program does not use (motion, other buttons).
 bool MouseReportEvent(std::string_view params, char final, MouseEvent& event);
 
+// The terminal's kind from its answer to a secondary device attributes request
+// (CSI > c): 83 is GNU screen, 84 tmux, 41 xterm; -1 before an answer came.
+// The answer is no key.
+int KeyDecoderTerminalId();
+constexpr int TerminalIdScreen = 83;
+
 // The text of the oldest Key::Paste handed out and not yet taken; one call per
 // Key::Paste, in the order the keys came.
 PastedText KeyDecoderNextPaste();

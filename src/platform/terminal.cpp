@@ -375,6 +375,23 @@ void HandleSignals() {
   }
 }
 
+void MakeModeStrings();
+
+// GNU screen (4.x), while mouse reports are on, reads every Esc from the
+// terminal outside as the possible start of a report and holds it until the
+// next byte comes: a lone Esc never arrives, and the key after it turns it
+// into Alt. Where screen answers the start-up's CSI > c, the mouse is given
+// back to it, so Esc works as everywhere else.
+void ScreenHoldsEsc() {
+  if (!codes.mouse || KeyDecoderTerminalId() != TerminalIdScreen) return;
+  WriteOut(TermReportsOffString(codes));
+  codes.mouse = false;
+  PlatformMouseOn = false;
+  KeyDecoderMouse(false);
+  MakeModeStrings();
+  if (!codes.pasteOn.empty()) WriteOut(codes.pasteOn);
+}
+
 void LogKeys(const std::vector<KeyCode>& keys) {
   std::string text;
   for (KeyCode key : keys) {
@@ -431,6 +448,7 @@ bool TerminalWaitKey(int timeoutMs, KeyCode& key) {
         ProgramExit(1);
       }
       if (count > 0) KeyDecoderFeed(std::string_view(bytes, size_t(count)), NowMs(), decodeOut);
+      ScreenHoldsEsc();
     }
     now = NowMs();
     if (KeyDecoderWaitMs(now) == 0) KeyDecoderExpire(now, decodeOut);
@@ -480,6 +498,8 @@ void SetUpPaste() {
 
 void MakeModeStrings() {
   enterString = TermEnterString(codes);
+  // Asks who the terminal is, for GNU screen (ScreenHoldsEsc).
+  if (codes.mouse) enterString += "\033[>c";
   restoreString = TermRestoreString(codes);
   reportsOffLength = TermReportsOffString(codes).size();
 }
