@@ -5,6 +5,17 @@
 source "$(dirname "$0")/lib.sh"
 command -v screen >/dev/null || { echo "SKIPPED: GNU screen is not installed (make test installs it)"; exit 77; }
 
+# The sessions live in a socket directory of the test's own; a session the test
+# leaves (screen detaches when its tmux goes) is ended with it.
+export SCREENDIR=$TT_DIR/screens
+mkdir -m 700 "$SCREENDIR"
+screen_cleanup() {
+  local socket
+  for socket in "$SCREENDIR"/*; do [ -e "$socket" ] && screen -S "${socket##*/}" -X quit; done
+  tt_cleanup
+}
+trap screen_cleanup EXIT
+
 for term in screen screen-256color; do
   infocmp "$term" >/dev/null 2>&1 || { echo "SKIPPED: TERM=$term is not in terminfo"; continue; }
   # TMUX unset: screen's own session, not one nested in the test's tmux.
