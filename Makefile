@@ -69,8 +69,8 @@ test-plain: libraries $(BUILD)/CMakeCache.txt test-tools
 	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
-# The real-terminal tests need xterm, rxvt-unicode and st, Xvfb and xdotool; the
-# TERM matrix needs the terminal entries of ncurses-term; the package test needs
+# The real-terminal tests need xterm, rxvt-unicode and st, Xvfb and xdotool, and
+# GNU screen for its Esc test; the TERM matrix needs the terminal entries of ncurses-term; the package test needs
 # debhelper, dpkg-dev and lintian, the man page test groff, the CUPS test cups and
 # cups-client, the page tests poppler-utils. Each is installed from
 # Debian when missing, without questions. If that fails (no network, not root)
@@ -81,7 +81,7 @@ TEST_TOOLS = /usr/bin/xterm:xterm /usr/bin/Xvfb:xvfb /usr/bin/xdotool:xdotool \
   /usr/share/terminfo/p/putty-256color:ncurses-term \
   /usr/bin/dh:debhelper /usr/bin/dpkg-buildpackage:dpkg-dev /usr/bin/lintian:lintian \
   /usr/bin/groff:groff-base /usr/sbin/cupsd:cups /usr/bin/lp:cups-client \
-  /usr/bin/pdfinfo:poppler-utils
+  /usr/bin/pdfinfo:poppler-utils /usr/bin/screen:screen
 test-tools:
 	@missing=; for tool in $(TEST_TOOLS); do \
 	  [ -e "$${tool%%:*}" ] || missing="$$missing $${tool#*:}"; done; \

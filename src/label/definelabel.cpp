@@ -119,6 +119,24 @@ void FollowClick() {
   EditArea = inForm ? LabelEditArea::Text : LabelEditArea::Form;
 }
 
+// A paste in the label text: placed from the cursor on, the editing going on
+// after it; row 17 says how much was left out (the paste's own left-out
+// characters, without a code page 437 form, counted with them).
+bool PasteIntoLabel() {
+  LabelPlace from{LabelTextScreen.currentFieldNumber + 1, LabelTextScreen.leftAtColumn - TextLeft};
+  unsigned leftOut = PasteLast.leftOut;
+  std::string before(reinterpret_cast<const char*>(LabelDefinition.LabelLines),
+                     sizeof LabelDefinition.LabelLines);
+  LabelPlace to = PasteLabelText(PasteLast.text, from, leftOut);
+  DrawEntryScreen(LabelTextScreen);
+  LabelTextScreen.currentFieldNumber = uint16_t(to.line - 1);
+  if (EntryField* field = EntryFieldAt(LabelTextScreen, TextLeft + to.column, TextTop + to.line))
+    EntryPlaceCursorAt(*field, TextLeft + to.column);
+  NoteLeftOut(leftOut);
+  return before != std::string_view(reinterpret_cast<const char*>(LabelDefinition.LabelLines),
+                                    sizeof LabelDefinition.LabelLines);
+}
+
 void ChangeFrame() {
   {
     // The list reads keys through the pick table; the entry keys are put back meanwhile.
@@ -165,6 +183,7 @@ void BuildLabelText(bool keepText) {
   InitEntryScreen(LabelTextScreen);
   SetWrapMode(LabelTextScreen, 2);
   LabelTextScreen.endOnClickOutside = true;
+  LabelTextScreen.endOnPaste = true;
   SetPromptColour(TextPromptAttr);
   SetFieldColour(TextAttr);
   SetSelectedColour(TextAttr);
@@ -254,6 +273,9 @@ void DefineLabelScreen() {
       case Cmd::UserExit5: ChangeFrame(); break;
       case Cmd::UserExit6: PreviewLabels(); break;
       case Cmd::ClickedOutside: FollowClick(); break;
+      case Cmd::Pasted:
+        if (PasteIntoLabel()) NoteRecordChanges(SettingsRecord::Label, true);
+        break;
       case Cmd::DoneScreen:
         DisposeEntryScreen(LabelTextScreen);
         DisposeEntryScreen(LabelForm);

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "toolkit/entry.h"
 
@@ -51,6 +52,21 @@ void LabelKeyRoutineStart();
 void ShowAttrStatus(int k);
 // XORs bit into element k only (single), or into k and every element after it.
 void ToggleAttr(uint8_t bit, int k, bool single);
+// A place in the label text: 1-based label line and column.
+struct LabelPlace {
+  int line = 1, column = 1;
+  bool operator==(const LabelPlace&) const = default;
+};
+// Places pasted text (code page 437, '\n' between lines) into the label lines
+// from `from` on, as typing would in the current insert or overwrite mode, the
+// attributes moving with their characters: a line break goes to the start of
+// the next label line. What does not fit is left out and counted in leftOut:
+// characters past the label's width or last line, and in insert mode those a
+// full line has no room for (no character already there is pushed out).
+// Returns where the cursor goes: after the last character placed.
+LabelPlace PasteLabelText(std::string_view text, LabelPlace from, unsigned& leftOut);
+// Row 17 shows, until the next key, how many characters a paste left out.
+void NoteLeftOut(unsigned count);
 // The Select Frame list; leaves the set under the bar in SelectedFrameSet.
 void SelectFrame();
 // A frame set's six characters, each after two blanks, and two blanks after them.

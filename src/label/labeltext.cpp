@@ -6,6 +6,9 @@
 // attribute stays with its character. The cell under the cursor is found from
 // the cursor position the editor left: label column c = column - TextLeft,
 // label line n = row - TextTop, element k = CellIndex(n, c).
+#include <algorithm>
+#include <string>
+
 #include "label/label.h"
 #include "settings/settings.h"
 #include "toolkit/errorbox.h"
@@ -56,6 +59,8 @@ void ShiftRight(int k, int column, int width) {
 // A key that completes a pair, or that Ctrl-P makes a literal, begins none.
 bool secondKeyDue = false;
 bool literalDue = false;
+// Characters the last paste left out, shown on row 17 until the next key.
+unsigned leftOutNote = 0;
 
 const uint8_t* SelectedFrame() {
   uint16_t set = SelectedFrameSet >= 1 && SelectedFrameSet <= FrameSetCount ? SelectedFrameSet : 1;
@@ -63,6 +68,44 @@ const uint8_t* SelectedFrame() {
 }
 
 }  // namespace
+
+void NoteLeftOut(unsigned count) { leftOutNote = count; }
+
+LabelPlace PasteLabelText(std::string_view text, LabelPlace from, unsigned& leftOut) {
+  int width = std::clamp<int>(LabelDefinition.LabelWidth, 1, LabelLineMax);
+  int height = std::clamp<int>(LabelDefinition.LabelHeight, 1, LabelLineCount);
+  LabelPlace at = from, end = from;
+  for (char c : text) {
+    if (c == '\n') {
+      ++at.line;
+      at.column = 1;
+      if (at.line <= height) end = at;
+      continue;
+    }
+    if (at.line > height || at.column > width) {
+      ++leftOut;
+      continue;
+    }
+    LabelLineRec& line = LabelDefinition.LabelLines[at.line - 1];
+    // A shorter stored line is blank up to the label's width, as its field shows it.
+    for (int i = line.length; i < width; ++i) line.chars[i] = ' ';
+    line.length = uint8_t(std::max<int>(line.length, width));
+    int k = CellIndex(at.line, at.column);
+    if (InsertMode) {
+      if (line.chars[width - 1] != ' ') {
+        ++leftOut;
+        continue;
+      }
+      for (int i = width - 1; i > at.column - 1; --i) line.chars[i] = line.chars[i - 1];
+      if (at.column < width) ShiftRight(k, at.column, width);
+    }
+    line.chars[at.column - 1] = uint8_t(c);
+    ++at.column;
+    end = at;
+  }
+  end.column = std::min(end.column, width);
+  return end;
+}
 
 void ShowAttrStatus(int k) {
   PutCharRun(ScreenCols - 2, 0xCD, StatusRow, 2, StatusLineAttr);
@@ -94,6 +137,12 @@ KeyCode LabelKeyRoutine() {
                 line <= LabelLineCount && width <= LabelLineMax;
   int k = inLine ? CellIndex(line, column) : 0;
   ShowAttrStatus(k);
+  if (leftOutNote > 0) {
+    std::string note = " " + std::to_string(leftOutNote) + " pasted character" +
+                       (leftOutNote == 1 ? " was" : "s were") + " left out ";
+    PutStringCentred(note, StatusRow, StatusWordAttr);
+    leftOutNote = 0;
+  }
 
   KeyCode key = KeyWait();
   bool secondKey = secondKeyDue, literal = literalDue;

@@ -106,10 +106,9 @@ int UnicodeToCp437(char32_t c) {
   return -1;
 }
 
-namespace {
 // Decodes the character at text[at]: its length in bytes, or 0 when the byte
 // there begins no valid character (then it is shown alone).
-size_t DecodeUtf8(std::string_view text, size_t at, char32_t& code) {
+size_t Utf8CharAt(std::string_view text, size_t at, char32_t& code) {
   uint8_t lead = uint8_t(text[at]);
   if (lead < 0x80) {
     code = lead;
@@ -129,11 +128,21 @@ size_t DecodeUtf8(std::string_view text, size_t at, char32_t& code) {
     return 0;
   return length;
 }
-}  // namespace
+
+bool Utf8Incomplete(std::string_view text) {
+  if (text.empty()) return false;
+  uint8_t lead = uint8_t(text[0]);
+  size_t length = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
+                  : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
+  if (length == 0 || text.size() >= length) return false;
+  for (size_t i = 1; i < text.size(); ++i)
+    if ((uint8_t(text[i]) & 0xC0) != 0x80) return false;
+  return true;
+}
 
 size_t Utf8ShownLength(std::string_view text, size_t at) {
   char32_t code;
-  size_t length = DecodeUtf8(text, at, code);
+  size_t length = Utf8CharAt(text, at, code);
   return length ? length : 1;
 }
 
@@ -143,7 +152,7 @@ std::string Utf8ToCp437(std::string_view text, char missing) {
   size_t at = 0;
   while (at < text.size()) {
     char32_t code;
-    size_t length = DecodeUtf8(text, at, code);
+    size_t length = Utf8CharAt(text, at, code);
     if (length == 1) {
       out.push_back(char(code));
     } else if (length == 0) {

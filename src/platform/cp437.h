@@ -25,3 +25,8 @@ int UnicodeToCp437(char32_t c);
 std::string Utf8ToCp437(std::string_view text, char missing = '?');
 // The bytes of text, from at, that Utf8ToCp437 shows as one character.
 size_t Utf8ShownLength(std::string_view text, size_t at);
+// The UTF-8 character at text[at]: its length in bytes with its value in
+// code, or 0 when the bytes there are no valid character.
+size_t Utf8CharAt(std::string_view text, size_t at, char32_t& code);
+// True when text is the start of a valid UTF-8 character whose rest has not come.
+bool Utf8Incomplete(std::string_view text);

@@ -9,6 +9,7 @@ HeadlessCounters Headless;
 namespace {
 std::deque<KeyCode> script;
 std::deque<MouseEvent> scriptedMice;  // one per Key::Mouse in the script, in order
+std::deque<PastedText> scriptedPastes;  // one per Key::Paste in the script, in order
 
 bool HeadlessWaitKey(int timeoutMs, KeyCode& key) {
   if (script.empty()) {
@@ -21,6 +22,10 @@ bool HeadlessWaitKey(int timeoutMs, KeyCode& key) {
     PlatformMouse = scriptedMice.front();
     scriptedMice.pop_front();
   }
+  if (key == Key::Paste && !scriptedPastes.empty()) {
+    PlatformPaste = scriptedPastes.front();
+    scriptedPastes.pop_front();
+  }
   return true;
 }
 }  // namespace
@@ -28,7 +33,9 @@ bool HeadlessWaitKey(int timeoutMs, KeyCode& key) {
 void PlatformUseHeadless() {
   script.clear();
   scriptedMice.clear();
+  scriptedPastes.clear();
   PlatformMouse = {};
+  PlatformPaste = {};
   Headless = {};
   Platform = PlatformOps{};
   Platform.flush = [] { ++Headless.flushes; };
@@ -45,5 +52,9 @@ void PlatformScriptKey(KeyCode key) { script.push_back(key); }
 void PlatformScriptMouse(const MouseEvent& event) {
   script.push_back(Key::Mouse);
   scriptedMice.push_back(event);
+}
+void PlatformScriptPaste(const PastedText& paste) {
+  script.push_back(Key::Paste);
+  scriptedPastes.push_back(paste);
 }
 size_t PlatformScriptRemaining() { return script.size(); }

@@ -47,6 +47,9 @@ constexpr KeyCode F12 = 0x8600;
 // A mouse report: no PC key has this code. What the mouse did is in the
 // record the reader of the key keeps (MouseLast in the toolkit).
 constexpr KeyCode Mouse = 0xFF00;
+// A bracketed paste: no PC key has this code either. The pasted text is in the
+// record the reader of the key keeps (PasteLast in the toolkit).
+constexpr KeyCode Paste = 0xFE00;
 
 // Alt with a letter: character 0, the letter's scan code.
 constexpr KeyCode AltA = 0x1E00, AltB = 0x3000, AltC = 0x2E00, AltD = 0x2000, AltE = 0x1200,

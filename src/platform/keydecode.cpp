@@ -245,8 +245,17 @@ struct DecoderState {
   std::vector<std::pair<std::string, KeyCode>> added;
   bool mouse = false;
   std::deque<MouseEvent> mice;  // behind the Key::Mouse codes handed out
+  // Inside a bracketed paste: its bytes are text, not keys, up to the end mark.
+  bool inPaste = false;
+  PastedText paste;          // the paste being read
+  std::string pasteRaw;      // the bytes of a character not yet complete
+  bool pasteAfterCr = false;  // an LF right after a CR is the same line break
+  std::deque<PastedText> pastes;  // behind the Key::Paste codes handed out
+  int terminalId = -1;  // the first parameter of a secondary device attributes answer
 };
 DecoderState State;
+
+constexpr std::string_view PasteStart = "\033[200~", PasteEnd = "\033[201~";
 
 constexpr std::array<KeyCode, 128> BuildByteTable() {
   std::array<KeyCode, 128> table{};
@@ -261,6 +270,7 @@ struct Step {
   KeyCode key = 0;
   bool skip = false;
   MouseEvent mouse{};  // when key is Key::Mouse
+  bool pasteStart = false;
 };
 constexpr Step NeedMore{.needMore = true};
 Step Done(size_t length, KeyCode key = 0) { return Step{.length = length, .key = key}; }
@@ -375,6 +385,12 @@ Step ParseSequence(std::string_view s, bool final, bool useAdded) {
   if ((At(s, end) < 0x40 || At(s, end) > 0x7E) && last != '$') return Done(end);
   size_t length = end + 1;
   std::string_view params = s.substr(2, end - 2);
+  if (csi && last == '~' && params == "200") return Step{.length = length, .pasteStart = true};
+  if (csi && last == 'c' && params.starts_with('>')) {  // CSI > Pp ; Pv ; Pc c: who the terminal is
+    std::vector<int> numbers;
+    if (SplitParams(params.substr(1), numbers) && !numbers.empty()) State.terminalId = numbers[0];
+    return Done(length);
+  }
   MouseEvent event;  // an SGR mouse report, when asked for; any other is no key
   if (csi && State.mouse && params.starts_with('<') && MouseReportEvent(params.substr(1), last, event))
     return Step{.length = length, .key = Key::Mouse, .mouse = event};
@@ -436,10 +452,79 @@ Step Parse(std::string_view s, bool final) {
   return Done(inner.length + 1, AltKeyFor(inner.key));
 }
 
+// One pasted character, as code page 437 into the paste's text.
+void PasteCharacter(char32_t c) {
+  PastedText& paste = State.paste;
+  bool afterCr = State.pasteAfterCr;
+  State.pasteAfterCr = c == '\r';
+  if (c == '\n' && afterCr) return;
+  int code = c == '\r' || c == '\n' ? '\n' : c == '\t' ? ' ' : UnicodeToCp437(c);
+  if (code < 0 || paste.text.size() >= PasteTextMax)
+    ++paste.leftOut;
+  else
+    paste.text.push_back(char(code));
+}
+
+// Pasted bytes: whole UTF-8 characters go into the text; the bytes of one
+// not yet complete wait in pasteRaw. At the end (`final`) they count as one
+// character left out, as does each byte that begins no character.
+void PasteBytes(std::string_view bytes, bool final) {
+  std::string& raw = State.pasteRaw;
+  raw.append(bytes);
+  size_t at = 0;
+  while (at < raw.size()) {
+    std::string_view rest = std::string_view(raw).substr(at);
+    char32_t value = 0;
+    size_t length = Utf8CharAt(rest, 0, value);
+    if (length == 0 && !final && Utf8Incomplete(rest)) break;
+    if (length == 0) {
+      ++State.paste.leftOut;
+      State.pasteAfterCr = false;
+      ++at;
+      while (at < raw.size() && (uint8_t(raw[at]) & 0xC0) == 0x80) ++at;
+      continue;
+    }
+    PasteCharacter(value);
+    at += length;
+  }
+  raw.erase(0, at);
+}
+
+// Reads pasted bytes from s up to the end mark; returns how many it took. The
+// paste ends at the mark, or with what came when `final` (no end mark came in
+// time). A mark split across reads waits for its rest.
+size_t PasteUntilEnd(std::string_view s, bool final, std::vector<KeyCode>& out) {
+  size_t end = s.find(PasteEnd);
+  size_t taken = end == std::string_view::npos ? s.size() : end;
+  if (end == std::string_view::npos && !final) {
+    // Keep back a tail that may be the start of the end mark.
+    for (size_t keep = std::min(s.size(), PasteEnd.size() - 1); keep > 0; --keep)
+      if (PasteEnd.starts_with(s.substr(s.size() - keep))) {
+        taken = s.size() - keep;
+        break;
+      }
+  }
+  bool ends = end != std::string_view::npos || final;
+  PasteBytes(s.substr(0, taken), ends);
+  if (!ends) return taken;
+  State.inPaste = false;
+  State.pasteAfterCr = false;
+  State.pastes.push_back(std::move(State.paste));
+  State.paste = PastedText{};
+  out.push_back(Key::Paste);
+  return end == std::string_view::npos ? s.size() : end + PasteEnd.size();
+}
+
 void Decode(bool final, std::vector<KeyCode>& out) {
   std::string_view s = State.pending;
   size_t pos = 0;
-  while (pos < s.size()) {
+  while (pos < s.size() || (State.inPaste && final)) {
+    if (State.inPaste) {
+      size_t taken = PasteUntilEnd(s.substr(pos), final, out);
+      pos += taken;
+      if (State.inPaste) break;
+      continue;
+    }
     if (State.skipping) {
       uint8_t c = At(s, pos);
       if (c >= 0x20 && c <= 0x7E) {
@@ -453,13 +538,21 @@ void Decode(bool final, std::vector<KeyCode>& out) {
     if (step.needMore) break;
     pos += step.length;
     if (step.key != 0) out.push_back(step.key);
-    if (step.key == Key::Mouse) State.mice.push_back(step.mouse);
+    if (step.key == Key::Mouse) {
+      step.mouse.timeMs = int64_t(State.lastArrival);
+      State.mice.push_back(step.mouse);
+    }
     if (step.skip) State.skipping = true;
+    if (step.pasteStart) State.inPaste = true;
   }
   State.pending.erase(0, pos);
 }
 
-bool Waiting() { return !State.pending.empty() || State.skipping; }
+bool Waiting() { return !State.pending.empty() || State.skipping || State.inPaste; }
+
+// A lone Esc is decided after EscDelayMs; a paste whose end mark does not come
+// ends after PasteQuietMs without a byte.
+uint64_t DelayMs() { return State.inPaste ? PasteQuietMs : EscDelayMs; }
 
 }  // namespace
 
@@ -502,6 +595,15 @@ void KeyDecoderAdd(std::string_view bytes, KeyCode key) {
 }
 
 void KeyDecoderMouse(bool on) { State.mouse = on; }
+
+int KeyDecoderTerminalId() { return State.terminalId; }
+
+PastedText KeyDecoderNextPaste() {
+  if (State.pastes.empty()) return PastedText{};
+  PastedText paste = std::move(State.pastes.front());
+  State.pastes.pop_front();
+  return paste;
+}
 
 MouseEvent KeyDecoderNextMouse() {
   if (State.mice.empty()) return MouseEvent{};
@@ -558,12 +660,12 @@ void KeyDecoderFeed(std::string_view bytes, uint64_t nowMs, std::vector<KeyCode>
 
 int KeyDecoderWaitMs(uint64_t nowMs) {
   if (!Waiting()) return -1;
-  uint64_t deadline = State.lastArrival + EscDelayMs;
+  uint64_t deadline = State.lastArrival + DelayMs();
   return nowMs >= deadline ? 0 : static_cast<int>(deadline - nowMs);
 }
 
 void KeyDecoderExpire(uint64_t nowMs, std::vector<KeyCode>& out) {
-  if (!Waiting() || nowMs < State.lastArrival + EscDelayMs) return;
+  if (!Waiting() || nowMs < State.lastArrival + DelayMs()) return;
   Decode(true, out);
   State.skipping = false;
 }

@@ -15,6 +15,8 @@
 // - UTF-8 characters that code page 437 has, as that byte with scan code 0.
 // - SGR mouse reports (CSI < b;x;y M, m for a release) while KeyDecoderMouse is
 //   on, as the key Key::Mouse with its MouseEvent (KeyDecoderNextMouse);
+// - bracketed pastes (CSI 200~ text CSI 201~) as the key Key::Paste with their
+//   text (KeyDecoderNextPaste): the bytes between the marks are never keys;
 // Anything it cannot place (unknown CSI sequences, mouse reports not asked for
 // or malformed, other mouse and focus reports, keys the PC has no code for,
 // invalid UTF-8) is consumed and dropped.
@@ -97,6 +99,9 @@ extern const size_t TerminfoKeyCount;
 // ---- Decoder ----
 
 constexpr int EscDelayMs = 50;
+// A paste whose end mark has not come after this long without a byte ends
+// with what came, so a lost mark cannot swallow the keys typed after it.
+constexpr int PasteQuietMs = 1000;
 
 // Starts afresh with the built-in xterm forms; linuxConsole adds/overrides the
 // forms of the Linux console, which the rxvt family shares (CSI 23~ and 24~ are
@@ -125,6 +130,16 @@ MouseEvent KeyDecoderNextMouse();
 // final byte) and final byte describe; false when it is malformed, outside the
 // 80 x 25 screen, or a kind the program does not use (motion, other buttons).
 bool MouseReportEvent(std::string_view params, char final, MouseEvent& event);
+
+// The terminal's kind from its answer to a secondary device attributes request
+// (CSI > c): 83 is GNU screen, 84 tmux, 41 xterm; -1 before an answer came.
+// The answer is no key.
+int KeyDecoderTerminalId();
+constexpr int TerminalIdScreen = 83;
+
+// The text of the oldest Key::Paste handed out and not yet taken; one call per
+// Key::Paste, in the order the keys came.
+PastedText KeyDecoderNextPaste();
 
 // Resolves pending bytes once their delay has passed: a lone Esc becomes 0x011B;
 // an incomplete escape sequence is dropped. Does nothing before the delay.

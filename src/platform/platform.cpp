@@ -14,6 +14,7 @@
 VideoState Video;
 PlatformOps Platform;
 MouseEvent PlatformMouse;
+PastedText PlatformPaste;
 bool PlatformMouseWanted = true;
 bool PlatformMouseOn = false;
 

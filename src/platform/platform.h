@@ -46,10 +46,28 @@ struct MouseEvent {
   MouseButton button = MouseButton::Left;
   bool press = true;  // false: the button was let go
   bool shift = false, alt = false, ctrl = false;
-  bool operator==(const MouseEvent&) const = default;
+  // When the report arrived (monotonic ms; 0: not known), for telling the
+  // second click of a double click. Not part of what the mouse did.
+  int64_t timeMs = 0;
+  bool operator==(const MouseEvent& other) const {
+    return column == other.column && row == other.row && button == other.button &&
+           press == other.press && shift == other.shift && alt == other.alt && ctrl == other.ctrl;
+  }
 };
 // The report of the Key::Mouse that waitKey gave last.
 extern MouseEvent PlatformMouse;
+// A bracketed paste, delivered as the key Key::Paste: the text as code page 437
+// with '\n' for each line break (CR, LF or CR LF) and a blank for each tab, and
+// how many characters were left out of it (control characters, characters code
+// page 437 has no form for, and what lies beyond PasteTextMax).
+struct PastedText {
+  std::string text;
+  unsigned leftOut = 0;
+  bool operator==(const PastedText&) const = default;
+};
+constexpr size_t PasteTextMax = 65536;
+// The text of the Key::Paste that waitKey gave last.
+extern PastedText PlatformPaste;
 // Whether the terminal backend asks the terminal for mouse reports where it
 // has them (on at start); set before PlatformUseTerminal.
 extern bool PlatformMouseWanted;
@@ -95,6 +113,8 @@ void PlatformScriptKeys(std::initializer_list<KeyCode> keys);
 void PlatformScriptKey(KeyCode key);
 // Scripts a mouse report: the key Key::Mouse with the event behind it.
 void PlatformScriptMouse(const MouseEvent& event);
+// Scripts a paste: the key Key::Paste with the text behind it.
+void PlatformScriptPaste(const PastedText& paste);
 size_t PlatformScriptRemaining();
 struct HeadlessScriptExhausted {
   std::string what;

@@ -52,6 +52,7 @@ volatile sig_atomic_t entered = 0;
 TermCodes codes;
 std::string enterString;    // modes, alternate screen, keypad mode, hidden cursor
 std::string restoreString;  // everything back as it was found
+size_t reportsOffLength = 0;  // its start, which stops mouse reports and pastes
 std::string bellString = "\a";
 
 Cell shown[ScreenRows * ScreenCols];
@@ -148,12 +149,52 @@ struct StopDeferred {
   StopDeferred& operator=(const StopDeferred&) = delete;
 };
 
-// Async-signal-safe: only write(), poll() and tcsetattr().
+// Reads and drops input until the terminal's answer to a status request
+// (CSI 5 n, answered CSI 0 n or CSI 3 n) or for at most a second. The terminal
+// answers after everything it sent before, so once the answer is in no mouse
+// report is still on its way. Async-signal-safe.
+void DropInputUntilStatusAnswer() {
+  static const char ask[] = "\033[5n";
+  WriteAll(ask, sizeof ask - 1);
+  int64_t deadline = MonotonicMs() + 1000;
+  char tail[8] = {};  // the last bytes read, for an answer split across reads
+  size_t kept = 0;
+  for (;;) {
+    int64_t left = deadline - MonotonicMs();
+    if (left <= 0) return;
+    struct pollfd in = {STDIN_FILENO, POLLIN, 0};
+    int ready = poll(&in, 1, int(left));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0 || !(in.revents & POLLIN)) return;
+    char bytes[256];
+    ssize_t count = read(STDIN_FILENO, bytes, sizeof bytes);
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) return;
+    for (ssize_t i = 0; i < count; ++i) {
+      if (kept == sizeof tail) {
+        std::memmove(tail, tail + 1, sizeof tail - 1);
+        --kept;
+      }
+      tail[kept++] = bytes[i];
+      if (kept >= 4 && tail[kept - 1] == 'n' && tail[kept - 4] == '\033' && tail[kept - 3] == '[' &&
+          (tail[kept - 2] == '0' || tail[kept - 2] == '3'))
+        return;
+    }
+  }
+}
+
+// Async-signal-safe: only write(), read(), poll(), tcflush() and tcsetattr().
+// Mouse reports and pastes are switched off before the input is flushed, so a
+// report the terminal sends meanwhile (a button let go as the program ends)
+// is dropped here and never reaches the shell.
 void RestoreTerminalRaw() {
   if (!active) return;
   if (entered) {
     entered = 0;
-    WriteAll(restoreString.data(), restoreString.size());
+    WriteAll(restoreString.data(), reportsOffLength);
+    if (codes.mouse) DropInputUntilStatusAnswer();
+    tcflush(STDIN_FILENO, TCIFLUSH);
+    WriteAll(restoreString.data() + reportsOffLength, restoreString.size() - reportsOffLength);
   }
   tcsetattr(STDIN_FILENO, TCSADRAIN, &savedTermios);
 }
@@ -334,6 +375,23 @@ void HandleSignals() {
   }
 }
 
+void MakeModeStrings();
+
+// GNU screen (4.x), while mouse reports are on, reads every Esc from the
+// terminal outside as the possible start of a report and holds it until the
+// next byte comes: a lone Esc never arrives, and the key after it turns it
+// into Alt. Where screen answers the start-up's CSI > c, the mouse is given
+// back to it, so Esc works as everywhere else.
+void ScreenHoldsEsc() {
+  if (!codes.mouse || KeyDecoderTerminalId() != TerminalIdScreen) return;
+  WriteOut(TermReportsOffString(codes));
+  codes.mouse = false;
+  PlatformMouseOn = false;
+  KeyDecoderMouse(false);
+  MakeModeStrings();
+  if (!codes.pasteOn.empty()) WriteOut(codes.pasteOn);
+}
+
 void LogKeys(const std::vector<KeyCode>& keys) {
   std::string text;
   for (KeyCode key : keys) {
@@ -364,6 +422,7 @@ bool TerminalWaitKey(int timeoutMs, KeyCode& key) {
       key = decoded.front();
       decoded.pop_front();
       if (key == Key::Mouse) PlatformMouse = KeyDecoderNextMouse();
+      if (key == Key::Paste) PlatformPaste = KeyDecoderNextPaste();
       if (tooSmall) continue;  // keys typed blind are dropped
       return true;
     }
@@ -389,6 +448,7 @@ bool TerminalWaitKey(int timeoutMs, KeyCode& key) {
         ProgramExit(1);
       }
       if (count > 0) KeyDecoderFeed(std::string_view(bytes, size_t(count)), NowMs(), decodeOut);
+      ScreenHoldsEsc();
     }
     now = NowMs();
     if (KeyDecoderWaitMs(now) == 0) KeyDecoderExpire(now, decodeOut);
@@ -400,8 +460,8 @@ bool TerminalWaitKey(int timeoutMs, KeyCode& key) {
 
 void TerminalShutdown() {
   if (!active) return;
-  tcflush(STDIN_FILENO, TCIFLUSH);  // no stray typed bytes reach the shell
   RestoreTerminalRaw();
+  tcflush(STDIN_FILENO, TCIFLUSH);  // no stray typed bytes reach the shell
   active = false;
 }
 
@@ -419,6 +479,41 @@ bool SetUpModes(std::string& error) {
   rawTermios.c_cc[VMIN] = 1;
   rawTermios.c_cc[VTIME] = 0;
   return true;
+}
+
+// Bracketed paste where the terminal entry lists it (BE, BD), else in the
+// xterm-compatible terminals, which all have it.
+void SetUpPaste() {
+  codes.pasteOn.clear();
+  codes.pasteOff.clear();
+  LoadString("BE", codes.pasteOn);
+  LoadString("BD", codes.pasteOff);
+  const char* term = std::getenv("TERM");
+  if ((codes.pasteOn.empty() || codes.pasteOff.empty()) && TermReportsMouse(term ? term : "", false)) {
+    codes.pasteOn = "\033[?2004h";
+    codes.pasteOff = "\033[?2004l";
+  }
+  if (codes.pasteOn.empty() || codes.pasteOff.empty()) codes.pasteOn.clear(), codes.pasteOff.clear();
+}
+
+void MakeModeStrings() {
+  enterString = TermEnterString(codes);
+  // Asks who the terminal is, for GNU screen (ScreenHoldsEsc).
+  if (codes.mouse) enterString += "\033[>c";
+  restoreString = TermRestoreString(codes);
+  reportsOffLength = TermReportsOffString(codes).size();
+}
+
+// A terminal that cannot move its cursor (TERM=dumb, a printing terminal) cannot
+// show a full screen: the program says so in one line rather than write a
+// screenful of control strings into it.
+bool TerminalCanBeDriven(std::string& error) {
+  if (TermString("cup")) return true;
+  const char* term = std::getenv("TERM");
+  error = "cannot run in this terminal: TERM=";
+  error += term && *term ? term : "(unset)";
+  error += " has no cursor addressing";
+  return false;
 }
 
 // The shorter of a parameterised move by n cells and its one-cell form
@@ -485,8 +580,8 @@ void SetUpCapabilities(TermColours colours, bool linuxConsole) {
   LoadString("bel", bellString);
   // The Linux console sends Esc before Alt keys by itself.
   codes.escapeAlt = !linuxConsole;
-  enterString = TermEnterString(codes);
-  restoreString = TermRestoreString(codes);
+  SetUpPaste();
+  MakeModeStrings();
 
   // rxvt and PuTTY, like the Linux console, send Shift-F1 and Shift-F2 as F11
   // and F12.
@@ -534,7 +629,7 @@ bool PlatformUseTerminal(std::string& error) {
       return false;
     }
   }
-  if (!SetUpModes(error)) return false;
+  if (!TerminalCanBeDriven(error) || !SetUpModes(error)) return false;
 
   const char* term = std::getenv("TERM");
   bool linuxConsole = term && std::strncmp(term, "linux", 5) == 0;
@@ -550,8 +645,7 @@ bool PlatformUseTerminal(std::string& error) {
   PlatformMouseOn = PlatformMouseWanted && TermReportsMouse(term ? term : "", TermString("kmous"));
   if (PlatformMouseOn) {
     codes.mouse = true;
-    enterString = TermEnterString(codes);
-    restoreString = TermRestoreString(codes);
+    MakeModeStrings();
     KeyDecoderMouse(true);
   }
   SetUpWakePipe();

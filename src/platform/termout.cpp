@@ -276,13 +276,19 @@ std::string TermEnterString(const TermCodes& codes) {
   if (codes.escapeAlt) enter += "\033[?1036;1039s\033[?1036;1039h";
   enter += codes.screenEnter + codes.keypadOn + codes.cursorHidden;
   if (codes.mouse) enter += MouseOn;
+  enter += codes.pasteOn;
   return enter;
+}
+
+std::string TermReportsOffString(const TermCodes& codes) {
+  return std::string(codes.mouse ? MouseOff : "") + codes.pasteOff;
 }
 
 std::string TermRestoreString(const TermCodes& codes) {
   // Mouse reports stop first, so none arrives at the shell.
-  std::string restore(codes.mouse ? MouseOff : "");
-  restore += codes.reset + codes.cursorDefault + codes.cursorVisible + codes.keypadOff + codes.screenLeave;
+  std::string restore = TermReportsOffString(codes);
+  restore += codes.reset + codes.clear + codes.cursorDefault + codes.cursorVisible + codes.keypadOff +
+             codes.screenLeave;
   if (codes.escapeAlt) restore += "\033[?1036;1039r";
   return restore;
 }

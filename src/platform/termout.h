@@ -52,6 +52,9 @@ struct TermCodes {
   // Ask for mouse reports: presses, releases and the wheel (mode 1000) in the
   // SGR form (mode 1006), switched off again on the way out.
   bool mouse = false;
+  // Bracketed paste on and off (terminfo BE and BD, or xterm's mode 2004);
+  // empty where the terminal has none.
+  std::string pasteOn, pasteOff;
 };
 
 // Whether a terminal reports the mouse: one of the xterm-compatible families
@@ -63,9 +66,14 @@ bool TermReportsMouse(std::string_view term, bool listsMouseKey);
 void TermCodesAnsi(TermCodes& codes, TermColours colours);
 
 // Sent when the program takes the terminal (before its first frame) and when it
-// gives it back (on every way out, also before a suspension).
+// gives it back (on every way out, also before a suspension). The restore
+// string begins with TermReportsOffString, which stops mouse reports and
+// bracketed paste, so the terminal sends nothing more once it has taken it;
+// it clears the screen to the terminal's own colours before leaving the
+// alternate screen, for a terminal (or multiplexer) that has none.
 std::string TermEnterString(const TermCodes& codes);
 std::string TermRestoreString(const TermCodes& codes);
+std::string TermReportsOffString(const TermCodes& codes);
 
 struct TermState {
   int column = -1, row = -1;  // the terminal's cursor; column -1 also while a wrap is pending

@@ -52,6 +52,9 @@ enum class EntryCommand : uint8_t {
   // that ends on one (EntryScreen::endOnClickOutside).
   FieldClicked = 43,
   ClickedOutside = 44,
+  // A paste (no key is bound to it): typed into the field, or on a screen that
+  // ends on one (EntryScreen::endOnPaste) the screen ends with it.
+  Pasted = 45,
 };
 
 enum class MenuCommand : uint8_t {

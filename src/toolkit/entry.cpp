@@ -191,6 +191,7 @@ uint8_t MouseCommand(const EntryScreen& screen) {
 uint8_t ReadEntryCommand(const EntryScreen& screen, const EntryCommandSet& allowed, KeyCode& key) {
   uint8_t command = ReadCommand(EntryKeyTable, EntryReadKeyHook, key);
   if (key == Key::Mouse) return MouseCommand(screen);
+  if (key == Key::Paste) command = C(Cmd::Pasted);
   if ((command == C(Cmd::Increment) || command == C(Cmd::Decrement)) && Key::KeyChar(key) != 0)
     command = C(Cmd::TypeChar);
   if (command >= allowed.size() || !allowed.test(command)) command = C(Cmd::NoCommand);
@@ -221,6 +222,14 @@ bool Validate(EntryScreen& screen, EntryField& field, const std::string& text) {
   ReportError(screen, code, message);
   if (screen.preEditHook) screen.preEditHook(screen);
   return false;
+}
+
+// A paste as the characters a field types: its line breaks are left out (a
+// blank in their place would be a digit's place in a number's picture).
+std::string PasteTyped(std::string_view text) {
+  std::string typed(text);
+  std::erase(typed, '\n');
+  return typed;
 }
 
 // ---- The picture editor ----
@@ -298,6 +307,25 @@ struct PictureEditor {
     return 0;
   }
 
+  // A paste typed from the cursor, stopping at the field's end: it never
+  // leaves the field. Characters the picture refuses are left out.
+  void TypePaste() {
+    bool refused = false;
+    for (uint8_t ch : PasteTyped(PasteLast.text)) {
+      if (Count() == 0) return;
+      if (!Accepts(uint8_t(field.picture[edits[cursor]]), ch)) {
+        refused = true;
+        continue;
+      }
+      bool atLast = cursor == Count() - 1;
+      if (Type(ch) != 0 || atLast) {
+        cursor = Count() - 1;
+        break;
+      }
+    }
+    if (refused && screen.beepOnRejected) Beep();
+  }
+
   // Acts on one command; returns the command the field is left with, or 0.
   uint8_t Act(uint8_t command, KeyCode key) {
     int count = Count(), last = count - 1, lastNonBlank = LastNonBlank();
@@ -309,6 +337,8 @@ struct PictureEditor {
         CursorFull();
         KeyCode literal = EntryReadKeyHook();
         ApplyInsertShape();
+        // A click or a paste is no character to take literally.
+        if (literal == Key::Mouse || literal == Key::Paste) return 0;
         return Type(Key::KeyChar(literal));
       }
       case Cmd::Restore: Load(); cursor = 0; return 0;
@@ -389,6 +419,10 @@ struct PictureEditor {
         PlaceAt(clickedColumn);
         return 0;
       case Cmd::ClickedOutside: return command;
+      case Cmd::Pasted:
+        if (screen.endOnPaste) return command;
+        TypePaste();
+        return 0;
       default:
         if (command >= C(Cmd::NextField) && command <= C(Cmd::DoneScreen)) return command;
         return 0;
@@ -457,6 +491,20 @@ struct NumberEditor {
     return 0;
   }
 
+  // As typed, up to a full field: it never leaves the field.
+  void TypePaste() {
+    bool refused = false;
+    for (uint8_t ch : PasteTyped(PasteLast.text)) {
+      if (edits.empty()) return;
+      if (ch == ' ' || !Accepts(uint8_t(field.picture[edits.back()]), ch)) {
+        refused = true;
+        continue;
+      }
+      if (Type(ch) != 0) break;
+    }
+    if (refused && screen.beepOnRejected) Beep();
+  }
+
   uint8_t Act(uint8_t command, KeyCode key) {
     switch (Cmd(command)) {
       case Cmd::TypeChar: return Type(Key::KeyChar(key));
@@ -486,6 +534,10 @@ struct NumberEditor {
       // The cursor of a number stays at its right end.
       case Cmd::FieldClicked: return clickedField == &field ? 0 : command;
       case Cmd::ClickedOutside: return command;
+      case Cmd::Pasted:
+        if (screen.endOnPaste) return command;
+        TypePaste();
+        return 0;
       default:
         if (command >= C(Cmd::NextField) && command <= C(Cmd::DoneScreen)) return command;
         return 0;
@@ -690,8 +742,8 @@ void EntryStartup() {
   ShowCtrlChars = true;
   EntryHelpHook = nullptr;
   EntryReadKeyHook = KeyWait;
-  EntryPictureCommands = CommandRange(1, 44);
-  EntryNumberCommands = CommandRange(1, 44);
+  EntryPictureCommands = CommandRange(1, 45);
+  EntryNumberCommands = CommandRange(1, 45);
   for (Cmd removed : {Cmd::Literal, Cmd::DeleteToEnd, Cmd::DeleteToStart, Cmd::DeleteWord})
     EntryNumberCommands.reset(C(removed));
   EntryReadOnlyCommands = CommandRange(4, 9) | CommandRange(16, 19) | CommandRange(22, 44);
@@ -821,6 +873,7 @@ uint8_t EditEntryScreen(EntryScreen& screen, uint16_t startField, bool readOnly)
                                                        : EditPictureField(screen, *field, startMode);
       }
       leftAtColumn = CursorColAbs();
+      screen.leftAtColumn = uint8_t(leftAtColumn);
       if (command == C(Cmd::QuitScreen) || readOnly) break;
       TrimField(*field);
       bool userExit = command >= C(Cmd::UserExit0) && command <= C(Cmd::UserExitLast);
@@ -880,7 +933,8 @@ uint8_t EditEntryScreen(EntryScreen& screen, uint16_t startField, bool readOnly)
           EntryPlaceCursorAt(*next, clickedColumn);
         }
         break;
-      case Cmd::ClickedOutside: ending = command; break;
+      case Cmd::ClickedOutside:
+      case Cmd::Pasted: ending = command; break;
       default:
         if (command >= C(Cmd::PageDown) && command <= C(Cmd::QuitScreen)) ending = command;
         break;

@@ -124,10 +124,15 @@ struct EntryScreen {
   // A click outside every field ends the screen with ClickedOutside (after the
   // field's checks); otherwise such a click is dropped.
   bool endOnClickOutside = false;
+  // A paste ends the screen with Pasted (after the field's checks), for a
+  // caller that places it itself (PasteLast); otherwise the field types it.
+  bool endOnPaste = false;
+  // The absolute cursor column when the last field was left.
+  uint8_t leftAtColumn = 0;
 };
 
-// Which commands (0..44) a field editor acts on; others count as NoCommand.
-using EntryCommandSet = std::bitset<45>;
+// Which commands (0..45) a field editor acts on; others count as NoCommand.
+using EntryCommandSet = std::bitset<46>;
 
 // ---- Module-wide settings ----
 extern uint16_t EntryOptions;

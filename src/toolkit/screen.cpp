@@ -8,6 +8,7 @@
 #include "toolkit/screen.h"
 
 #include <algorithm>
+#include <deque>
 #include <new>
 
 #include "toolkit/scoped.h"
@@ -22,6 +23,7 @@ uint8_t ShadowColour = PlainAttr;
 WindowRec* TopWindow = nullptr;
 uint8_t VideoMode = 3;
 MouseEvent MouseLast;
+PastedText PasteLast;
 
 namespace {
 
@@ -33,6 +35,7 @@ std::vector<WindowRec*> windowStack;
 // Keyboard ring: head is the next key to read, tail the next free slot.
 KeyCode keyRing[16];
 MouseEvent mouseRing[16];  // the event behind each Key::Mouse in keyRing
+std::deque<PastedText> pasteQueue;  // the text behind each Key::Paste in keyRing, in order
 unsigned ringHead = 0, ringTail = 0;
 uint8_t pendingScan = 0;  // scan code KeyReadChar keeps for its next call
 bool breakFlag = false;
@@ -58,14 +61,47 @@ void RingPush(KeyCode key) {
   if (next == ringHead) return;  // full: the key is dropped, as the BIOS does
   keyRing[ringTail] = key;
   if (key == Key::Mouse) mouseRing[ringTail] = PlatformMouse;
+  if (key == Key::Paste) pasteQueue.push_back(PlatformPaste);
   ringTail = next;
+}
+
+// Counts the changes of what the screen shows as a whole: a window shown or
+// hidden, a text window cleared (a screen drawn anew).
+unsigned long viewChanges = 0;
+MouseEvent lastClick;
+unsigned long lastClickView = 0;
+constexpr int64_t DoubleClickMs = 500;
+
+// The second click of a double click, when the first one changed the view (it
+// opened a screen or a box, or closed one): it was aimed at what the screen
+// showed before, so it is dropped. Clicks of unknown time are never dropped.
+bool StaleClick(const MouseEvent& event) {
+  if (!event.press || event.button != MouseButton::Left) return false;
+  bool stale = event.timeMs > 0 && lastClick.timeMs > 0 && viewChanges != lastClickView &&
+               event.timeMs - lastClick.timeMs <= DoubleClickMs && event.column == lastClick.column &&
+               event.row == lastClick.row;
+  if (!stale) {
+    lastClick = event;
+    lastClickView = viewChanges;
+  }
+  return stale;
 }
 
 KeyCode RingPop() {
   KeyCode key = keyRing[ringHead];
   if (key == Key::Mouse) MouseLast = mouseRing[ringHead];
+  if (key == Key::Paste) {
+    PasteLast = pasteQueue.empty() ? PastedText{} : std::move(pasteQueue.front());
+    if (!pasteQueue.empty()) pasteQueue.pop_front();
+  }
   ringHead = (ringHead + 1) % 16;
   return key;
+}
+
+// Drops stale clicks (StaleClick) from the head of the ring.
+void DropStaleClicks() {
+  while (!RingEmpty() && keyRing[ringHead] == Key::Mouse && StaleClick(mouseRing[ringHead]))
+    ringHead = (ringHead + 1) % 16;
 }
 
 void Flush() {
@@ -80,6 +116,7 @@ bool FetchKey(int timeoutMs) {
   // Ctrl-Break arrives as 0x0000; the break handler only notes it.
   if (key == 0 && BreakCheck) breakFlag = true;
   RingPush(key);
+  DropStaleClicks();
   return true;
 }
 
@@ -160,6 +197,9 @@ void ScreenStartup() {
   pendingScan = 0;
   breakFlag = false;
   MouseLast = MouseEvent{};
+  PasteLast = PastedText{};
+  pasteQueue.clear();
+  lastClick = MouseEvent{};
   CursorUnderline();
 }
 
@@ -220,6 +260,7 @@ void SetTextWindow(int left, int top, int right, int bottom) {
 }
 
 void ClearTextWindow() {
+  ++viewChanges;
   FillRect(TextWindow.left, TextWindow.top, TextWindow.right, TextWindow.bottom, ScreenAttr);
   SetCursorAbs(TextWindow.left, TextWindow.top);
 }
@@ -398,6 +439,7 @@ int MouseWheel(KeyCode key) {
 
 void KeyFlushQueue() {
   ringHead = ringTail = 0;
+  pasteQueue.clear();
   pendingScan = 0;
 }
 
@@ -467,6 +509,7 @@ bool WindowOpen(WindowRec*& window, int left, int top, int right, int bottom, bo
 
 bool WindowShow(WindowRec* window) {
   if (!window || window->active) return false;
+  ++viewChanges;
   try {
     windowStack.push_back(window);
   } catch (const std::bad_alloc&) {
@@ -520,6 +563,7 @@ bool WindowShow(WindowRec* window) {
 
 WindowRec* WindowHideTop() {
   if (windowStack.empty()) return nullptr;
+  ++viewChanges;
   WindowRec* window = windowStack.back();
   window->cursorStart = CursorTopLine();
   window->cursorEnd = CursorBottomLine();

@@ -115,6 +115,12 @@ void KeyPush(KeyCode key);
 // read last (column and row absolute, 1-based). A key pushed as Key::Mouse
 // carries the platform's latest event.
 extern MouseEvent MouseLast;
+// The second click of a double click that arrives after the first one changed
+// the view (opened or closed a screen or a box) is dropped before any reader
+// sees it.
+// A paste arrives as the key Key::Paste; PasteLast is the text of the one read
+// last. Entry fields type it; menus, lists and boxes drop it.
+extern PastedText PasteLast;
 // True for a press of the left button (a click).
 bool MouseClicked(KeyCode key);
 // -1 for a wheel turn up, 1 down, 0 for anything else.

@@ -452,3 +452,69 @@ TEST_F(DefineLabel, SelectFrameListShowsEachSet) {
 }
 
 }  // namespace
+
+// ---- Pasting ----
+
+TEST_F(DefineLabel, APasteFillsTheLabelLinesFromTheCursorAndCountsWhatIsLeftOut) {
+  constexpr int E = PrintAttr::Emphasis, U = PrintAttr::Underline;
+  struct Case {
+    const char* name;
+    bool insert;
+    int width;
+    PastedText paste;   // pasted at line 1, column 3 of "abcdef", E on column 3, U on 4
+    std::string line1, line2;  // afterwards, trailing blanks dropped
+    std::vector<int> attrs;    // line 1, columns 1..6
+    std::string note;          // row 17
+  } cases[] = {
+      {"insert: a line break goes to the next line, the third line is left out", true, 10,
+       {"XY\nline two\n3", 0}, "abXYcdef", "line two", {0, 0, E, E, E, U},
+       "1 pasted character was left out"},
+      {"overwrite: characters are replaced, attributes stay", false, 10, {"XYZ", 0}, "abXYZf",
+       "", {0, 0, E, U, 0, 0}, ""},
+      {"insert into a full line: nothing is pushed out", true, 6, {"XY", 0}, "abcdef", "",
+       {0, 0, E, U, 0, 0}, "2 pasted characters were left out"},
+      {"past the width, and characters the paste could not hold", false, 6, {"WXYZ!", 3},
+       "abWXYZ", "", {0, 0, E, U, 0, 0}, "4 pasted characters were left out"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetSettings();
+    LabelDefinition.LabelWidth = uint8_t(c.width);
+    LabelDefinition.LabelHeight = 2;
+    SetLine(1, "abcdef");
+    LabelDefinition.CellAttrs[2] = E;
+    LabelDefinition.CellAttrs[3] = U;
+    InsertMode = c.insert;
+    PlatformScriptKeys({PgUp, Right, Right});
+    PlatformScriptPaste(c.paste);
+    Run({Esc});
+    auto trimmed = [](std::string text) { return text.erase(text.find_last_not_of(' ') + 1); };
+    EXPECT_EQ(trimmed(Line(1)), c.line1);
+    EXPECT_EQ(trimmed(Line(2)), c.line2);
+    EXPECT_EQ(Attrs(6), c.attrs);
+    EXPECT_EQ(LabelDefinition.LabelCount, 10);
+    if (c.note.empty())
+      EXPECT_EQ(StatusRowText().find("left out"), std::string::npos) << StatusRowText();
+    else
+      EXPECT_NE(StatusRowText().find(" " + c.note + " "), std::string::npos) << StatusRowText();
+  }
+}
+
+TEST_F(DefineLabel, TypingGoesOnAfterThePastedText) {
+  LabelDefinition.LabelHeight = 3;
+  PlatformScriptKeys({PgUp, Down});
+  PlatformScriptPaste({"one\ntwo", 0});
+  Run({Char('!'), Esc});
+  EXPECT_EQ(Line(2).substr(0, 4), "one ");
+  EXPECT_EQ(Line(3).substr(0, 5), "two! ");
+  EXPECT_EQ(StatusRowText().find("left out"), std::string::npos);
+}
+
+TEST_F(DefineLabel, APasteInANumberFieldIsTypedAndStaysThere) {
+  // Refused characters and line breaks are left out; the field is not left,
+  // so Backspace after the paste takes its last digit.
+  PlatformScriptPaste({"47x1\n1\n", 0});
+  Run({Backspace, Esc});
+  EXPECT_EQ(LabelDefinition.LabelCount, 471);
+  EXPECT_EQ(LabelDefinition.LabelHeight, 6);
+}

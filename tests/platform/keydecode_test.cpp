@@ -379,7 +379,7 @@ TEST_F(KeyDecoderTest, UnknownSequencesAreConsumedWhole) {
       {"focus in", "\x1b[Ix", {0x2D78}},             {"focus out", "\x1b[Ox", {0x2D78}},
       {"SGR mouse", "\x1b[<0;12;5Mx", {0x2D78}},      {"SGR mouse", "\x1b[<0;12;5mx", {0x2D78}},
       {"X10 mouse", "\x1b[M !!x", {0x2D78}},          {"X10 mouse", "\x1b[M \xff\xffx", {0x2D78}},
-      {"device attrs", "\x1b[?1;2cx", {0x2D78}},      {"paste", "\x1b[200~x\x1b[201~", {0x2D78}},
+      {"device attrs", "\x1b[?1;2cx", {0x2D78}},      {"terminal id", "\x1b[>41;379;0cx", {0x2D78}},
       {"unknown ~", "\x1b[99~x", {0x2D78}},           {"keypad 5", "\x1b[Ex", {0x2D78}},
       {"bad modifier", "\x1b[1;0Ax", {0x2D78}},       {"bad modifier", "\x1b[1;99Ax", {0x2D78}},
       {"kitty", "\x1b[97;5ux", {0x2D78}},             {"intermediate", "\x1b[1 qx", {0x2D78}},

@@ -158,13 +158,26 @@ TEST(TermDiff, RenditionsFollowTheAdapter) {
   }
 }
 
+// Bracketed paste goes on last and off first, with the mouse, before anything
+// else of the way out: the restore string begins with the reports-off part.
+TEST(TermModes, PasteAndMouseReportsStopFirstOnTheWayOut) {
+  TermCodes codes;
+  TermCodesAnsi(codes, TermColours::Sixteen);
+  codes.mouse = true;
+  codes.pasteOn = "\033[?2004h";
+  codes.pasteOff = "\033[?2004l";
+  EXPECT_TRUE(TermEnterString(codes).ends_with("\033[?1000h\033[?1006h\033[?2004h"));
+  EXPECT_EQ(TermReportsOffString(codes), "\033[?1006l\033[?1000l\033[?2004l");
+  EXPECT_TRUE(TermRestoreString(codes).starts_with(TermReportsOffString(codes)));
+}
+
 TEST(TermModes, AltSendsEscWithTheTerminalsOwnSettingSavedAndPutBack) {
   TermCodes codes;
   TermCodesAnsi(codes, TermColours::Sixteen);
   EXPECT_EQ(Visible(TermEnterString(codes)),
             Visible("\033[?1036;1039s\033[?1036;1039h\033[?1049h\033[?25l"));
   EXPECT_EQ(Visible(TermRestoreString(codes)),
-            Visible("\033[0m\033[0 q\033[?25h\033[?1049l\033[?1036;1039r"));
+            Visible("\033[0m\033[H\033[2J\033[0 q\033[?25h\033[?1049l\033[?1036;1039r"));
   codes.escapeAlt = false;
   EXPECT_EQ(TermEnterString(codes).find("1036"), std::string::npos);
   EXPECT_EQ(TermRestoreString(codes).find("1036"), std::string::npos);

@@ -124,7 +124,7 @@ tt_expect_exit 0
 tt_expect_modes 00 "after the exit"
 
 # ---- Where the mouse stays the terminal's ----
-for how in "--no-mouse" "KESTROVA_MOUSE=0" "TERM=linux" "TERM=dumb"; do
+for how in "--no-mouse" "KESTROVA_MOUSE=0" "TERM=linux" "TERM=vt100"; do
   case $how in
     --*) command="'$TT_BUILD/kestrova' $how" ;;
     *) command="env $how '$TT_BUILD/kestrova'" ;;

@@ -5,12 +5,13 @@
 # xterm form where the entry has none), reaches the program and opens help; E
 # ends it with the terminal restored. An entry missing from this machine's
 # terminfo is skipped and named (make test installs ncurses-term for them).
+# Terminals without cursor addressing (dumb) are refused in one line.
 # Then the F11 and F12 sequences under the terminals that send Shift-F1 and
 # Shift-F2 so, and under xterm, which does not.
 source "$(dirname "$0")/lib.sh"
 
 TERMS="xterm xterm-256color screen screen-256color tmux-256color linux vt100 vt220
-       rxvt-unicode-256color st-256color putty-256color ansi dumb"
+       rxvt-unicode-256color st-256color putty-256color ansi"
 
 MAIN_SCREEN=$(cat "$(dirname "$0")/main_screen.txt")
 
@@ -76,6 +77,18 @@ for row in "linux 5400 5500" "rxvt-unicode-256color 5400 5500" "putty-256color 5
   tt_poll logged || { echo "FAIL: TERM=$term: F11 F12 sequences gave $(tr '\n' ' ' < "$keys"), expected $first $second"; TT_FAILED=1; }
   tt_keys e
   tt_expect_exit 0
+done
+
+# A terminal that cannot move its cursor: one line naming TERM, exit code 1,
+# and no control strings written into it.
+for term in dumb glasstty; do
+  infocmp "$term" >/dev/null 2>&1 || { echo "SKIPPED: TERM=$term"; continue; }
+  tt_start "env TERM=$term '$TT_BUILD/kestrova' 2> '$TT_DIR/err'"
+  tt_expect_exit 1
+  expected="kestrova: cannot run in this terminal: TERM=$term has no cursor addressing"
+  [ "$(cat "$TT_DIR/err")" = "$expected" ] || { echo "FAIL: TERM=$term said: $(cat "$TT_DIR/err")"; TT_FAILED=1; }
+  if [ -n "$(tt_screen | tr -d ' \n')" ]; then echo "FAIL: TERM=$term: output written:"; tt_screen | cat -v; TT_FAILED=1; fi
+  [ "$TT_FAILED" = 0 ] && echo "TERM=$term refused"
 done
 
 [ -n "$skipped" ] && echo "SKIPPED entries:$skipped"

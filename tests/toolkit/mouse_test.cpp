@@ -59,6 +59,41 @@ TEST_F(ToolkitMouse, TheKeyRingKeepsEachEvent) {
   EXPECT_EQ(MouseWheel(Key::Mouse), 1);
 }
 
+// The second click of a double click, after the first one changed the view (a
+// screen cleared, a box shown or hidden), is dropped; any other is kept.
+TEST_F(ToolkitMouse, ADoubleClicksSecondClickAfterTheViewChangedIsDropped) {
+  auto at = [](int column, int row, int64_t timeMs) {
+    MouseEvent click = LeftClick(column, row);
+    click.timeMs = timeMs;
+    return click;
+  };
+  struct Case {
+    const char* name;
+    bool viewChanges;
+    MouseEvent second;
+    bool kept;
+  } cases[] = {
+      {"same cell, soon after, view changed", true, at(5, 5, 1300), false},
+      {"same cell, soon after, same view", false, at(5, 5, 1300), true},
+      {"same cell, a second later", true, at(5, 5, 2000), true},
+      {"another cell", true, at(6, 5, 1300), true},
+      {"time not known", true, at(5, 5, 0), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScreenStartup();
+    PlatformScriptMouse(at(5, 5, 1000));
+    EXPECT_EQ(KeyWait(), Key::Mouse);
+    if (c.viewChanges) ClearTextWindow();
+    PlatformScriptMouse(c.second);
+    PlatformScriptKey(Char('x'));
+    EXPECT_EQ(KeyWait(), c.kept ? Key::Mouse : Char('x'));
+    if (c.kept) {
+      EXPECT_EQ(KeyWait(), Char('x'));
+    }
+  }
+}
+
 // 28 items in a framed box of 6 rows at columns 10-30, rows 5-12: the inside
 // is columns 11-29, rows 6-11.
 TEST_F(ToolkitMouse, PickList) {
