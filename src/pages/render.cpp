@@ -135,6 +135,7 @@ struct JobRec {
   uint32_t pages = 0;
   int fd = -1;       // the file being written
   std::string temporary;
+  bool direct = false;  // a PDF written straight into a device or FIFO
   std::vector<std::string> pageFiles;  // finished PNG or SVG pages, not yet named
   int writeError = 0;
   std::string error;
@@ -327,12 +328,28 @@ cairo_status_t SetUpContext() {
   return cairo_status(Job.cr);
 }
 
+// Opens the file a page or document is written to: a temporary file beside
+// path, or for a PDF whose path is a device or FIFO that itself (a device
+// must never be replaced by a file).
 bool OpenFile(const std::string& path) {
-  int error = CreateFileBeside(path, Job.fd, Job.temporary);
+  std::string resolved;
+  bool special = false;
+  int error = ResolveOutputPath(path, resolved, special);
+  if (error == 0 && special) {
+    if (Job.options.format == PageFormat::Pdf) {
+      error = OpenSpecialForWriting(resolved, Job.fd);
+      Job.direct = error == 0;
+    } else {
+      error = EINVAL;
+    }
+  } else if (error == 0) {
+    error = CreateFileBeside(resolved, Job.fd, Job.temporary);
+  }
   TakePendingIoError();
   if (error != 0) {
     Job.fd = -1;
-    Fail(std::string("cannot write ") + path + ": " + std::strerror(error));
+    Fail(std::string("cannot write ") + path + ": " +
+         (error == EINVAL ? "a page file must be a regular file" : std::strerror(error)));
     return false;
   }
   return true;
@@ -546,7 +563,11 @@ bool EndPages(bool keep, std::string& error) {
     }
   }
   Release();
-  if (Job.fd >= 0) {
+  if (Job.fd >= 0 && Job.direct) {
+    int failure = CloseWrittenFile(Job.fd);
+    if (failure != 0) Fail("cannot write " + Job.path + ": " + std::strerror(failure));
+    Job.fd = -1;
+  } else if (Job.fd >= 0) {
     if (!keep || !Job.error.empty()) {
       DropFileBeside(Job.fd, Job.temporary);
     } else {
@@ -567,9 +588,16 @@ bool EndPages(bool keep, std::string& error) {
       DropFileBeside(-1, Job.pageFiles[i]);
       continue;
     }
-    std::string name = PageFileName(Job.path, i + 1, count);
-    int failure = PutFileInPlace(Job.pageFiles[i], name);
-    if (failure != 0) Fail("cannot write " + name + ": " + std::strerror(failure));
+    std::string name = PageFileName(Job.path, i + 1, count), resolved;
+    bool special = false;
+    int failure = ResolveOutputPath(name, resolved, special);
+    if (failure == 0 && special) failure = EINVAL;
+    if (failure == 0) failure = PutFileInPlace(Job.pageFiles[i], resolved);
+    if (failure != 0) DropFileBeside(-1, Job.pageFiles[i]);
+    if (failure != 0) {
+      Fail("cannot write " + name + ": " +
+           (failure == EINVAL ? "a page file must be a regular file" : std::strerror(failure)));
+    }
   }
   Job.pageFiles.clear();
   error = Job.error;

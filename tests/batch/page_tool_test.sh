@@ -168,6 +168,12 @@ EOF
 "$bin" -o missing/out.pdf name.lbl 2> err.txt; [ $? = 1 ] && grep -q "cannot write missing/out.pdf: No such file" err.txt ||
   fail "unwritable output: $(cat err.txt)"
 [ "$(ls -A missing 2> /dev/null)" = "" ] || fail "something left in missing/"
+# A device is written into, never replaced; a link is written through.
+"$bin" --pages pdf -o /dev/null name.lbl && [ -c /dev/null ] || fail "PDF to /dev/null"
+"$bin" --pages png -o /dev/null name.lbl 2> err.txt; [ $? = 1 ] && [ -c /dev/null ] &&
+  grep -q "cannot write /dev/null: a page file must be a regular file" err.txt || fail "PNG to /dev/null"
+ln -s roll.pdf link.pdf
+"$bin" --count 1 -o link.pdf roll.lbl && [ -L link.pdf ] && [ "$(pages roll.pdf)" = 1 ] || fail "writing through a link"
 # A list that fails while pages are made leaves nothing under the output's name.
 printf 'name\nAda\n"open\n' > open.csv
 "$bin" --stock letter-30 --merge open.csv --header -o out.pdf name.lbl 2> err.txt; rc=$?
