@@ -168,6 +168,12 @@ EOF
 "$bin" -o missing/out.pdf name.lbl 2> err.txt; [ $? = 1 ] && grep -q "cannot write missing/out.pdf: No such file" err.txt ||
   fail "unwritable output: $(cat err.txt)"
 [ "$(ls -A missing 2> /dev/null)" = "" ] || fail "something left in missing/"
+# Without the font: one line naming the package, and no file.
+printf '<?xml version="1.0"?>\n<fontconfig></fontconfig>\n' > nofonts.conf
+FONTCONFIG_FILE=$work/nofonts.conf "$bin" -o out.pdf name.lbl 2> err.txt; rc=$?
+[ "$rc" = 1 ] && [ ! -e out.pdf ] && [ "$(wc -l < err.txt)" = 1 ] &&
+  grep -q "DejaVu Sans Mono is missing: install the Debian package fonts-dejavu-core" err.txt ||
+  fail "missing font: exit $rc, $(cat err.txt)"
 # A device is written into, never replaced; a link is written through.
 "$bin" --pages pdf -o /dev/null name.lbl && [ -c /dev/null ] || fail "PDF to /dev/null"
 "$bin" --pages png -o /dev/null name.lbl 2> err.txt; [ $? = 1 ] && [ -c /dev/null ] &&

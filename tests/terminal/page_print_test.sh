@@ -1,6 +1,6 @@
 # F4 with KESTROVA_STOCK: the labels go to the destination as a PDF of that
-# stock, the same bytes kestrova-print makes of the run; an unknown stock is
-# reported in the error box with its cause.
+# stock, the same bytes kestrova-print makes of the run; an unknown stock and
+# a missing font are reported in the error box with their cause.
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/label_files.sh"
 command -v pdftotext > /dev/null || { echo "SKIP: poppler-utils is not installed"; exit 77; }
@@ -29,6 +29,18 @@ tt_start "KESTROVA_STOCK=letter-31 KESTROVA_PRINTER='$TT_DIR/f4.pdf' TERM=xterm 
 tt_wait_for "Version 5.01."
 tt_load_label 4
 tt_keys F4
-tt_wait_for 'KESTROVA_STOCK: unknown stock "letter-31"'
+tt_wait_for "No pages printed."
+tt_wait_for ' KESTROVA_STOCK=letter-31 '
+tt_wait_for ' unknown stock "letter-31" (kestrova-print --stocks lists them) '
 [ ! -s f4.pdf ] || { echo "FAIL: an unknown stock printed"; TT_FAILED=1; }
+
+# No font: the box names the package to install.
+printf '<?xml version="1.0"?>\n<fontconfig></fontconfig>\n' > nofonts.conf
+tt_start "FONTCONFIG_FILE='$TT_DIR/nofonts.conf' KESTROVA_STOCK=a4-21 KESTROVA_PRINTER='$TT_DIR/f4.pdf' TERM=xterm '$TT_BUILD/kestrova'"
+tt_wait_for "Version 5.01."
+tt_load_label 4
+tt_keys F4
+tt_wait_for " the font DejaVu Sans Mono is missing: "
+tt_wait_for " install the Debian package fonts-dejavu-core "
+[ ! -s f4.pdf ] || { echo "FAIL: pages printed without the font"; TT_FAILED=1; }
 tt_done
