@@ -132,7 +132,6 @@ struct JobRec {
   int margin = 0, width = 0, height = 0, across = 1, spacing = 0;
   uint32_t slot = 0;  // next place on the current sheet
   bool pageOpen = false;
-  uint32_t pages = 0;
   int fd = -1;       // the file being written
   std::string temporary;
   bool direct = false;  // a PDF written straight into a device or FIFO
@@ -389,7 +388,6 @@ bool BeginPage() {
 void EndPage() {
   if (!Job.pageOpen) return;
   Job.pageOpen = false;
-  ++Job.pages;
   const PageOptions& o = Job.options;
   if (o.format == PageFormat::Pdf) {
     cairo_show_page(Job.cr);
@@ -603,5 +601,3 @@ bool EndPages(bool keep, std::string& error) {
   error = Job.error;
   return error.empty();
 }
-
-uint32_t PagesDone() { return Job.pages; }
