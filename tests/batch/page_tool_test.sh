@@ -195,6 +195,11 @@ printf 'Ada\nBob\n' | KESTROVA_PRINTER="|cat > \$(mktemp $work/jobs/job.XXXXXX)"
 "$bin" --stock roll --merge - --follow -o x.pdf name.lbl < /dev/null 2> err.txt
 [ $? = 2 ] && grep -q -- "-o not wanted" err.txt || fail "--follow with -o and pages"
 
+# Control codes do not load cairo: only pages do.
+LD_DEBUG=libs "$bin" -o out.prn name.lbl 2>&1 | grep -q 'libcairo' && fail "printing control codes loads cairo"
+LD_DEBUG=libs "$bin" -o out.pdf name.lbl 2>&1 | grep -q 'libcairo' || fail "pages without cairo?"
+rm -f out.prn out.pdf
+
 # The README's picture is the program's drawing of docs/sample-label.txt.
 "$bin" --from-text "$here/../../docs/sample-label.txt" -o sample.lbl &&
   "$bin" --count 1 --dpi 200 -o sample.png sample.lbl || fail "drawing the README's sample"
