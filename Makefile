@@ -23,7 +23,7 @@ all: build
 
 # Libraries the build needs, installed from Debian when one is missing, without
 # questions, before cmake looks for them (a machine that has them is left as it is).
-# Each line: a file whose presence shows the package is there, then the package.
+# Each entry: a file whose presence shows the package is there, then the package.
 LIBRARY_PACKAGES = /usr/include/csv.h:libcsv-dev /usr/include/cairo/cairo.h:libcairo2-dev \
   /usr/bin/pkg-config:pkg-config /usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf:fonts-dejavu-core
 libraries:

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "pages/pages.h"
 #include "platform/cp437.h"
@@ -53,7 +54,16 @@ void PrintLabelsOrPages() {
   }
   std::string error;
   if (FindStock(name, F4Options.stock, error) != StockFound::Found || !PageFontsReady(error)) {
-    ShowErrorBoxDetails("No pages printed.", {Utf8ToCp437("KESTROVA_STOCK: " + error, '?')});
+    // The cause on lines of its own, parted after a colon where it is long.
+    std::vector<std::string> details = {Utf8ToCp437("KESTROVA_STOCK=" + std::string(name), '?')};
+    std::string rest = Utf8ToCp437(error, '?');
+    size_t colon;
+    while (rest.size() > 70 && (colon = rest.find(": ")) != std::string::npos) {
+      details.push_back(rest.substr(0, colon + 1));
+      rest.erase(0, colon + 2);
+    }
+    details.push_back(rest);
+    ShowErrorBoxDetails("No pages printed.", details);
     return;
   }
   PrintRowHooksRec saved = PrintRowHooks;

@@ -93,8 +93,6 @@ bool PageRow(std::string_view bytes, const uint16_t* marks);
 // keep false (a run given up) nothing is left under the output's names.
 // False with a one-line error.
 bool EndPages(bool keep, std::string& error);
-// Pages finished so far.
-uint32_t PagesDone();
 
 // The file name of page `page` (1-based) of pages in all: path itself for one.
 std::string PageFileName(const std::string& path, uint32_t page, uint32_t pages);

@@ -3,6 +3,7 @@
 #include <cairo-pdf.h>
 #include <cairo-svg.h>
 #include <cairo.h>
+#include <dlfcn.h>
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
@@ -32,6 +33,103 @@ constexpr double InnerMargin = 0.06 * 72;
 constexpr double PngPixelsMax = double(1 << 28);
 constexpr const char* FontFamily = "DejaVu Sans Mono";
 
+// cairo and fontconfig are loaded when pages are first asked for, so that
+// starting the programs for control codes does not load them and the many
+// libraries they bring.
+#define KESTROVA_CAIRO_FUNCTIONS(X) \
+  X(cairo_create) \
+  X(cairo_destroy) \
+  X(cairo_fill) \
+  X(cairo_font_options_create) \
+  X(cairo_font_options_destroy) \
+  X(cairo_font_options_set_hint_metrics) \
+  X(cairo_font_options_set_hint_style) \
+  X(cairo_ft_font_face_create_for_pattern) \
+  X(cairo_glyph_free) \
+  X(cairo_image_surface_create) \
+  X(cairo_matrix_init_identity) \
+  X(cairo_matrix_init_scale) \
+  X(cairo_paint) \
+  X(cairo_pdf_surface_create_for_stream) \
+  X(cairo_pdf_surface_set_metadata) \
+  X(cairo_pdf_surface_set_size) \
+  X(cairo_rectangle) \
+  X(cairo_restore) \
+  X(cairo_save) \
+  X(cairo_scale) \
+  X(cairo_scaled_font_create) \
+  X(cairo_scaled_font_destroy) \
+  X(cairo_scaled_font_status) \
+  X(cairo_scaled_font_text_to_glyphs) \
+  X(cairo_set_font_face) \
+  X(cairo_set_font_matrix) \
+  X(cairo_set_font_options) \
+  X(cairo_set_line_width) \
+  X(cairo_set_source_rgb) \
+  X(cairo_show_glyphs) \
+  X(cairo_show_page) \
+  X(cairo_status) \
+  X(cairo_status_to_string) \
+  X(cairo_stroke) \
+  X(cairo_surface_destroy) \
+  X(cairo_surface_finish) \
+  X(cairo_surface_flush) \
+  X(cairo_surface_status) \
+  X(cairo_surface_write_to_png_stream) \
+  X(cairo_svg_surface_create_for_stream) \
+  X(cairo_svg_surface_set_document_unit) \
+  X(cairo_translate)
+#define KESTROVA_FONTCONFIG_FUNCTIONS(X) \
+  X(FcConfigSubstitute) \
+  X(FcDefaultSubstitute) \
+  X(FcFontMatch) \
+  X(FcInit) \
+  X(FcPatternAddInteger) \
+  X(FcPatternAddString) \
+  X(FcPatternCreate) \
+  X(FcPatternDestroy) \
+  X(FcPatternGetString)
+
+struct LibrariesRec {
+  bool tried = false;
+  std::string error;
+#define KESTROVA_DECLARE(name) decltype(&::name) name = nullptr;
+  KESTROVA_CAIRO_FUNCTIONS(KESTROVA_DECLARE)
+  KESTROVA_FONTCONFIG_FUNCTIONS(KESTROVA_DECLARE)
+#undef KESTROVA_DECLARE
+};
+LibrariesRec Api;
+
+// Loads a library's functions into Api; false with the package to install.
+bool LoadLibraries(std::string& error) {
+  if (Api.tried) {
+    error = Api.error;
+    return error.empty();
+  }
+  Api.tried = true;
+  void* cairo = dlopen("libcairo.so.2", RTLD_NOW | RTLD_LOCAL);
+  void* fontconfig = dlopen("libfontconfig.so.1", RTLD_NOW | RTLD_LOCAL);
+  bool whole = cairo && fontconfig;
+#define KESTROVA_LOAD(library, name) \
+  if (whole) whole = (Api.name = reinterpret_cast<decltype(Api.name)>(dlsym(library, #name))) != nullptr;
+#define KESTROVA_LOAD_CAIRO(name) KESTROVA_LOAD(cairo, name)
+#define KESTROVA_LOAD_FONTCONFIG(name) KESTROVA_LOAD(fontconfig, name)
+  KESTROVA_CAIRO_FUNCTIONS(KESTROVA_LOAD_CAIRO)
+  KESTROVA_FONTCONFIG_FUNCTIONS(KESTROVA_LOAD_FONTCONFIG)
+#undef KESTROVA_LOAD_FONTCONFIG
+#undef KESTROVA_LOAD_CAIRO
+#undef KESTROVA_LOAD
+  if (!cairo) {
+    Api.error = "the cairo library is missing: install the Debian package libcairo2";
+  } else if (!fontconfig) {
+    Api.error = "the fontconfig library is missing: install the Debian package libfontconfig1";
+  } else if (!whole) {
+    Api.error = "the cairo library is too old: install the Debian package libcairo2 (1.16 or newer)";
+  }
+  error = Api.error;
+  return error.empty();
+}
+
 // ---- Fonts ----
 // Faces: regular, bold, oblique, bold oblique (style = bold | italic << 1).
 struct FontsRec {
@@ -48,54 +146,58 @@ bool LoadFonts(std::string& error) {
     return error.empty();
   }
   Fonts.tried = true;
-  if (!FcInit()) {
+  if (!LoadLibraries(Fonts.error)) {
+    error = Fonts.error;
+    return false;
+  }
+  if (!Api.FcInit()) {
     Fonts.error = "fontconfig cannot start: install the Debian package fontconfig";
   }
   for (int style = 0; style < 4 && Fonts.error.empty(); ++style) {
-    FcPattern* wanted = FcPatternCreate();
-    FcPatternAddString(wanted, FC_FAMILY, reinterpret_cast<const FcChar8*>(FontFamily));
-    FcPatternAddInteger(wanted, FC_WEIGHT, style & 1 ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-    FcPatternAddInteger(wanted, FC_SLANT, style & 2 ? FC_SLANT_OBLIQUE : FC_SLANT_ROMAN);
-    FcConfigSubstitute(nullptr, wanted, FcMatchPattern);
-    FcDefaultSubstitute(wanted);
+    FcPattern* wanted = Api.FcPatternCreate();
+    Api.FcPatternAddString(wanted, FC_FAMILY, reinterpret_cast<const FcChar8*>(FontFamily));
+    Api.FcPatternAddInteger(wanted, FC_WEIGHT, style & 1 ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    Api.FcPatternAddInteger(wanted, FC_SLANT, style & 2 ? FC_SLANT_OBLIQUE : FC_SLANT_ROMAN);
+    Api.FcConfigSubstitute(nullptr, wanted, FcMatchPattern);
+    Api.FcDefaultSubstitute(wanted);
     FcResult result;
-    FcPattern* match = FcFontMatch(nullptr, wanted, &result);
-    FcPatternDestroy(wanted);
+    FcPattern* match = Api.FcFontMatch(nullptr, wanted, &result);
+    Api.FcPatternDestroy(wanted);
     FcChar8* family = nullptr;
     // fontconfig offers some other font when the one asked for is missing.
-    if (!match || FcPatternGetString(match, FC_FAMILY, 0, &family) != FcResultMatch ||
+    if (!match || Api.FcPatternGetString(match, FC_FAMILY, 0, &family) != FcResultMatch ||
         std::strcmp(reinterpret_cast<const char*>(family), FontFamily) != 0) {
-      if (match) FcPatternDestroy(match);
+      if (match) Api.FcPatternDestroy(match);
       Fonts.error = std::string("the font ") + FontFamily +
                     " is missing: install the Debian package fonts-dejavu-core";
       break;
     }
-    Fonts.faces[style] = cairo_ft_font_face_create_for_pattern(match);
-    FcPatternDestroy(match);
+    Fonts.faces[style] = Api.cairo_ft_font_face_create_for_pattern(match);
+    Api.FcPatternDestroy(match);
     // The glyph of each code page 437 character, looked up once.
     cairo_matrix_t size, identity;
-    cairo_matrix_init_scale(&size, FontSize, FontSize);
-    cairo_matrix_init_identity(&identity);
-    cairo_font_options_t* options = cairo_font_options_create();
-    cairo_scaled_font_t* font = cairo_scaled_font_create(Fonts.faces[style], &size, &identity, options);
-    cairo_font_options_destroy(options);
+    Api.cairo_matrix_init_scale(&size, FontSize, FontSize);
+    Api.cairo_matrix_init_identity(&identity);
+    cairo_font_options_t* options = Api.cairo_font_options_create();
+    cairo_scaled_font_t* font = Api.cairo_scaled_font_create(Fonts.faces[style], &size, &identity, options);
+    Api.cairo_font_options_destroy(options);
     for (int code = 0; code < 256; ++code) {
       std::string text;
       AppendCp437Glyph(text, uint8_t(code));
       cairo_glyph_t* glyphs = nullptr;
       int count = 0;
-      if (cairo_scaled_font_text_to_glyphs(font, 0, 0, text.data(), int(text.size()), &glyphs,
+      if (Api.cairo_scaled_font_text_to_glyphs(font, 0, 0, text.data(), int(text.size()), &glyphs,
                                            &count, nullptr, nullptr, nullptr) == CAIRO_STATUS_SUCCESS &&
           count > 0) {
         Fonts.glyphs[style][code] = uint32_t(glyphs[0].index);
       }
-      cairo_glyph_free(glyphs);
+      Api.cairo_glyph_free(glyphs);
     }
-    if (cairo_scaled_font_status(font) != CAIRO_STATUS_SUCCESS) {
+    if (Api.cairo_scaled_font_status(font) != CAIRO_STATUS_SUCCESS) {
       Fonts.error = std::string("the font ") + FontFamily +
                     " cannot be read: install the Debian package fonts-dejavu-core again";
     }
-    cairo_scaled_font_destroy(font);
+    Api.cairo_scaled_font_destroy(font);
   }
   error = Fonts.error;
   return error.empty();
@@ -132,9 +234,9 @@ struct JobRec {
   int margin = 0, width = 0, height = 0, across = 1, spacing = 0;
   uint32_t slot = 0;  // next place on the current sheet
   bool pageOpen = false;
-  uint32_t pages = 0;
   int fd = -1;       // the file being written
   std::string temporary;
+  bool direct = false;  // a PDF written straight into a device or FIFO
   std::vector<std::string> pageFiles;  // finished PNG or SVG pages, not yet named
   int writeError = 0;
   std::string error;
@@ -164,7 +266,7 @@ void CheckStatus(cairo_status_t status) {
   if (Job.writeError != 0) {
     Fail(Job.write ? "the output failed" : std::strerror(Job.writeError));
   } else {
-    Fail(cairo_status_to_string(status));
+    Fail(Api.cairo_status_to_string(status));
   }
 }
 
@@ -190,7 +292,7 @@ void LayOutRow(std::string_view bytes, const uint16_t* marks) {
 }
 
 void AddRect(cairo_t* cr, double x0, double y0, double x1, double y1) {
-  cairo_rectangle(cr, x0, y0, x1 - x0, y1 - y0);
+  Api.cairo_rectangle(cr, x0, y0, x1 - x0, y1 - y0);
 }
 
 // Box drawing: every double arm as a band three strokes wide (pass 0) with a
@@ -253,8 +355,8 @@ void DrawRow(cairo_t* cr) {
     }
     if (!any) break;
     double shade = pass == 1 ? 1 : 0;
-    cairo_set_source_rgb(cr, shade, shade, shade);
-    cairo_fill(cr);
+    Api.cairo_set_source_rgb(cr, shade, shade, shade);
+    Api.cairo_fill(cr);
   }
   // Shades 0xB0-0xB2 as a grey of their density.
   for (uint8_t shade = 0xB0; shade <= 0xB2; ++shade) {
@@ -266,10 +368,10 @@ void DrawRow(cairo_t* cr) {
     }
     if (!any) continue;
     double grey = 1 - 0.25 * (shade - 0xAF);
-    cairo_set_source_rgb(cr, grey, grey, grey);
-    cairo_fill(cr);
+    Api.cairo_set_source_rgb(cr, grey, grey, grey);
+    Api.cairo_fill(cr);
   }
-  cairo_set_source_rgb(cr, 0, 0, 0);
+  Api.cairo_set_source_rgb(cr, 0, 0, 0);
   // Underlines, joined from cell to cell.
   bool underlined = false;
   for (const CellRec& cell : Job.cells) {
@@ -278,7 +380,7 @@ void DrawRow(cairo_t* cr) {
     AddRect(cr, cell.x, top, cell.x + cell.width, top + UnderlineThickness);
     underlined = true;
   }
-  if (underlined) cairo_fill(cr);
+  if (underlined) Api.cairo_fill(cr);
   // Text: a run of glyphs per face and width.
   static std::vector<cairo_glyph_t> glyphs;
   for (int kind = 0; kind < 16; ++kind) {
@@ -298,41 +400,57 @@ void DrawRow(cairo_t* cr) {
       glyphs.push_back({Fonts.glyphs[style][cell.ch], x, cell.line * CellHeight + Baseline});
     }
     if (glyphs.empty()) continue;
-    cairo_set_font_face(cr, Fonts.faces[style]);
+    Api.cairo_set_font_face(cr, Fonts.faces[style]);
     cairo_matrix_t matrix;
-    cairo_matrix_init_scale(&matrix, scaleX, FontSize);
-    cairo_set_font_matrix(cr, &matrix);
-    cairo_show_glyphs(cr, glyphs.data(), int(glyphs.size()));
+    Api.cairo_matrix_init_scale(&matrix, scaleX, FontSize);
+    Api.cairo_set_font_matrix(cr, &matrix);
+    Api.cairo_show_glyphs(cr, glyphs.data(), int(glyphs.size()));
   }
 }
 
 void Outline(cairo_t* cr, double x, double y, double width, double height) {
-  cairo_save(cr);
-  cairo_set_source_rgb(cr, 0.55, 0.55, 0.55);
-  cairo_set_line_width(cr, 0.3);
-  cairo_rectangle(cr, x, y, width, height);
-  cairo_stroke(cr);
-  cairo_restore(cr);
+  Api.cairo_save(cr);
+  Api.cairo_set_source_rgb(cr, 0.55, 0.55, 0.55);
+  Api.cairo_set_line_width(cr, 0.3);
+  Api.cairo_rectangle(cr, x, y, width, height);
+  Api.cairo_stroke(cr);
+  Api.cairo_restore(cr);
 }
 
 // ---- Pages ----
 cairo_status_t SetUpContext() {
-  Job.cr = cairo_create(Job.surface);
-  cairo_font_options_t* options = cairo_font_options_create();
+  Job.cr = Api.cairo_create(Job.surface);
+  cairo_font_options_t* options = Api.cairo_font_options_create();
   // Unhinted, so the glyphs stand where the cells are at any resolution.
-  cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
-  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-  cairo_set_font_options(Job.cr, options);
-  cairo_font_options_destroy(options);
-  return cairo_status(Job.cr);
+  Api.cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+  Api.cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+  Api.cairo_set_font_options(Job.cr, options);
+  Api.cairo_font_options_destroy(options);
+  return Api.cairo_status(Job.cr);
 }
 
+// Opens the file a page or document is written to: a temporary file beside
+// path, or for a PDF whose path is a device or FIFO that itself (a device
+// must never be replaced by a file).
 bool OpenFile(const std::string& path) {
-  int error = CreateFileBeside(path, Job.fd, Job.temporary);
+  std::string resolved;
+  bool special = false;
+  int error = ResolveOutputPath(path, resolved, special);
+  if (error == 0 && special) {
+    if (Job.options.format == PageFormat::Pdf) {
+      error = OpenSpecialForWriting(resolved, Job.fd);
+      Job.direct = error == 0;
+    } else {
+      error = EINVAL;
+    }
+  } else if (error == 0) {
+    error = CreateFileBeside(resolved, Job.fd, Job.temporary);
+  }
   TakePendingIoError();
   if (error != 0) {
     Job.fd = -1;
-    Fail(std::string("cannot write ") + path + ": " + std::strerror(error));
+    Fail(std::string("cannot write ") + path + ": " +
+         (error == EINVAL ? "a page file must be a regular file" : std::strerror(error)));
     return false;
   }
   return true;
@@ -342,19 +460,19 @@ bool BeginPage() {
   if (!Job.error.empty()) return false;
   const PageOptions& o = Job.options;
   if (o.format == PageFormat::Pdf) {
-    cairo_pdf_surface_set_size(Job.surface, Job.pageWidth, Job.pageHeight);
+    Api.cairo_pdf_surface_set_size(Job.surface, Job.pageWidth, Job.pageHeight);
   } else if (o.format == PageFormat::Png) {
     double scale = o.dpi / 72.0;
-    Job.surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, int(std::ceil(Job.pageWidth * scale)),
+    Job.surface = Api.cairo_image_surface_create(CAIRO_FORMAT_RGB24, int(std::ceil(Job.pageWidth * scale)),
                                              int(std::ceil(Job.pageHeight * scale)));
     CheckStatus(SetUpContext());
-    cairo_set_source_rgb(Job.cr, 1, 1, 1);
-    cairo_paint(Job.cr);
-    cairo_scale(Job.cr, scale, scale);
+    Api.cairo_set_source_rgb(Job.cr, 1, 1, 1);
+    Api.cairo_paint(Job.cr);
+    Api.cairo_scale(Job.cr, scale, scale);
   } else {
     if (!OpenFile(Job.path)) return false;
-    Job.surface = cairo_svg_surface_create_for_stream(WriteOut, nullptr, Job.pageWidth, Job.pageHeight);
-    cairo_svg_surface_set_document_unit(Job.surface, CAIRO_SVG_UNIT_PT);
+    Job.surface = Api.cairo_svg_surface_create_for_stream(WriteOut, nullptr, Job.pageWidth, Job.pageHeight);
+    Api.cairo_svg_surface_set_document_unit(Job.surface, CAIRO_SVG_UNIT_PT);
     CheckStatus(SetUpContext());
   }
   Job.pageOpen = true;
@@ -372,23 +490,22 @@ bool BeginPage() {
 void EndPage() {
   if (!Job.pageOpen) return;
   Job.pageOpen = false;
-  ++Job.pages;
   const PageOptions& o = Job.options;
   if (o.format == PageFormat::Pdf) {
-    cairo_show_page(Job.cr);
-    CheckStatus(cairo_status(Job.cr));
+    Api.cairo_show_page(Job.cr);
+    CheckStatus(Api.cairo_status(Job.cr));
     return;
   }
   if (o.format == PageFormat::Png) {
-    cairo_surface_flush(Job.surface);
-    if (OpenFile(Job.path)) CheckStatus(cairo_surface_write_to_png_stream(Job.surface, WriteOut, nullptr));
+    Api.cairo_surface_flush(Job.surface);
+    if (OpenFile(Job.path)) CheckStatus(Api.cairo_surface_write_to_png_stream(Job.surface, WriteOut, nullptr));
   } else {
-    CheckStatus(cairo_status(Job.cr));
-    cairo_surface_finish(Job.surface);
-    CheckStatus(cairo_surface_status(Job.surface));
+    CheckStatus(Api.cairo_status(Job.cr));
+    Api.cairo_surface_finish(Job.surface);
+    CheckStatus(Api.cairo_surface_status(Job.surface));
   }
-  cairo_destroy(Job.cr);
-  cairo_surface_destroy(Job.surface);
+  Api.cairo_destroy(Job.cr);
+  Api.cairo_surface_destroy(Job.surface);
   Job.cr = nullptr;
   Job.surface = nullptr;
   if (Job.fd >= 0) {
@@ -412,14 +529,14 @@ void SetCreationDate() {
   if (!gmtime_r(&when, &utc)) return;
   char text[32];
   std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
-  cairo_pdf_surface_set_metadata(Job.surface, CAIRO_PDF_METADATA_CREATE_DATE, text);
+  Api.cairo_pdf_surface_set_metadata(Job.surface, CAIRO_PDF_METADATA_CREATE_DATE, text);
 }
 
 void Release() {
-  if (Job.cr) cairo_destroy(Job.cr);
+  if (Job.cr) Api.cairo_destroy(Job.cr);
   if (Job.surface) {
-    cairo_surface_finish(Job.surface);
-    cairo_surface_destroy(Job.surface);
+    Api.cairo_surface_finish(Job.surface);
+    Api.cairo_surface_destroy(Job.surface);
   }
   Job.cr = nullptr;
   Job.surface = nullptr;
@@ -482,7 +599,7 @@ bool StartPages(const PageOptions& options, const LabelDefinitionRecord& label, 
       error = Job.error;
       return false;
     }
-    Job.surface = cairo_pdf_surface_create_for_stream(WriteOut, nullptr, Job.pageWidth, Job.pageHeight);
+    Job.surface = Api.cairo_pdf_surface_create_for_stream(WriteOut, nullptr, Job.pageWidth, Job.pageHeight);
     SetCreationDate();
     CheckStatus(SetUpContext());
   }
@@ -497,7 +614,7 @@ bool PageRow(std::string_view bytes, const uint16_t* marks) {
   const PageOptions& o = Job.options;
   if (!Job.pageOpen && !BeginPage()) return false;
   cairo_t* cr = Job.cr;
-  cairo_save(cr);
+  Api.cairo_save(cr);
   if (o.stock.roll) {
     if (o.outlines) {
       for (int copy = 0; copy < Job.across; ++copy) {
@@ -516,13 +633,13 @@ bool PageRow(std::string_view bytes, const uint16_t* marks) {
     double scale = std::min((s.labelWidth - 2 * margin) / naturalWidth,
                             (s.labelHeight - 2 * margin) / naturalHeight);
     if (!o.fit) scale = std::min(scale, 1.0);
-    cairo_translate(cr, s.left + column * s.pitchX + (s.labelWidth - naturalWidth * scale) / 2,
+    Api.cairo_translate(cr, s.left + column * s.pitchX + (s.labelWidth - naturalWidth * scale) / 2,
                     s.top + row * s.pitchY + (s.labelHeight - naturalHeight * scale) / 2);
-    cairo_scale(cr, scale, scale);
+    Api.cairo_scale(cr, scale, scale);
     DrawRow(cr);
   }
-  cairo_restore(cr);
-  CheckStatus(cairo_status(cr));
+  Api.cairo_restore(cr);
+  CheckStatus(Api.cairo_status(cr));
   if (o.stock.roll || ++Job.slot == uint32_t(o.stock.columns * o.stock.rows)) {
     Job.slot = 0;
     EndPage();
@@ -539,14 +656,18 @@ bool EndPages(bool keep, std::string& error) {
   if (keep && Job.error.empty()) {
     EndPage();
     if (Job.options.format == PageFormat::Pdf) {
-      cairo_destroy(Job.cr);
+      Api.cairo_destroy(Job.cr);
       Job.cr = nullptr;
-      cairo_surface_finish(Job.surface);
-      CheckStatus(cairo_surface_status(Job.surface));
+      Api.cairo_surface_finish(Job.surface);
+      CheckStatus(Api.cairo_surface_status(Job.surface));
     }
   }
   Release();
-  if (Job.fd >= 0) {
+  if (Job.fd >= 0 && Job.direct) {
+    int failure = CloseWrittenFile(Job.fd);
+    if (failure != 0) Fail("cannot write " + Job.path + ": " + std::strerror(failure));
+    Job.fd = -1;
+  } else if (Job.fd >= 0) {
     if (!keep || !Job.error.empty()) {
       DropFileBeside(Job.fd, Job.temporary);
     } else {
@@ -567,13 +688,18 @@ bool EndPages(bool keep, std::string& error) {
       DropFileBeside(-1, Job.pageFiles[i]);
       continue;
     }
-    std::string name = PageFileName(Job.path, i + 1, count);
-    int failure = PutFileInPlace(Job.pageFiles[i], name);
-    if (failure != 0) Fail("cannot write " + name + ": " + std::strerror(failure));
+    std::string name = PageFileName(Job.path, i + 1, count), resolved;
+    bool special = false;
+    int failure = ResolveOutputPath(name, resolved, special);
+    if (failure == 0 && special) failure = EINVAL;
+    if (failure == 0) failure = PutFileInPlace(Job.pageFiles[i], resolved);
+    if (failure != 0) DropFileBeside(-1, Job.pageFiles[i]);
+    if (failure != 0) {
+      Fail("cannot write " + name + ": " +
+           (failure == EINVAL ? "a page file must be a regular file" : std::strerror(failure)));
+    }
   }
   Job.pageFiles.clear();
   error = Job.error;
   return error.empty();
 }
-
-uint32_t PagesDone() { return Job.pages; }

@@ -366,6 +366,25 @@ int PutFileInPlace(const std::string& temporary, const std::string& path) {
   return error;
 }
 
+int ResolveOutputPath(const std::string& path, std::string& resolved, bool& special) {
+  resolved = path;
+  special = false;
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0) return errno == ENOENT ? 0 : errno;
+  special = !S_ISREG(info.st_mode);
+  if (S_ISDIR(info.st_mode)) return EISDIR;
+  char* real = realpath(path.c_str(), nullptr);
+  if (!real) return errno;
+  resolved = real;
+  std::free(real);
+  return 0;
+}
+
+int OpenSpecialForWriting(const std::string& path, int& fd) {
+  fd = open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  return fd < 0 ? errno : 0;
+}
+
 void DropFileBeside(int fd, const std::string& temporary) {
   if (fd >= 0) close(fd);
   unlink(temporary.c_str());

@@ -95,6 +95,13 @@ int CloseWrittenFile(int fd);
 // Renames the temporary file to path (replacing it); on a failure the
 // temporary file is removed. Returns 0 or the errno.
 int PutFileInPlace(const std::string& temporary, const std::string& path);
+// Where a file written to path goes: resolved is path with symbolic links
+// followed (a missing path as it is), and special is set when it names
+// something that is not a regular file (a device, a FIFO), which must be
+// written into rather than replaced. Returns 0 or the errno of a failed look.
+int ResolveOutputPath(const std::string& path, std::string& resolved, bool& special);
+// Opens an existing special file (see ResolveOutputPath) for writing.
+int OpenSpecialForWriting(const std::string& path, int& fd);
 // Closes fd (when not -1) and removes the temporary file.
 void DropFileBeside(int fd, const std::string& temporary);
 

@@ -66,7 +66,9 @@ void PrintUsage(FILE* out) {
       "and turns help pages with the wheel.\n"
       "\n"
       "Printing goes to KESTROVA_PRINTER when set (a path, or |command for one job\n"
-      "per print run), else /dev/usb/lp0 if it exists, else /dev/lp0.\n",
+      "per print run), else /dev/usb/lp0 if it exists, else /dev/lp0. With\n"
+      "KESTROVA_STOCK naming a stock (roll, letter-30, a4-21, ...: see\n"
+      "kestrova-print --stocks), F4 sends the labels as a PDF of its pages instead.\n",
       out);
   std::fprintf(out, "Printer destination: %s\n", PrinterDestinationName().c_str());
 }

@@ -168,6 +168,18 @@ EOF
 "$bin" -o missing/out.pdf name.lbl 2> err.txt; [ $? = 1 ] && grep -q "cannot write missing/out.pdf: No such file" err.txt ||
   fail "unwritable output: $(cat err.txt)"
 [ "$(ls -A missing 2> /dev/null)" = "" ] || fail "something left in missing/"
+# Without the font: one line naming the package, and no file.
+printf '<?xml version="1.0"?>\n<fontconfig></fontconfig>\n' > nofonts.conf
+FONTCONFIG_FILE=$work/nofonts.conf "$bin" -o out.pdf name.lbl 2> err.txt; rc=$?
+[ "$rc" = 1 ] && [ ! -e out.pdf ] && [ "$(wc -l < err.txt)" = 1 ] &&
+  grep -q "DejaVu Sans Mono is missing: install the Debian package fonts-dejavu-core" err.txt ||
+  fail "missing font: exit $rc, $(cat err.txt)"
+# A device is written into, never replaced; a link is written through.
+"$bin" --pages pdf -o /dev/null name.lbl && [ -c /dev/null ] || fail "PDF to /dev/null"
+"$bin" --pages png -o /dev/null name.lbl 2> err.txt; [ $? = 1 ] && [ -c /dev/null ] &&
+  grep -q "cannot write /dev/null: a page file must be a regular file" err.txt || fail "PNG to /dev/null"
+ln -s roll.pdf link.pdf
+"$bin" --count 1 -o link.pdf roll.lbl && [ -L link.pdf ] && [ "$(pages roll.pdf)" = 1 ] || fail "writing through a link"
 # A list that fails while pages are made leaves nothing under the output's name.
 printf 'name\nAda\n"open\n' > open.csv
 "$bin" --stock letter-30 --merge open.csv --header -o out.pdf name.lbl 2> err.txt; rc=$?
@@ -182,6 +194,11 @@ printf 'Ada\nBob\n' | KESTROVA_PRINTER="|cat > \$(mktemp $work/jobs/job.XXXXXX)"
   fail "--follow jobs do not hold a record each"
 "$bin" --stock roll --merge - --follow -o x.pdf name.lbl < /dev/null 2> err.txt
 [ $? = 2 ] && grep -q -- "-o not wanted" err.txt || fail "--follow with -o and pages"
+
+# Control codes do not load cairo: only pages do.
+LD_DEBUG=libs "$bin" -o out.prn name.lbl 2>&1 | grep -q 'libcairo' && fail "printing control codes loads cairo"
+LD_DEBUG=libs "$bin" -o out.pdf name.lbl 2>&1 | grep -q 'libcairo' || fail "pages without cairo?"
+rm -f out.prn out.pdf
 
 # The README's picture is the program's drawing of docs/sample-label.txt.
 "$bin" --from-text "$here/../../docs/sample-label.txt" -o sample.lbl &&
