@@ -66,7 +66,8 @@ test-plain: libraries $(BUILD)/CMakeCache.txt test-tools
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 # The real-terminal tests need xterm, rxvt-unicode and st, Xvfb and xdotool, and
-# GNU screen for its Esc test; the
+# GNU screen for its Esc test, the locales package for the Latin-1 xterm test's
+# localedef; the
 # TERM matrix needs the terminal entries of ncurses-term; the package test needs
 # debhelper, dpkg-dev and lintian, the man page test groff, the CUPS test cups and
 # cups-client. Each is installed from
@@ -77,7 +78,8 @@ TEST_TOOLS = /usr/bin/xterm:xterm /usr/bin/Xvfb:xvfb /usr/bin/xdotool:xdotool \
   /usr/bin/urxvt:rxvt-unicode /usr/bin/stterm:stterm \
   /usr/share/terminfo/p/putty-256color:ncurses-term \
   /usr/bin/dh:debhelper /usr/bin/dpkg-buildpackage:dpkg-dev /usr/bin/lintian:lintian \
-  /usr/bin/groff:groff-base /usr/sbin/cupsd:cups /usr/bin/lp:cups-client /usr/bin/screen:screen
+  /usr/bin/groff:groff-base /usr/sbin/cupsd:cups /usr/bin/lp:cups-client /usr/bin/screen:screen \
+  /usr/share/i18n/charmaps/ISO-8859-1.gz:locales
 test-tools:
 	@missing=; for tool in $(TEST_TOOLS); do \
 	  [ -e "$${tool%%:*}" ] || missing="$$missing $${tool#*:}"; done; \
