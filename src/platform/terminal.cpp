@@ -500,7 +500,10 @@ void SetUpPaste() {
     codes.pasteOn = "\033[?2004h";
     codes.pasteOff = "\033[?2004l";
   }
-  if (codes.pasteOn.empty() || codes.pasteOff.empty()) codes.pasteOn.clear(), codes.pasteOff.clear();
+  if (codes.pasteOn.empty() || codes.pasteOff.empty()) {
+    codes.pasteOn.clear();
+    codes.pasteOff.clear();
+  }
 }
 
 void MakeModeStrings() {
