@@ -69,19 +69,20 @@ test-plain: libraries $(BUILD)/CMakeCache.txt test-tools
 	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
-# The real-terminal tests need xterm, rxvt-unicode and st, Xvfb and xdotool, and
-# GNU screen for its Esc test; the TERM matrix needs the terminal entries of ncurses-term; the package test needs
+# The real-terminal tests need xterm, rxvt-unicode and st, Xvfb, xdotool and
+# xclip (for a paste), GNU screen for its Esc test, the locales package for the
+# Latin-1 xterm test's localedef; the TERM matrix needs the terminal entries of ncurses-term; the package test needs
 # debhelper, dpkg-dev and lintian, the man page test groff, the CUPS test cups and
 # cups-client, the page tests poppler-utils. Each is installed from
 # Debian when missing, without questions. If that fails (no network, not root)
 # the test run goes on and the tests that need it report themselves skipped.
 # Each line: a file whose presence shows the package is there, then the package.
-TEST_TOOLS = /usr/bin/xterm:xterm /usr/bin/Xvfb:xvfb /usr/bin/xdotool:xdotool \
+TEST_TOOLS = /usr/bin/xterm:xterm /usr/bin/Xvfb:xvfb /usr/bin/xdotool:xdotool /usr/bin/xclip:xclip \
   /usr/bin/urxvt:rxvt-unicode /usr/bin/stterm:stterm \
   /usr/share/terminfo/p/putty-256color:ncurses-term \
   /usr/bin/dh:debhelper /usr/bin/dpkg-buildpackage:dpkg-dev /usr/bin/lintian:lintian \
-  /usr/bin/groff:groff-base /usr/sbin/cupsd:cups /usr/bin/lp:cups-client \
-  /usr/bin/pdfinfo:poppler-utils /usr/bin/screen:screen
+  /usr/bin/groff:groff-base /usr/sbin/cupsd:cups /usr/bin/lp:cups-client /usr/bin/screen:screen \
+  /usr/share/i18n/charmaps/ISO-8859-1.gz:locales /usr/bin/pdfinfo:poppler-utils
 test-tools:
 	@missing=; for tool in $(TEST_TOOLS); do \
 	  [ -e "$${tool%%:*}" ] || missing="$$missing $${tool#*:}"; done; \

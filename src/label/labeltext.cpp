@@ -74,6 +74,8 @@ void NoteLeftOut(unsigned count) { leftOutNote = count; }
 LabelPlace PasteLabelText(std::string_view text, LabelPlace from, unsigned& leftOut) {
   int width = std::clamp<int>(LabelDefinition.LabelWidth, 1, LabelLineMax);
   int height = std::clamp<int>(LabelDefinition.LabelHeight, 1, LabelLineCount);
+  // The cursor is always on a label line; a place off the text is put on it.
+  from = {std::clamp(from.line, 1, height), std::clamp(from.column, 1, width)};
   LabelPlace at = from, end = from;
   for (char c : text) {
     if (c == '\n') {

@@ -13,6 +13,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/charset.h"
 #include "platform/cp437.h"
 
 constexpr ByteKey ByteKeys[] = {
@@ -252,6 +253,7 @@ struct DecoderState {
   bool pasteAfterCr = false;  // an LF right after a CR is the same line break
   std::deque<PastedText> pastes;  // behind the Key::Paste codes handed out
   int terminalId = -1;  // the first parameter of a secondary device attributes answer
+  const Charset* charset = nullptr;  // null: UTF-8
 };
 DecoderState State;
 
@@ -407,6 +409,10 @@ Step ParseSequence(std::string_view s, bool final, bool useAdded) {
 Step ParseCharacter(std::string_view s, bool final) {
   uint8_t lead = At(s, 0);
   if (lead < 0x80) return Done(1, KeyForByte(lead));
+  if (State.charset) {
+    int code = CharsetToCp437(*State.charset, lead);
+    return Done(1, code < 0x80 ? 0 : static_cast<KeyCode>(code));
+  }
   size_t count;
   uint8_t low = 0x80, high = 0xBF;  // allowed range of the second byte
   char32_t value;
@@ -469,6 +475,18 @@ void PasteCharacter(char32_t c) {
 // not yet complete wait in pasteRaw. At the end (`final`) they count as one
 // character left out, as does each byte that begins no character.
 void PasteBytes(std::string_view bytes, bool final) {
+  if (State.charset) {
+    for (char byte : bytes) {
+      char32_t c = uint8_t(byte) < 0x80 ? char32_t(uint8_t(byte)) : State.charset->unicode[uint8_t(byte)];
+      if (c == 0) {
+        ++State.paste.leftOut;
+        State.pasteAfterCr = false;
+      } else {
+        PasteCharacter(c);
+      }
+    }
+    return;
+  }
   std::string& raw = State.pasteRaw;
   raw.append(bytes);
   size_t at = 0;
@@ -597,6 +615,8 @@ void KeyDecoderAdd(std::string_view bytes, KeyCode key) {
 void KeyDecoderMouse(bool on) { State.mouse = on; }
 
 int KeyDecoderTerminalId() { return State.terminalId; }
+
+void KeyDecoderCharset(const Charset* charset) { State.charset = charset; }
 
 PastedText KeyDecoderNextPaste() {
   if (State.pastes.empty()) return PastedText{};

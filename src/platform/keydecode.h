@@ -137,6 +137,11 @@ bool MouseReportEvent(std::string_view params, char final, MouseEvent& event);
 int KeyDecoderTerminalId();
 constexpr int TerminalIdScreen = 83;
 
+// Bytes from 0x80 up, typed or pasted, are read in this 8-bit character set
+// instead of as UTF-8; null (after KeyDecoderReset too) for UTF-8.
+struct Charset;
+void KeyDecoderCharset(const Charset* charset);
+
 // The text of the oldest Key::Paste handed out and not yet taken; one call per
 // Key::Paste, in the order the keys came.
 PastedText KeyDecoderNextPaste();

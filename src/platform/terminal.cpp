@@ -33,6 +33,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/charset.h"
 #include "platform/keydecode.h"
 #include "platform/platform.h"
 #include "platform/printer.h"
@@ -50,6 +51,12 @@ bool active = false;
 volatile sig_atomic_t entered = 0;
 
 TermCodes codes;
+// The terminal's 8-bit character set and the bytes of each glyph in it, when it
+// is not UTF-8; acsEnable readies its alternate characters (terminfo enacs).
+bool eightBit = false;
+Charset termCharset;
+std::string eightBitGlyphs[256];
+std::string acsEnable;
 std::string enterString;    // modes, alternate screen, keypad mode, hidden cursor
 std::string restoreString;  // everything back as it was found
 size_t reportsOffLength = 0;  // its start, which stops mouse reports and pastes
@@ -493,11 +500,14 @@ void SetUpPaste() {
     codes.pasteOn = "\033[?2004h";
     codes.pasteOff = "\033[?2004l";
   }
-  if (codes.pasteOn.empty() || codes.pasteOff.empty()) codes.pasteOn.clear(), codes.pasteOff.clear();
+  if (codes.pasteOn.empty() || codes.pasteOff.empty()) {
+    codes.pasteOn.clear();
+    codes.pasteOff.clear();
+  }
 }
 
 void MakeModeStrings() {
-  enterString = TermEnterString(codes);
+  enterString = acsEnable + TermEnterString(codes);
   // Asks who the terminal is, for GNU screen (ScreenHoldsEsc).
   if (codes.mouse) enterString += "\033[>c";
   restoreString = TermRestoreString(codes);
@@ -592,6 +602,50 @@ void SetUpCapabilities(TermColours colours, bool linuxConsole) {
     if (const char* value = TermString(TerminfoKeys[i].capname)) KeyDecoderAdd(value, TerminfoKeys[i].key);
 }
 
+// Whether a character set's name is UTF-8's, in any of its spellings.
+bool IsUtf8(std::string name) {
+  std::string plain;
+  for (char c : name)
+    if (c != '-' && c != '_') plain.push_back(char(c >= 'A' && c <= 'Z' ? c + 32 : c));
+  return plain == "utf8";
+}
+
+// The terminal's character set: KESTROVA_CHARSET when set, else the locale's.
+// UTF-8 stays UTF-8, and so does the C (POSIX) locale, whose ASCII says
+// nothing of the terminal (terminals are UTF-8 now); an 8-bit set is followed
+// (platform/charset.h). Called with the locale set from the environment.
+bool ChooseCharset(std::string& error) {
+  const char* chosen = std::getenv("KESTROVA_CHARSET");
+  bool named = chosen && *chosen;
+  std::string codeset = nl_langinfo(CODESET);
+  std::string name = named ? chosen : codeset;
+  eightBit = !IsUtf8(name) && (named || codeset != "ANSI_X3.4-1968");
+  if (eightBit && !CharsetLoad(name, termCharset)) {
+    if (named) {
+      error = "KESTROVA_CHARSET=" + name + " is no character set this system knows";
+      return false;
+    }
+    // A locale's set the converter does not know: ASCII alone is safe.
+    termCharset = Charset{};
+    for (int byte = 1; byte < 0x80; ++byte) termCharset.unicode[byte] = char32_t(byte);
+  }
+  if (!eightBit && !IsUtf8(codeset)) std::setlocale(LC_CTYPE, "C.UTF-8");
+  return true;
+}
+
+// The glyphs and typed bytes of an 8-bit terminal, once terminfo is set up.
+void SetUpCharset() {
+  if (!eightBit) return;
+  std::string smacs, rmacs;
+  LoadString("smacs", smacs);
+  LoadString("rmacs", rmacs);
+  LoadString("enacs", acsEnable);
+  const char* acsc = TermString("acsc");
+  CharsetGlyphs(termCharset, acsc ? acsc : "", smacs, rmacs, eightBitGlyphs);
+  codes.glyphs = eightBitGlyphs;
+  KeyDecoderCharset(&termCharset);
+}
+
 // The pipe the signal handlers write to, to wake a waiting poll().
 void SetUpWakePipe() {
   if (pipe(wakePipe) != 0) return;
@@ -619,7 +673,7 @@ bool PlatformUseTerminal(std::string& error) {
     return false;
   }
   std::setlocale(LC_ALL, "");
-  if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
+  if (!ChooseCharset(error)) return false;
 
   int status = 0;
   if (setupterm(nullptr, STDOUT_FILENO, &status) != OK) {
@@ -641,6 +695,8 @@ bool PlatformUseTerminal(std::string& error) {
                     : colours >= 16     ? TermColours::Sixteen
                                         : TermColours::Eight,
                     linuxConsole);
+  SetUpCharset();
+  MakeModeStrings();
   // Mouse reports where the terminal has them and the user did not refuse them.
   PlatformMouseOn = PlatformMouseWanted && TermReportsMouse(term ? term : "", TermString("kmous"));
   if (PlatformMouseOn) {

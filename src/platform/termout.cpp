@@ -14,13 +14,13 @@ namespace {
 
 constexpr int AnsiOfPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
-const std::string& Glyph(uint8_t code) {
+const std::string& Glyph(const TermCodes& codes, uint8_t code) {
   static const auto* table = [] {
     auto* glyphs = new std::string[256];
     for (int c = 0; c < 256; ++c) AppendCp437Glyph(glyphs[c], uint8_t(c));
     return glyphs;
   }();
-  return table[code];
+  return codes.glyphs ? codes.glyphs[code] : table[code];
 }
 
 std::string Format(const char* format, int a, int b = 0) {
@@ -143,7 +143,7 @@ size_t OverwriteCost(const TermCodes& codes, const Cell* shown, const TermState&
   size_t bytes = 0;
   for (int c = state.column; c < column; ++c) {
     if (!(RenditionOf(line[c].attr, codes.colours) == current)) return SIZE_MAX;
-    bytes += Glyph(line[c].ch).size();
+    bytes += Glyph(codes, line[c].ch).size();
   }
   return bytes;
 }
@@ -156,7 +156,7 @@ size_t MoveCursor(const TermCodes& codes, const Cell* shown, int column, int row
   size_t overwrite = OverwriteCost(codes, shown, state, column, row);
   size_t cost = std::min(best.cost, overwrite);
   if (out != nullptr && overwrite < best.cost) {
-    for (int c = state.column; c < column; ++c) *out += Glyph(shown[row * ScreenCols + c].ch);
+    for (int c = state.column; c < column; ++c) *out += Glyph(codes, shown[row * ScreenCols + c].ch);
   } else if (out != nullptr) {
     for (const std::string* part : best.parts)
       if (part != nullptr) *out += *part;
@@ -302,7 +302,7 @@ void TermDiff(const TermCodes& codes, Cell* shown, const Cell* wanted, bool all,
       MoveCursor(codes, shown, c, r, state, &out);
       ChangeAttr(codes, state.attr, wanted[i].attr, &out);
       state.attr = wanted[i].attr;
-      out += Glyph(wanted[i].ch);
+      out += Glyph(codes, wanted[i].ch);
       shown[i] = wanted[i];
       AdvancePast(state, c, r);
     }
@@ -325,7 +325,7 @@ size_t TermDiffBound(const TermCodes& codes, const Cell* shown, const Cell* want
       bytes += MoveCursor(codes, shown, c, r, state, nullptr);
       bytes += ChangeAttr(codes, state.attr, wanted[i].attr, nullptr);
       state.attr = wanted[i].attr;
-      bytes += Glyph(wanted[i].ch).size();
+      bytes += Glyph(codes, wanted[i].ch).size();
       AdvancePast(state, c, r);
     }
   }

@@ -52,6 +52,9 @@ struct TermCodes {
   // Ask for mouse reports: presses, releases and the wheel (mode 1000) in the
   // SGR form (mode 1006), switched off again on the way out.
   bool mouse = false;
+  // The bytes of each code page 437 glyph (256 of them) on a terminal that is
+  // not UTF-8 (platform/charset.h); null: UTF-8.
+  const std::string* glyphs = nullptr;
   // Bracketed paste on and off (terminfo BE and BD, or xterm's mode 2004);
   // empty where the terminal has none.
   std::string pasteOn, pasteOff;

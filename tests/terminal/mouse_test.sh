@@ -3,7 +3,8 @@
 # on exit, and acts on reports written into the pane as a terminal sends them:
 # a click chooses a menu entry, places the cursor on a Printer Setup byte and a
 # label-text cell, answers the unsaved-changes question, dismisses an error
-# box; the wheel turns pages. --no-mouse,
+# box; the wheel turns pages; the second click of a double click that opened a
+# screen is dropped. --no-mouse,
 # KESTROVA_MOUSE=0 and terminals without a mouse leave the modes off, and a
 # report nobody asked for changes nothing.
 source "$(dirname "$0")/lib.sh"
@@ -103,6 +104,25 @@ tt_click_text "L Leave"
 tt_expect_exit 0
 tt_expect_modes 00 "after the exit"
 tt_expect_terminal_restored
+
+# A double click on Define Label, as one write: the first click opens the
+# screen, the second (aimed at the menu) is dropped, so the cursor stays in
+# the form's first field, where 7 is typed, and not in label line 5.
+tt_start "'$TT_BUILD/kestrova'"
+tt_wait_for "Version 5.01."
+# shellcheck disable=SC2046
+tmux send-keys -t =t: -H $(printf '\033[<0;33;11M\033[<0;33;11m\033[<0;33;11M\033[<0;33;11m' | od -An -tx1)
+tt_wait_for "Define Labels"
+tt_keys 7
+tt_wait_for "Number of labels     : 710"
+tt_row_is 11 "│                    5 :                                                       │" ||
+  { echo "FAIL: the second click reached the label text"; tt_screen; TT_FAILED=1; }
+tt_keys Escape
+tt_wait_for "Version 5.01."
+tt_keys e
+tt_wait_for "Unsaved Changes"
+tt_keys l
+tt_expect_exit 0
 
 # Suspended the modes are off; fg turns them back on. An interactive dash does
 # the job control, as a user's shell would.

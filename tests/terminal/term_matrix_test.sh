@@ -91,5 +91,11 @@ for term in dumb glasstty; do
   [ "$TT_FAILED" = 0 ] && echo "TERM=$term refused"
 done
 
+# A character set the system does not know is refused the same way.
+tt_start "env KESTROVA_CHARSET=NO-SUCH-SET '$TT_BUILD/kestrova' 2> '$TT_DIR/err'"
+tt_expect_exit 1
+[ "$(cat "$TT_DIR/err")" = "kestrova: KESTROVA_CHARSET=NO-SUCH-SET is no character set this system knows" ] ||
+  { echo "FAIL: KESTROVA_CHARSET=NO-SUCH-SET said: $(cat "$TT_DIR/err")"; TT_FAILED=1; }
+
 [ -n "$skipped" ] && echo "SKIPPED entries:$skipped"
 tt_done

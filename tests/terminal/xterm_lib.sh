@@ -15,6 +15,9 @@ XT_FAILED=0
 XT_XVFB=
 XT_XTERM=
 XT_EMULATOR=${XT_EMULATOR:-xterm}
+# The xterm's locale and further options (xterm only): UTF-8 unless a test says.
+XT_LANG=${XT_LANG:-C.UTF-8}
+XT_OPTIONS=${XT_OPTIONS:-}
 
 xt_cleanup() {
   # Only what this test started, by process id.
@@ -77,8 +80,8 @@ xt_start() {
   # kept in terminal.log.
   : > "$XT_DIR/resources"
   case $XT_EMULATOR in
-    xterm) XENVIRONMENT="$XT_DIR/resources" LANG=C.UTF-8 LC_ALL=C.UTF-8 TERM=xterm \
-             xterm -geometry 80x25 -title "$title" -e sh -c "$inner" 2>>"$XT_DIR/terminal.log" & ;;
+    xterm) XENVIRONMENT="$XT_DIR/resources" LANG=$XT_LANG LC_ALL=$XT_LANG TERM=xterm \
+             xterm $XT_OPTIONS -geometry 80x25 -title "$title" -e sh -c "$inner" 2>>"$XT_DIR/terminal.log" & ;;
     urxvt) XENVIRONMENT="$XT_DIR/resources" HOME="$XT_DIR" LANG=C.UTF-8 LC_ALL=C.UTF-8 \
              urxvt -geometry 80x25 -title "$title" -e sh -c "$inner" 2>>"$XT_DIR/terminal.log" & ;;
     stterm) LANG=C.UTF-8 LC_ALL=C.UTF-8 stterm -g 80x25 -t "$title" -e sh -c "$inner" 2>>"$XT_DIR/terminal.log" & ;;

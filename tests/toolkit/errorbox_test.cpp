@@ -39,6 +39,15 @@ TEST_F(ErrorBox, CentredOnTheMessageUntilEsc) {
   }
 }
 
+TEST_F(ErrorBox, APasteDoesNotCloseIt) {
+  PlatformScriptPaste({"\x1b", 0});
+  PlatformScriptKey(Char('q'));
+  PlatformScriptKey(Key::Esc);
+  ShowErrorBox("Something failed.");
+  EXPECT_EQ(PlatformScriptRemaining(), 0u);
+  EXPECT_EQ(TopWindow, nullptr);
+}
+
 TEST_F(ErrorBox, Colours) {
   SnapshotAtEachWait([] {
     return ScreenRowAttrs(11, 24, 26) + "|" + ScreenRowAttrs(12, 24, 26) + "|" +
