@@ -1,4 +1,4 @@
-# The bash completion of kestrova-print: the options --help lists, label and
+# The bash completions. kestrova-print: the options --help lists, label and
 # printer files (any case) and directories for the operands, CSV files after
 # --merge, any file after -o, nothing after a number option, no options after "--".
 set -u
@@ -60,4 +60,34 @@ listed=$("$build/kestrova-print" --help | grep -E '^  -' | sed -E 's/^  //; s/  
   grep -oE -- '-{1,2}[A-Za-z][A-Za-z-]*' | LC_ALL=C sort -u | paste -sd '|')
 [ "$(offered -)" = "$(printf '%s\n' "${listed//|/$'\n'}" -- | LC_ALL=C sort | paste -sd '|')" ] ||
   fail "completion offers '$(offered -)' for -, --help lists '$listed'"
+
+# kestrova: its options, label and printer files and directories for the operands.
+. "$here/../../completion/kestrova.bash"
+complete -p kestrova > /dev/null || fail "no completion registered for kestrova"
+offered_kestrova() {
+  COMP_WORDS=(kestrova "$@")
+  COMP_CWORD=$#
+  COMPREPLY=()
+  _kestrova
+  [ ${#COMPREPLY[@]} = 0 ] || printf '%s\n' "${COMPREPLY[@]}" | LC_ALL=C sort | paste -sd '|'
+}
+cases="
+'' | A.LBL|b.lbl|c.Prn|d e.lbl|sub
+A.LBL '' | A.LBL|b.lbl|c.Prn|d e.lbl|sub
+c | c.Prn
+--no | --no-mouse
+-- - |
+"
+while IFS='|' read -r words expected; do
+  read -r words <<< "$words"
+  [ -n "$words" ] || continue
+  read -r expected <<< "$expected"
+  eval "set -- $words"
+  got=$(offered_kestrova "$@")
+  [ "$got" = "$expected" ] || fail "completing kestrova $words: offered '$got', not '$expected'"
+done <<< "$cases"
+listed=$("$build/kestrova" --help | grep -E '^  +-' | sed -E 's/^ +//; s/  .*//' |
+  grep -oE -- '-{1,2}[A-Za-z][A-Za-z-]*' | LC_ALL=C sort -u)
+[ "$(offered_kestrova -)" = "$(printf '%s\n' $listed -- | LC_ALL=C sort | paste -sd '|')" ] ||
+  fail "kestrova completion offers '$(offered_kestrova -)' for -, --help lists $listed"
 exit $failed

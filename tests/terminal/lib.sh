@@ -4,6 +4,10 @@
 # Keys are sent without waiting; every check polls until the pane shows what it
 # expects or TT_TIMEOUT seconds pass, so a slow machine only makes tests slower.
 set -u
+if ! command -v tmux > /dev/null; then
+  echo "SKIP: tmux is not installed (Debian package tmux; make test installs it)"
+  exit 77
+fi
 TT_BUILD=${1:?build directory}
 TT_BUILD=$(cd "$TT_BUILD" && pwd)
 TT_SOCKET="kestrova-test-$$-$RANDOM"
