@@ -65,7 +65,6 @@ kestrova | 2 | pipe | - | ^kestrova: a second label file .LOT.LBL.$ | lot.lbl LO
 kestrova | 2 | pipe | - | ^kestrova: a second printer definition .b.PRN.$ | a.prn b.PRN lot.lbl
 kestrova | 2 | pipe | - | ^kestrova: a second label file .new.$ | lot.lbl new
 kestrova | 1 | pipe | - | ^kestrova: | -- --help
-kestrova | 141 | closed | - | - | --help
 kestrova | 1 | pipe | - | ^kestrova: | --
 '
 

@@ -13,16 +13,7 @@ trap 'rm -rf "$work"' EXIT
 failed=0
 fail() { echo "FAIL: $*"; failed=1; }
 
-# files DIR: the files and links under DIR, relative to it, sorted.
-files() { (cd "$1" && find . -type f -o -type l | sed 's|^\./||' | LC_ALL=C sort); }
-
-expected='usr/bin/kestrova
-usr/bin/kestrova-print
-usr/share/bash-completion/completions/kestrova
-usr/share/bash-completion/completions/kestrova-print
-usr/share/doc/kestrova/README.md
-usr/share/man/man1/kestrova-print.1
-usr/share/man/man1/kestrova.1'
+. "$here/installed_files.sh"
 
 fresh=$work/build
 hidden="-DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DKESTROVA_GTEST_SOURCE=$work/no-googletest"

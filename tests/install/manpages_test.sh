@@ -40,20 +40,26 @@ page_statuses() {
     sed -E 's/^\.[BI]R? //; s/"//g' | LC_ALL=C sort -u
 }
 
-# table_statuses PROGRAM: the exit codes the command-line table of
-# tests/batch/command_line_test.sh tries, as the page would name them: a
-# status the page does not list by number above 128 is a signal's, 128+n.
-# Statuses that need a terminal are tried elsewhere, named in $elsewhere.
+# table_statuses PROGRAM PAGE_STATUSES: the exit codes the command-line table
+# of tests/batch/command_line_test.sh tries, as the page would name them: a
+# code above 128 that the page does not list by number is a signal's, 128+n,
+# except a closed pipe's, which the page must list by number. Statuses that
+# need a terminal are tried elsewhere, named in $elsewhere.
 table_statuses() {
-  local page=$2 code
-  { sed -n -E "s/^$1 \| ([0-9]+) \|.*/\1/p" "$here/../batch/command_line_test.sh"
-    printf '%s\n' "$elsewhere" | sed -n -E "s/^$1 ([0-9]+) .*/\1/p"; } |
-  while read -r code; do
-    if grep -qx "$code" <<< "$page" || [ "$code" -le 128 ]; then echo "$code"; else echo "128+n"; fi
+  local page=$2 code output
+  { sed -n -E "s/^$1 \| ([0-9]+) \| ([a-z]+) \|.*/\1 \2/p" "$here/../batch/command_line_test.sh"
+    printf '%s\n' "$elsewhere" | sed -n -E "s/^$1 ([0-9]+) .*/\1 terminal/p"; } |
+  while read -r code output; do
+    if grep -qx "$code" <<< "$page" || [ "$code" -le 128 ] || [ "$output" = closed ]; then
+      echo "$code"
+    else
+      echo "128+n"
+    fi
   done | LC_ALL=C sort -u
 }
-# PROGRAM STATUS FILE: a status a test that needs a terminal tries, in FILE.
-elsewhere="kestrova 255 tests/toolkit/screen_test.cpp"
+# PROGRAM STATUS FILE: a status that a test needing a terminal tries, in FILE.
+elsewhere="kestrova 255 tests/toolkit/screen_test.cpp
+kestrova 143 tests/terminal/unsaved_work_test.sh"
 while read -r program code file; do
   grep -q "$code" "$here/../../$file" || fail "$file does not try $program's exit status $code"
 done <<< "$elsewhere"

@@ -17,18 +17,6 @@ start_with() {
   tt_wait_for "Version 5.01."
 }
 
-# A grid row of Printer Setup: the label, then ten bracketed bytes.
-grid_row() {
-  local label=$1 row byte
-  shift
-  row=$(printf '│ %-17s' "$label")
-  for byte in "$@" 0 0 0 0 0 0 0 0 0 0; do
-    [ ${#row} -ge 79 ] && break
-    row+=$(printf '[%3d] ' "$byte")
-  done
-  printf '%s│' "$row"
-}
-
 label "$TT_DIR/Ship.Lbl" "$HEADER" 'abc'
 # A printer definition without an extension: its size tells it.
 { printf '\002\033\105'; zeros 162; } > "$TT_DIR/codes"

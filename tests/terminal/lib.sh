@@ -135,6 +135,18 @@ tt_load_label() {
   tt_wait_for "Number of labels     : $1 "
 }
 
+# A Printer Setup grid row as the pane shows it: the label, then ten bracketed bytes.
+grid_row() {
+  local label=$1 row byte
+  shift
+  row=$(printf '│ %-17s' "$label")
+  for byte in "$@" 0 0 0 0 0 0 0 0 0 0; do
+    [ ${#row} -ge 79 ] && break
+    row+=$(printf '[%3d] ' "$byte")
+  done
+  printf '%s│' "$row"
+}
+
 tt_pid() { pgrep -P "$(tmux display -p -t =t: '#{pane_pid}')" -x "${1:-kestrova}" | head -1; }
 
 tt_done() {
