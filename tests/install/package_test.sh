@@ -13,22 +13,12 @@ trap 'rm -rf "$work"' EXIT
 failed=0
 fail() { echo "FAIL: $*"; failed=1; }
 . "$source_dir/tests/terminal/label_files.sh"
-
-# files DIR: the files and links under DIR, relative to it, sorted.
-files() { (cd "$1" && find . -type f -o -type l | sed 's|^\./||' | LC_ALL=C sort); }
-
-expected='usr/bin/kestrova
-usr/bin/kestrova-print
-usr/share/bash-completion/completions/kestrova
-usr/share/bash-completion/completions/kestrova-print
-usr/share/doc/kestrova/README.md
-usr/share/man/man1/kestrova-print.1
-usr/share/man/man1/kestrova.1'
+. "$here/installed_files.sh"
 
 for tool in dpkg-buildpackage dh lintian dpkg-deb; do
   command -v "$tool" > /dev/null && continue
   echo "SKIP: no Debian package test: $tool is missing (Debian packages debhelper, dpkg-dev, lintian)"
-  exit $((failed ? 1 : 77))
+  exit 77
 done
 
 cd "$work" || exit 1
