@@ -137,15 +137,14 @@ int AnswerCommandLine(int argc, char** argv) {
       PlatformMouseWanted = false;
     } else if (arg[1] == '-') {
       return UsageError("unknown option", std::string(arg.substr(0, arg.find('='))));
+    } else if (arg[1] == 'h') {
+      // A group of short options: its first letter answers.
+      PrintUsage(stdout);
+      return AnswerWritten();
+    } else if (arg[1] == 'V') {
+      return AnswerVersion();
     } else {
-      for (char letter : arg.substr(1)) {
-        if (letter == 'h') {
-          PrintUsage(stdout);
-          return AnswerWritten();
-        }
-        if (letter == 'V') return AnswerVersion();
-        return UsageError("unknown option", std::string("-") + letter);
-      }
+      return UsageError("unknown option", std::string("-") + arg[1]);
     }
   }
   return -1;
