@@ -4,10 +4,11 @@
 # `make bench` builds and runs the benchmarks and lists their goals.
 # `make fuzz` builds the libFuzzer targets of fuzz/ with clang, ASan and UBSan
 # and runs each for FUZZ_SECONDS; without clang it says so and does nothing.
-# `make install` installs the programs, man pages, README and bash completion
+# `make install` installs the programs, man pages, README and bash completions
 # under PREFIX (into DESTDIR when set); `make uninstall` (with the same DESTDIR)
-# removes what it put there, as listed in $(BUILD)/install_manifest.txt. `make deb` builds the
-# Debian package in DEB_BUILD, away from the source tree.
+# removes what it put there, as listed in $(BUILD)/install_manifest.txt, and the
+# directories it made. `make deb` builds the Debian package in DEB_BUILD, away
+# from the source tree. None of these needs GoogleTest or tmux.
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
@@ -21,28 +22,51 @@ BENCHES := $(basename $(notdir $(wildcard bench/*_bench.cpp)))
 
 all: build
 
-# Libraries the build needs, installed from Debian when one is missing, without
-# questions, before cmake looks for them (a machine that has them is left as it is).
-# Each entry: a file whose presence shows the package is there, then the package.
-LIBRARY_PACKAGES = /usr/include/csv.h:libcsv-dev /usr/include/cairo/cairo.h:libcairo2-dev \
-  /usr/bin/pkg-config:pkg-config /usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf:fonts-dejavu-core
+# Installs the Debian packages named by "file:package" words whose file is
+# missing, without questions, as root or through sudo -n. Each package that
+# cannot be installed is named; the whole install fails then only when
+# APT_REQUIRED is set (a machine that has them all is left as it is).
+define APT_INSTALL
+missing=; for tool in $(1); do \
+  [ -e "$${tool%%:*}" ] || missing="$$missing $${tool#*:}"; done; \
+if [ -n "$$missing" ]; then \
+  echo "Installing$$missing$(2)"; \
+  sudo=; [ "$$(id -u)" = 0 ] || sudo="sudo -n"; \
+  apt="$$sudo env DEBIAN_FRONTEND=noninteractive apt-get -q -y -o DPkg::Lock::Timeout=120 -o Acquire::Retries=1"; \
+  $$apt install $$missing </dev/null >/dev/null 2>&1 || \
+  { $$apt update </dev/null >/dev/null 2>&1 && $$apt install $$missing </dev/null >/dev/null 2>&1; } || \
+  { failed=; for package in $$missing; do \
+      $$apt install $$package </dev/null >/dev/null 2>&1 || failed="$$failed $$package"; \
+    done; \
+    [ -z "$$failed" ] || { echo "$(3)$$failed"; [ -z "$(4)" ] || exit 1; }; }; \
+fi
+endef
+
+# Libraries the build needs, installed from Debian when one is missing before
+# cmake looks for them. Each word: a file whose presence shows the package is
+# there, then the package.
+LIBRARY_PACKAGES = /usr/include/csv.h:libcsv-dev /usr/include/ncurses.h:libncurses-dev \
+  /usr/include/cairo/cairo.h:libcairo2-dev /usr/bin/pkg-config:pkg-config \
+  /usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf:fonts-dejavu-core
 libraries:
-	@missing=; for library in $(LIBRARY_PACKAGES); do \
-	  [ -e "$${library%%:*}" ] || missing="$$missing $${library#*:}"; done; \
-	if [ -n "$$missing" ]; then \
-	  echo "Installing$$missing"; \
-	  sudo=; [ "$$(id -u)" = 0 ] || sudo="sudo -n"; \
-	  apt="$$sudo env DEBIAN_FRONTEND=noninteractive apt-get -q -y -o DPkg::Lock::Timeout=120 -o Acquire::Retries=1"; \
-	  $$apt install $$missing </dev/null >/dev/null 2>&1 || \
-	  { $$apt update </dev/null >/dev/null 2>&1 && $$apt install $$missing </dev/null >/dev/null 2>&1; } || \
-	  { echo "error: could not install$$missing"; exit 1; }; \
-	fi
+	@$(call APT_INSTALL,$(LIBRARY_PACKAGES),,error: could not install,required)
+
+# What configuring needs beyond the libraries: make, a C++20 compiler and CMake
+# 3.16 or newer. They are named rather than installed. A configure that fails
+# leaves no cache behind, so the next try starts afresh.
+CMAKE_ARGS ?=
+define CONFIGURE
+for tool in cmake c++; do command -v $$tool >/dev/null || \
+  { echo "error: $$tool is missing (Debian packages: build-essential cmake)"; exit 1; }; done; \
+echo "cmake -S . -B $(1) $(2) $(CMAKE_ARGS)"; \
+cmake -S . -B $(1) $(2) $(CMAKE_ARGS) || { rm -f $(1)/CMakeCache.txt; exit 1; }
+endef
 
 $(BUILD)/CMakeCache.txt: | libraries
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	@$(call CONFIGURE,$(BUILD),-DCMAKE_BUILD_TYPE=RelWithDebInfo)
 
 $(ASAN_BUILD)/CMakeCache.txt: | libraries
-	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DKESTROVA_SANITIZE=ON -DKESTROVA_TERMINAL_TESTS=OFF
+	@$(call CONFIGURE,$(ASAN_BUILD),-DCMAKE_BUILD_TYPE=Debug -DKESTROVA_SANITIZE=ON -DKESTROVA_TERMINAL_TESTS=OFF)
 
 build: libraries $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
@@ -64,39 +88,30 @@ test: test-plain test-asan
 
 # The test builds turn warnings into errors; the plain build keeps the setting
 # afterwards, so it switches (and rebuilds) at most once.
-test-plain: libraries $(BUILD)/CMakeCache.txt test-tools
+test-plain: libraries test-tools $(BUILD)/CMakeCache.txt
 	cmake -S . -B $(BUILD) -DKESTROVA_WERROR=ON >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
-# The real-terminal tests need xterm, rxvt-unicode and st, Xvfb, xdotool and
-# xclip (for a paste), GNU screen for its Esc test, the locales package for the
-# Latin-1 xterm test's localedef; the TERM matrix needs the terminal entries of ncurses-term; the package test needs
+# The unit and screen tests need GoogleTest (its sources, built in-tree), the
+# terminal tests tmux; the real-terminal tests need xterm, rxvt-unicode and st,
+# Xvfb, xdotool and xclip (for a paste), GNU screen for its Esc test, the
+# locales package for the Latin-1 xterm test's localedef; the TERM matrix needs
+# the terminal entries of ncurses-term; the package test needs
 # debhelper, dpkg-dev and lintian, the man page test groff, the CUPS test cups and
 # cups-client, the page tests poppler-utils. Each is installed from
 # Debian when missing, without questions. If that fails (no network, not root)
 # the test run goes on and the tests that need it report themselves skipped.
 # Each line: a file whose presence shows the package is there, then the package.
-TEST_TOOLS = /usr/bin/xterm:xterm /usr/bin/Xvfb:xvfb /usr/bin/xdotool:xdotool /usr/bin/xclip:xclip \
+TEST_TOOLS = /usr/src/googletest/CMakeLists.txt:googletest /usr/bin/tmux:tmux /usr/bin/xterm:xterm \
+  /usr/bin/Xvfb:xvfb /usr/bin/xdotool:xdotool /usr/bin/xclip:xclip \
   /usr/bin/urxvt:rxvt-unicode /usr/bin/stterm:stterm \
   /usr/share/terminfo/p/putty-256color:ncurses-term \
   /usr/bin/dh:debhelper /usr/bin/dpkg-buildpackage:dpkg-dev /usr/bin/lintian:lintian \
   /usr/bin/groff:groff-base /usr/sbin/cupsd:cups /usr/bin/lp:cups-client /usr/bin/screen:screen \
   /usr/share/i18n/charmaps/ISO-8859-1.gz:locales /usr/bin/pdfinfo:poppler-utils
 test-tools:
-	@missing=; for tool in $(TEST_TOOLS); do \
-	  [ -e "$${tool%%:*}" ] || missing="$$missing $${tool#*:}"; done; \
-	if [ -n "$$missing" ]; then \
-	  echo "Installing$$missing for the tests"; \
-	  sudo=; [ "$$(id -u)" = 0 ] || sudo="sudo -n"; \
-	  apt="$$sudo env DEBIAN_FRONTEND=noninteractive apt-get -q -y -o DPkg::Lock::Timeout=120 -o Acquire::Retries=1"; \
-	  $$apt install $$missing </dev/null >/dev/null 2>&1 || \
-	  { $$apt update </dev/null >/dev/null 2>&1 && $$apt install $$missing </dev/null >/dev/null 2>&1; } || \
-	  for package in $$missing; do \
-	    $$apt install $$package </dev/null >/dev/null 2>&1 || \
-	      echo "warning: could not install $$package; the tests that need it will be skipped"; \
-	  done; \
-	fi
+	@$(call APT_INSTALL,$(TEST_TOOLS), for the tests,warning: the tests that need these will be skipped or fail:,)
 
 test-asan: libraries $(ASAN_BUILD)/CMakeCache.txt
 	cmake -S . -B $(ASAN_BUILD) -DKESTROVA_WERROR=ON >/dev/null
@@ -120,27 +135,45 @@ fuzz: libraries
 	bash fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
 # Installs nothing from Debian: a packager's machine is left as it is. A build
-# directory that is not there yet is made as `make build` makes it.
+# directory that is not there yet is made as `make build` makes it. The
+# directories the installs make are listed (deepest first) in
+# $(BUILD)/install_dirs.txt, found by a trial install into a scratch directory,
+# so that `make uninstall` can take them away again when they are empty.
 install:
-	@[ -f $(BUILD)/CMakeCache.txt ] || cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	@[ -f $(BUILD)/CMakeCache.txt ] || { $(call CONFIGURE,$(BUILD),-DCMAKE_BUILD_TYPE=RelWithDebInfo); }
 	cmake --build $(BUILD) -j $(JOBS) --target kestrova kestrova-print
+	@trial=$$(mktemp -d) && \
+	  DESTDIR="$$trial" cmake --install $(BUILD) --prefix "$(PREFIX)" >/dev/null && \
+	  (cd "$$trial" && find . -mindepth 1 -type d | sed 's|^\.||' | sort -r) | \
+	  while IFS= read -r dir; do [ -d "$(DESTDIR)$$dir" ] || printf '%s\n' "$$dir"; done \
+	    > $(BUILD)/install_dirs.new; \
+	  status=$$?; rm -rf "$$trial"; \
+	  cat $(BUILD)/install_dirs.txt $(BUILD)/install_dirs.new 2>/dev/null | sort -ru > $(BUILD)/install_dirs.tmp; \
+	  mv $(BUILD)/install_dirs.tmp $(BUILD)/install_dirs.txt; rm -f $(BUILD)/install_dirs.new; exit $$status
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 
+# Says what it removes; a file already gone is passed over in silence.
 uninstall:
 	@[ -f $(BUILD)/install_manifest.txt ] || \
 	  { echo "make uninstall: $(BUILD)/install_manifest.txt is missing: nothing was installed from $(BUILD)"; exit 1; }
 	@while IFS= read -r file || [ -n "$$file" ]; do \
+	  [ -e "$(DESTDIR)$$file" ] || [ -L "$(DESTDIR)$$file" ] || continue; \
 	  rm -f -- "$(DESTDIR)$$file" && echo "Removed $(DESTDIR)$$file"; \
-	  case $$file in */doc/kestrova/*) rmdir -- "$(DESTDIR)$${file%/*}" 2>/dev/null || true;; esac; \
 	done < $(BUILD)/install_manifest.txt
+	@[ ! -f $(BUILD)/install_dirs.txt ] || while IFS= read -r dir; do \
+	  rmdir -- "$(DESTDIR)$$dir" 2>/dev/null && echo "Removed $(DESTDIR)$$dir/"; \
+	done < $(BUILD)/install_dirs.txt; true
 
 # The package is built from a copy of the sources, so the tree stays clean.
 # The build runs no tests (see debian/rules).
 DEB_BUILD_OPTIONS ?= nocheck parallel=$(JOBS)
 DEB_SOURCES = CMakeLists.txt LICENSE README.md completion debian man src
+# What debian/control's Build-Depends ask for, installed like the libraries
+# when missing; dpkg-buildpackage names any that is still missing.
+DEB_PACKAGES = /usr/bin/dpkg-buildpackage:dpkg-dev /usr/bin/dh:debhelper /usr/bin/cmake:cmake \
+  /usr/bin/g++:g++ $(LIBRARY_PACKAGES)
 deb:
-	@command -v dpkg-buildpackage >/dev/null && command -v dh >/dev/null || \
-	  { echo "make deb: needs the Debian packages dpkg-dev and debhelper"; exit 1; }
+	@$(call APT_INSTALL,$(DEB_PACKAGES), to build the package,error: make deb needs the Debian packages,required)
 	rm -rf $(DEB_BUILD)
 	mkdir -p $(DEB_BUILD)/kestrova
 	cp -R $(DEB_SOURCES) $(DEB_BUILD)/kestrova/

@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <strings.h>
 #include <string>
 #include <vector>
@@ -51,8 +52,9 @@ void PrintUsage(FILE* out) {
       "  -o, --output FILE\n"
       "                  write the printer bytes to FILE instead (\"-\": standard output)\n"
       "  --preview       show on standard output what would be printed, as text:\n"
-      "                  the control codes left out, attributes as terminal styles\n"
-      "                  (only on a terminal and without NO_COLOR) with a legend\n"
+      "                  the control codes left out, attributes in the colours of\n"
+      "                  kestrova's preview window (only on a terminal and with\n"
+      "                  NO_COLOR unset or empty) with a legend\n"
       "  --rows N        preview only the first N rows of labels\n"
       "  --merge FILE    print one label per record of the CSV file FILE (\"-\":\n"
       "                  standard input): label characters 0x01-0x09 (Ctrl-P\n"
@@ -372,11 +374,13 @@ bool FollowStopDue() {
 }
 
 // Reads what input there is, waiting for it with the signals let in;
-// -2 once a signal ends the run.
-long FollowRead(int fd, char* buffer, size_t size) {
-  for (;;) {
+// -2 once a signal ends the run or beforeWait, called when nothing has
+// arrived yet, says to stop.
+long FollowRead(int fd, char* buffer, size_t size, const std::function<bool()>& beforeWait) {
+  for (bool waited = false;; waited = true) {
     if (FollowStopDue()) return -2;
     pollfd wanted{fd, POLLIN, 0};
+    if (!waited && poll(&wanted, 1, 0) == 0 && !beforeWait()) return -2;
     if (ppoll(&wanted, 1, nullptr, &FollowWaitMask) < 0) {
       if (errno == EINTR) continue;
       return -1;
@@ -387,50 +391,76 @@ long FollowRead(int fd, char* buffer, size_t size) {
   }
 }
 
-// With --follow and pages, each record is a PDF job of its own (see PrintPages).
+// With --follow and pages, each job is a PDF job of its own (see PrintPages).
 const PageOptions* FollowPages = nullptr;
 bool StartFollowPages();
 void EndFollowPages(bool taken);
 
-// The follow run: each record printed (or previewed) as soon as it is read,
-// as a print run of its own. Returns the exit code.
+// The follow run: each record printed (or previewed) as soon as it is read.
+// Records that have arrived together fill the rows of labels side by side;
+// a job ends with each full row, and before the tool waits for more input the
+// row being filled goes out as far as it is filled. Returns the exit code.
 int FollowList(int fd, const std::string& name, RowSink& sink, PrintRun& run, bool haveOutput) {
   const Options& options = sink.options;
   StartMergeRun(run);
   FollowCatchSignals();
   bool failed = false;
+  bool jobOpen = false;  // records put since the last job ended
+  uint32_t filled = 0;   // labels in the row being filled
+  // Ends the job of what has arrived; false once the run is to stop.
+  auto endJob = [&]() {
+    if (!jobOpen) return true;
+    jobOpen = false;
+    bool taken = true;
+    if (filled > 0) {
+      run.mergeCopies = filled;
+      filled = 0;
+      taken = sink.Take(run);
+    }
+    if (options.preview) {
+      if (taken && std::fflush(stdout) != 0) {
+        taken = false;
+        sink.writeError = errno;
+      }
+      failed = !taken && !(options.rows >= 0 && sink.rowsShown == options.rows);
+      return taken;
+    }
+    if (FollowPages) EndFollowPages(taken);
+    EndPrinterRun();
+    failed = PrinterChannel.PrinterFailed;
+    return !failed;
+  };
   MergeListReport report = FollowMergeList(
-      [&](char* buffer, size_t size) { return FollowRead(fd, buffer, size); }, options.header,
+      [&](char* buffer, size_t size) { return FollowRead(fd, buffer, size, endJob); },
+      options.header,
       [&](const MergeRecord& record) {
         if (FollowStopDue()) return false;
-        if (!options.preview) ResetPrinterFailure();
-        if (FollowPages && !StartFollowPages()) {
-          failed = true;
-          return false;
-        }
-        uint32_t filled = 0;
-        bool taken = PutRecord(run, sink, record, filled);
-        if (taken && filled > 0) {
-          run.mergeCopies = filled;
-          taken = sink.Take(run);
-        }
-        if (options.preview) {
-          if (taken && std::fflush(stdout) != 0) {
-            taken = false;
-            sink.writeError = errno;
+        if (!jobOpen) {
+          if (!options.preview) ResetPrinterFailure();
+          if (FollowPages && !StartFollowPages()) {
+            failed = true;
+            return false;
           }
-          failed = !taken && !(options.rows >= 0 && sink.rowsShown == options.rows);
-          return taken;
         }
-        if (FollowPages) EndFollowPages(taken);
-        EndPrinterRun();
-        failed = PrinterChannel.PrinterFailed;
-        return !failed;
+        jobOpen = true;
+        // A record that ends a row ends its job (one job per record with one
+        // label across).
+        if (PutRecord(run, sink, record, filled)) return filled != 0 || endJob();
+        failed = !options.preview ? PrinterChannel.PrinterFailed
+                                  : !(options.rows >= 0 && sink.rowsShown == options.rows);
+        if (!options.preview) {
+          if (FollowPages) EndFollowPages(false);
+          EndPrinterRun();
+        }
+        jobOpen = false;
+        filled = 0;
+        return false;
       },
       [&](long line, const std::string& reason) {
         std::fprintf(stderr, "kestrova-print: %s: line %ld: %s; record skipped\n",
                      Shown(name).c_str(), line, reason.c_str());
       });
+  if (!failed) endJob();
   if (report.unmapped) {
     std::fprintf(stderr, "kestrova-print: %llu characters not in code page 437 became \"?\"\n",
                  (unsigned long long)report.unmapped);

@@ -166,3 +166,11 @@ std::string Utf8ToCp437(std::string_view text, char missing) {
   }
   return out;
 }
+
+std::string Cp437SafeLine(std::string_view text) {
+  std::string line = Utf8ToCp437(text, '?');
+  for (char& c : line) {
+    if (uint8_t(c) < 0x20 || uint8_t(c) == 0x7F) c = c == '\t' ? ' ' : '?';
+  }
+  return line;
+}

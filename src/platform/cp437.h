@@ -23,6 +23,10 @@ int UnicodeToCp437(char32_t c);
 // as it is, other characters as their code page 437 byte, and characters
 // without one or bytes that are not UTF-8 as `missing`, one per character or byte.
 std::string Utf8ToCp437(std::string_view text, char missing = '?');
+// Outside text (a path, a command's message) as one screen line: Utf8ToCp437,
+// with control bytes as "?" (a tab as a blank), so nothing in it can be taken
+// for a control.
+std::string Cp437SafeLine(std::string_view text);
 // The bytes of text, from at, that Utf8ToCp437 shows as one character.
 size_t Utf8ShownLength(std::string_view text, size_t at);
 // The UTF-8 character at text[at]: its length in bytes with its value in

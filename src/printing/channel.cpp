@@ -20,9 +20,9 @@ void Fail(int error) {
 
 }  // namespace
 
-void OpenPrinterChannel() {
+void OpenPrinterChannel(bool openFile) {
   PrinterChannel = PrinterChannelRec{};
-  PrinterOpen();
+  if (openFile || PrinterDestinationKind() != PrinterKind::File) PrinterOpen();
   static bool closeAtExit = false;
   if (!closeAtExit) AddExitAction(PrinterClose);
   closeAtExit = true;
@@ -100,16 +100,6 @@ bool NoSuchPrinter(int failure) {
   return cause.text == ClassifyIoError(ENOENT).text;
 }
 
-// Outside text (a path, a command's message) as a screen line: code page 437,
-// control bytes as "?", so nothing in it can be taken for a control.
-std::string SafeLine(const std::string& text) {
-  std::string line = Utf8ToCp437(text, '?');
-  for (char& c : line) {
-    if (uint8_t(c) < 0x20 || uint8_t(c) == 0x7F) c = c == '\t' ? ' ' : '?';
-  }
-  return line;
-}
-
 }  // namespace
 
 std::string PrinterJobEndText() {
@@ -127,7 +117,7 @@ std::string PrinterChoiceHint() {
 std::vector<std::string> PrinterFailureDetails() {
   std::vector<std::string> lines;
   if (!PrinterChannel.PrinterFailed) return lines;
-  std::string where = SafeLine(PrinterDestinationName());
+  std::string where = Cp437SafeLine(PrinterDestinationName());
   switch (PrinterDestinationKind()) {
     case PrinterKind::Device: lines.push_back("Printer device: " + where); break;
     case PrinterKind::File: lines.push_back("File: " + where); break;
@@ -136,7 +126,7 @@ std::vector<std::string> PrinterFailureDetails() {
   }
   std::string status = PrinterJobEndText();
   bool command = PrinterDestinationKind() == PrinterKind::Command;
-  std::string said = command ? SafeLine(PrinterJobErrorLine()) : std::string();
+  std::string said = command ? Cp437SafeLine(PrinterJobErrorLine()) : std::string();
   if (!status.empty()) {
     status[0] = 'E';
     lines.push_back(status + (said.empty() ? "." : ". Its last message:"));

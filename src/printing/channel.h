@@ -29,7 +29,9 @@ extern PrinterChannelRec PrinterChannel;
 constexpr size_t PrinterGatherLimit = 1 << 16;
 
 // Start-up, once: chooses and opens the destination. A failure shows later.
-void OpenPrinterChannel();
+// A file destination is opened now only when openFile is set; otherwise the
+// first print run makes it, so that starting the program creates no file.
+void OpenPrinterChannel(bool openFile = true);
 // Start of a print run: clears the failure and opens a failed destination again.
 void ResetPrinterFailure();
 // The text alone; PrinterWriteLine adds the line end 0x0D 0x0A.

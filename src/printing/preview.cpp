@@ -15,35 +15,6 @@
 
 namespace {
 
-// Terminal styles per attribute: emphasis and double wide bold, condensed
-// dim, italics, underline; the user attributes and reset cells in colour.
-struct PreviewStyle {
-  uint8_t bit;
-  const char* sgr;
-  const char* legend;
-};
-constexpr PreviewStyle PreviewStyles[] = {
-    {PrintAttr::Emphasis, "1", "bold: emphasis or double wide"},
-    {PrintAttr::DoubleWide, "1", nullptr},
-    {PrintAttr::Condense, "2", "dim: condensed"},
-    {PrintAttr::Italics, "3", "italic: italics"},
-    {PrintAttr::Underline, "4", "underlined: underline"},
-    {PrintAttr::UserA, "36", "cyan: user attribute A"},
-    {PrintAttr::UserB, "35", "magenta: user attribute B"},
-    {PrintAttr::Reset, "7", "reversed: the printer is reset before this character"},
-};
-
-void AppendStyle(std::string& out, uint16_t mark) {
-  out += "\x1B[0";
-  for (const PreviewStyle& style : PreviewStyles) {
-    if (mark & style.bit) {
-      out += ';';
-      out += style.sgr;
-    }
-  }
-  out += 'm';
-}
-
 // The screen's forms of the attributes, first match first: the colour's
 // foreground and the monochrome adapter's attribute (0x01 underline, 0x70
 // reverse). Emphasis and double wide add the bright bit, a reset reverses.
@@ -61,6 +32,43 @@ constexpr ScreenStyle ScreenStyles[] = {
 };
 constexpr uint8_t PaperAttr = 0x07;
 constexpr uint8_t BoldBits = PrintAttr::Emphasis | PrintAttr::DoubleWide;
+
+// The PC colours in ANSI order: PC 1 is blue, ANSI 4.
+constexpr char AnsiOfPc[] = "04261537";
+
+// A screen attribute as the terminal style that shows it, as the preview
+// window's terminal shows it: the PC colour as the ANSI one (bright ones as
+// 90-97), light grey on black as the terminal's own colours.
+void AppendStyle(std::string& out, uint16_t mark) {
+  uint8_t attr = PreviewCellAttr(mark, false);
+  uint8_t foreground = attr & 0x0F, background = (attr >> 4) & 0x07;
+  out += "\x1B[0";
+  if (foreground != (PaperAttr & 0x0F)) {
+    out += foreground < 8 ? ";3" : ";9";
+    out += AnsiOfPc[foreground & 7];
+  }
+  if (background != 0) {
+    out += ";4";
+    out += AnsiOfPc[background];
+  }
+  out += 'm';
+}
+
+// The legend's lines: a mark of each kind, in the order in which the first
+// one a character has shows.
+struct LegendEntry {
+  uint16_t mark;
+  const char* text;
+};
+constexpr LegendEntry PreviewLegendEntries[] = {
+    {PrintAttr::UserA, "brown: user attribute A"},
+    {PrintAttr::UserB, "magenta: user attribute B"},
+    {PrintAttr::Underline, "cyan: underline"},
+    {PrintAttr::Italics, "green: italics"},
+    {PrintAttr::Condense, "dark: condensed"},
+    {PrintAttr::Emphasis, "bright: emphasis or double wide"},
+    {PrintAttr::Reset, "reversed: the printer is reset before this character"},
+};
 
 }  // namespace
 
@@ -89,14 +97,14 @@ void AppendPreview(std::string& out, std::string_view bytes, const uint16_t* mar
 
 std::string PreviewLegend() {
   std::string legend = "\nLegend:";
-  for (const PreviewStyle& style : PreviewStyles) {
-    if (!style.legend) continue;
+  for (const LegendEntry& entry : PreviewLegendEntries) {
     legend += "  ";
-    AppendStyle(legend, style.bit);
-    legend += style.legend;
+    AppendStyle(legend, entry.mark);
+    legend += entry.text;
     legend += "\x1B[0m\n       ";
   }
   legend.resize(legend.size() - 7);
+  legend += "         Where a character has several, the first of these shows.\n";
   return legend;
 }
 

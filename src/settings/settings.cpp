@@ -218,7 +218,9 @@ bool LoadBlock(const std::string& name, size_t size, void* record) {
 std::string LoadReportText(const LoadReport& report) {
   switch (report.fault) {
     case LoadFault::None: return "loaded";
-    case LoadFault::Unreadable: return std::strerror(report.error);
+    // The file layer refuses a device or a FIFO so.
+    case LoadFault::Unreadable:
+      return report.error == EINVAL ? "not a regular file" : std::strerror(report.error);
     case LoadFault::TooShort: return "file is too short";
     case LoadFault::Refused: return "values out of range";
   }

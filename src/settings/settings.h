@@ -263,6 +263,22 @@ std::string SavePathFor(std::string_view typed, std::string_view offered,
 bool LoadSettingsFile(std::string_view mask, std::string_view description, size_t size,
                       void* record, std::string& rememberedName);
 
+// The error box of a failed load: "Error loading <description> file." with
+// the file's name and the cause on the lines below it.
+void ShowLoadError(std::string_view description, const std::string& name, const LoadReport& report);
+
+// ---- Files named on the command line ----
+// Which record a file named on the command line is for: a name ending in .LBL
+// or .PRN (any case) says so; another name is a printer definition when the
+// file holds a whole printer image but less than a label image, else a label.
+SettingsRecord SettingsRecordOfFile(const std::string& name);
+// Loads the file into its record as F2 would, without asking: it becomes the
+// file in use and the record unchanged. A name that does not exist starts a
+// new record (the label at its defaults, the printer codes empty) with that
+// name in use, so that F3 creates it. False when the file is there but could
+// not be loaded: report says why, and record and name are as they were.
+bool LoadNamedFile(const std::string& name, SettingsRecord which, LoadReport& report);
+
 // Before F2 loads over a changed record: asks whether to save it (the F3
 // dialog), leave it unsaved, or go back. True when the load may go on: the
 // record was unchanged, saved, or left.

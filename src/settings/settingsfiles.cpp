@@ -2,7 +2,9 @@
 // the name rules between them. Screen positions are 1-based; the save window's
 // inner row is 39 cells, columns 21 to 59 of row 12, wider for a long name.
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -160,6 +162,48 @@ std::string SavePathFor(std::string_view typed, std::string_view offered,
   return name.empty() ? name : ExistingSpelling(name);
 }
 
+void ShowLoadError(std::string_view description, const std::string& name, const LoadReport& report) {
+  std::string cause = LoadReportText(report);
+  if (!cause.empty()) cause[0] = char(std::toupper(uint8_t(cause[0])));
+  ShowErrorBoxDetails("Error loading " + std::string(description) + " file.",
+                      {"File: " + Cp437SafeLine(name), cause + "."});
+}
+
+SettingsRecord SettingsRecordOfFile(const std::string& name) {
+  size_t dot = name.rfind('.');
+  if (dot != std::string::npos && name.find('/', dot) == std::string::npos) {
+    std::string extension = name.substr(dot + 1);
+    if (NamesEqualAnyCase(extension, "lbl")) return SettingsRecord::Label;
+    if (NamesEqualAnyCase(extension, "prn")) return SettingsRecord::Printer;
+  }
+  std::vector<uint8_t> data;
+  bool read = ReadFilePrefix(name, sizeof LabelDefinition, data) == 0;
+  // The look is no file step of the user's: its status is dropped.
+  CombinedIoResult();
+  return read && data.size() >= sizeof PrinterCodes && data.size() < sizeof LabelDefinition
+             ? SettingsRecord::Printer
+             : SettingsRecord::Label;
+}
+
+bool LoadNamedFile(const std::string& name, SettingsRecord which, LoadReport& report) {
+  bool label = which == SettingsRecord::Label;
+  void* record = label ? static_cast<void*>(&LabelDefinition) : static_cast<void*>(&PrinterCodes);
+  size_t size = label ? sizeof LabelDefinition : sizeof PrinterCodes;
+  report = LoadBlockReport(name, size, record);
+  if (report.fault == LoadFault::Unreadable && report.error == ENOENT) {
+    if (label) {
+      DefaultLabelDefinition(LabelDefinition);
+    } else {
+      std::memset(&PrinterCodes, 0, sizeof PrinterCodes);
+    }
+    report = {};
+  }
+  if (report.fault != LoadFault::None) return false;
+  (label ? LabelFileName : PrinterFileName) = name;
+  MarkRecordUnchanged(which);
+  return true;
+}
+
 bool LoadSettingsFile(std::string_view mask, std::string_view description, size_t size,
                       void* record, std::string& rememberedName) {
   Scoped<bool> extensions(FilePickShowExtensions, false);
@@ -173,8 +217,8 @@ bool LoadSettingsFile(std::string_view mask, std::string_view description, size_
     return true;
   }
   if (chosen.empty()) return true;
-  if (!LoadBlock(chosen, size, record)) {
-    ShowErrorBox("Error loading " + std::string(description) + " file.");
+  if (LoadReport report = LoadBlockReport(chosen, size, record); report.fault != LoadFault::None) {
+    ShowLoadError(description, chosen, report);
     return false;
   }
   rememberedName = chosen;

@@ -49,10 +49,14 @@ void StartHelp() {
 
 void PrintUsage(FILE* out) {
   std::fputs(
-      "Usage: kestrova [OPTION]\n"
+      "Usage: kestrova [OPTION]... [LABEL.LBL] [PRINTER.PRN]\n"
       "\n"
       "Kestrova designs labels and prints them on a character printer, full screen\n"
-      "in a terminal of at least 80 x 25. It takes no other arguments.\n"
+      "in a terminal of at least 80 x 25. Files named are loaded at start-up, as F2\n"
+      "would load them, and are then the files in use (F3 saves back to them); a\n"
+      "name that does not exist yet starts a new label or printer definition under\n"
+      "that name. A .LBL or .PRN extension (any case) tells them apart, else the\n"
+      "file's size. A file that cannot be loaded is named in an error box.\n"
       "\n"
       "  -h, --help      show this text\n"
       "  -V, --version   show the version\n"
@@ -91,33 +95,77 @@ int UsageError(const char* what, std::string argument) {
   return 2;
 }
 
+// The files named on the command line, to be loaded at start-up.
+struct NamedFiles {
+  std::string label;
+  std::string printer;
+};
+NamedFiles StartFiles;
+
+int AnswerVersion() {
+  std::printf("kestrova (Kestrova) %s\n"
+              "Copyright (c) 2026 The Kestrova developers.\n"
+              "Free software under the MIT licence; there is NO WARRANTY.\n",
+              KESTROVA_VERSION);
+  return AnswerWritten();
+}
+
 // The command line by the GNU conventions: --help, --version, their short
-// forms and "--"; there are no operands. Returns the exit code when the
-// program has answered, -1 when it is to run.
+// forms, which may be grouped (-hV: the first one answers, as in
+// kestrova-print), and "--"; the operands are a label file and a printer
+// definition. Returns the exit code when the program has answered, -1 when it
+// is to run.
 int AnswerCommandLine(int argc, char** argv) {
   bool optionsEnded = false;
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
-    if (!optionsEnded && arg == "--") {
+    if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
+      if (arg.empty()) return UsageError("empty file name", std::string(arg));
+      bool label = SettingsRecordOfFile(std::string(arg)) == SettingsRecord::Label;
+      std::string& slot = label ? StartFiles.label : StartFiles.printer;
+      if (!slot.empty()) {
+        return UsageError(label ? "a second label file" : "a second printer definition",
+                          std::string(arg));
+      }
+      slot = arg;
+    } else if (arg == "--") {
       optionsEnded = true;
-    } else if (!optionsEnded && (arg == "--help" || arg == "-h")) {
+    } else if (arg == "--help") {
       PrintUsage(stdout);
       return AnswerWritten();
-    } else if (!optionsEnded && (arg == "--version" || arg == "-V")) {
-      std::printf("kestrova (Kestrova) %s\n"
-                  "Copyright (c) 2026 The Kestrova developers.\n"
-                  "Free software under the MIT licence; there is NO WARRANTY.\n",
-                  KESTROVA_VERSION);
-      return AnswerWritten();
-    } else if (!optionsEnded && arg == "--no-mouse") {
+    } else if (arg == "--version") {
+      return AnswerVersion();
+    } else if (arg == "--no-mouse") {
       PlatformMouseWanted = false;
-    } else if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
+    } else if (arg[1] == '-') {
       return UsageError("unknown option", std::string(arg.substr(0, arg.find('='))));
+    } else if (arg[1] == 'h') {
+      // A group of short options: its first letter answers.
+      PrintUsage(stdout);
+      return AnswerWritten();
+    } else if (arg[1] == 'V') {
+      return AnswerVersion();
     } else {
-      return UsageError("unexpected argument", std::string(arg));
+      return UsageError("unknown option", std::string("-") + arg[1]);
     }
   }
   return -1;
+}
+
+// The files of the command line, over DEFAULT.PRN; a failed one is named in
+// the error box once the main screen is up.
+void LoadStartFiles() {
+  struct Named {
+    const std::string& name;
+    SettingsRecord which;
+    const char* description;
+  } named[] = {{StartFiles.printer, SettingsRecord::Printer, "printer definition"},
+               {StartFiles.label, SettingsRecord::Label, "label"}};
+  for (const Named& file : named) {
+    LoadReport report;
+    if (!file.name.empty() && !LoadNamedFile(file.name, file.which, report))
+      ShowLoadError(file.description, file.name, report);
+  }
 }
 
 // A separator that meets the frame's single vertical sides.
@@ -135,7 +183,7 @@ void StartModules() {
   HelpStartup();
   EntryStartup();
   ResetSettings();
-  OpenPrinterChannel();
+  OpenPrinterChannel(false);
   MainMenuStartup();
   SelectedFrameSet = 1;
 }
@@ -236,6 +284,7 @@ int ShellMain(int argc, char** argv) {
     if (sig == SIGTERM || sig == SIGHUP) RunEmergencySaves();
   });
   DrawMainScreen();
+  LoadStartFiles();
   AnnounceRecoveryFile();
   bool chosen = MainLoop();
   ScreenAttr = PlainAttr;

@@ -2,7 +2,10 @@
 # --version and their short forms, unknown options (one line naming the
 # option, then where to read more, exit 2), an answer that cannot be written
 # (exit 1), "--" ending the options, options after the files, values given
-# as --name=value or attached to the short option.
+# as --name=value or attached to the short option, short options grouped
+# alike in both (-hV), kestrova's file operands (one of each kind), and the
+# statuses of a closed pipe (141) and of a signal (128 + n). The man pages'
+# EXIT STATUS sections are checked against this table.
 source "$(dirname "$0")/tool_lib.sh"
 
 # One label "Lot 007", also under a name that looks like an option.
@@ -10,7 +13,9 @@ label lot.lbl '\001\000\001\001\007\000\000\375\007\000\000\000' 'Lot \016'
 cp lot.lbl ./-lot.lbl
 
 # PROGRAM | EXIT | OUTPUT | STDOUT | STDERR | ARGUMENTS
-# OUTPUT is "pipe" (standard output read back) or "full" (/dev/full);
+# OUTPUT is "pipe" (standard output read back), "full" (/dev/full),
+# "closed" (a pipe whose reader has gone) or "term" (standard input a FIFO
+# that gives nothing, SIGTERM sent once it has a writer);
 # STDOUT and STDERR are extended regular expressions their first line must
 # match, "-" for nothing at all. Exit 0 writes nothing on standard error,
 # exit 1 one line, exit 2 two: the message and "Try 'PROGRAM --help'.".
@@ -28,6 +33,8 @@ kestrova-print | 2 | pipe | - | ^kestrova-print: unknown option .-x.$ | -x lot.l
 kestrova-print | 2 | pipe | - | ^kestrova-print: unknown option .-x.$ | -xh lot.lbl
 kestrova-print | 0 | pipe | ^Usage: kestrova-print | - | -hx lot.lbl --bogus
 kestrova-print | 2 | pipe | - | ^kestrova-print: unknown option .--help2.$ | --help2
+kestrova-print | 0 | pipe | ^Usage: kestrova-print | - | -hV
+kestrova-print | 0 | pipe | ^kestrova-print \(Kestrova\) [0-9.]+$ | - | -Vh
 kestrova-print | 2 | pipe | - | ^kestrova-print: option .--preview. takes no value$ | --preview=yes lot.lbl
 kestrova-print | 2 | pipe | - | ^kestrova-print: option .-o. needs a file name$ | lot.lbl -o
 kestrova-print | 2 | pipe | - | ^kestrova-print: option .--merge. needs a file name$ | lot.lbl --merge
@@ -39,16 +46,25 @@ kestrova-print | 0 | pipe | ^Lot 007 | - | -o- lot.lbl
 kestrova-print | 0 | pipe | ^Lot 010 | - | --start=10 -o - lot.lbl
 kestrova-print | 0 | pipe | ^Lot 007 | - | -o - -- -lot.lbl
 kestrova-print | 1 | pipe | - | ^kestrova-print: cannot load --help: | -o - -- --help
+kestrova-print | 141 | closed | - | - | -o - lot.lbl
+kestrova-print | 143 | term | - | - | --merge - --follow -o - lot.lbl
 kestrova | 0 | pipe | ^kestrova \(Kestrova\) [0-9.]+$ | - | --version
 kestrova | 0 | pipe | ^kestrova \(Kestrova\) [0-9.]+$ | - | -V
 kestrova | 0 | pipe | ^Usage: kestrova | - | --help
 kestrova | 0 | pipe | ^Usage: kestrova | - | -h
+kestrova | 0 | pipe | ^Usage: kestrova | - | -hV
+kestrova | 0 | pipe | ^kestrova \(Kestrova\) [0-9.]+$ | - | -Vh
 kestrova | 1 | full | - | ^kestrova: cannot write standard output: No space left | --help
 kestrova | 1 | full | - | ^kestrova: cannot write standard output: No space left | -V
 kestrova | 2 | pipe | - | ^kestrova: unknown option .--bogus.$ | --bogus
 kestrova | 2 | pipe | - | ^kestrova: unknown option .-x.$ | -x
-kestrova | 2 | pipe | - | ^kestrova: unexpected argument .lot.lbl.$ | lot.lbl
-kestrova | 2 | pipe | - | ^kestrova: unexpected argument .--help.$ | -- --help
+kestrova | 2 | pipe | - | ^kestrova: unknown option .-x.$ | -xh
+kestrova | 0 | pipe | ^Usage: kestrova | - | -hx --bogus
+kestrova | 0 | pipe | ^Usage: kestrova | - | lot.lbl --help --bogus
+kestrova | 2 | pipe | - | ^kestrova: a second label file .LOT.LBL.$ | lot.lbl LOT.LBL
+kestrova | 2 | pipe | - | ^kestrova: a second printer definition .b.PRN.$ | a.prn b.PRN lot.lbl
+kestrova | 2 | pipe | - | ^kestrova: a second label file .new.$ | lot.lbl new
+kestrova | 1 | pipe | - | ^kestrova: | -- --help
 kestrova | 1 | pipe | - | ^kestrova: | --
 '
 
@@ -66,6 +82,22 @@ while IFS='|' read -r program code output stdout stderr arguments; do
   if [ "$output" = full ]; then
     "$build/$program" "${argv[@]}" < /dev/null > /dev/full 2> err.txt; rc=$?
     : > out.txt
+  elif [ "$output" = closed ]; then
+    # A FIFO held open for reading and writing, then only for writing: its
+    # reader is gone. SIGPIPE as a shell leaves it, whatever ctest's was.
+    rm -f out.fifo; mkfifo out.fifo
+    exec 5<> out.fifo 6> out.fifo 5<&-
+    env --default-signal=PIPE "$build/$program" "${argv[@]}" < /dev/null >&6 2> err.txt; rc=$?
+    exec 6>&-
+    : > out.txt
+  elif [ "$output" = term ]; then
+    rm -f in.fifo; mkfifo in.fifo
+    "$build/$program" "${argv[@]}" < in.fifo > out.txt 2> err.txt &
+    pid=$!
+    exec 5> in.fifo
+    kill -TERM "$pid"
+    wait "$pid"; rc=$?
+    exec 5>&-
   else
     "$build/$program" "${argv[@]}" < /dev/null > out.txt 2> err.txt; rc=$?
   fi

@@ -1,6 +1,7 @@
 # kestrova-print --follow: labels on demand from a FIFO. Each record's label
 # reaches the destination before the next record is written; a bad record is
-# skipped and reported with its line, and the run ends with exit code 1; a
+# skipped and reported with its line, and the run ends with exit code 1;
+# labels side by side fill a row from the records that have arrived; a
 # signal ends the run after the label being printed, never in its middle.
 source "$(dirname "$0")/tool_lib.sh"
 tool=
@@ -43,6 +44,30 @@ printf 'Ann,Oslo\nBo,Bergen\n' | KESTROVA_PRINTER="|cat >> jobs.txt; echo end-of
 [ "$rc" = 0 ] || fail "followed print command gave exit $rc"
 [ "$(grep -c end-of-job jobs.txt)" = 2 ] && [ "$(sed -n 3p jobs.txt)" = end-of-job ] ||
   { fail "not one job per record"; cat jobs.txt; }
+
+# Two across: records that have arrived together fill a row (one job per
+# row); before the tool waits for more, the row goes out as far as it is filled.
+label two.lbl '\003\000\002\002\014\000\000\001\001\000\000\000' 'Name:\001      ' '\002    #\016     '
+mkfifo two.fifo
+KESTROVA_PRINTER="|cat >> two.txt; echo end-of-job >> two.txt" "$bin" --merge two.fifo --follow two.lbl &
+tool=$!
+exec 3> two.fifo
+# coreutils' printf writes the three lines at once (the shell's writes a line at a time).
+env printf 'Ann,Oslo\nBo,Bergen\nCy,Molde\n' >&3
+wait_for "Name:Cy" two.txt || fail "the records that arrived together were not printed"
+printf 'Di,Hamar\n' >&3
+wait_for "Name:Di" two.txt || fail "the record that came later was not printed"
+exec 3>&-
+wait "$tool"; rc=$?
+tool=
+[ "$rc" = 0 ] || fail "followed rows gave exit $rc"
+printf '%s\r\n' 'Name:Ann    Name:Bo     ' 'Oslo #1     Berge#2     ' > want.txt
+echo end-of-job >> want.txt
+printf '%s\r\n' 'Name:Cy     ' 'Molde#3     ' >> want.txt
+echo end-of-job >> want.txt
+printf '%s\r\n' 'Name:Di     ' 'Hamar#4     ' >> want.txt
+echo end-of-job >> want.txt
+cmp -s two.txt want.txt || { fail "rows of followed labels"; diff <(cat -A want.txt) <(cat -A two.txt); }
 
 # SIGINT while a label's job runs: the job is finished, not killed, then the
 # tool ends by the signal without printing the records after it. (A shell

@@ -272,7 +272,8 @@ TEST(MergeList, StyledPreviewMarksAttributes) {
   TracePrintRun(run);
   std::string preview;
   AppendPreview(preview, BuildLabelRow(run), run.marks.data(), true);
-  EXPECT_EQ(preview, "A\x1B[0;1;4mB\x1B[0m\xC3\xA9\x1B[0;7mD\x1B[0m\n");
+  // The window's colours: underline cyan, bright with emphasis; a reset black on grey.
+  EXPECT_EQ(preview, "A\x1B[0;96mB\x1B[0m\xC3\xA9\x1B[0;30;47mD\x1B[0m\n");
 }
 
 }  // namespace

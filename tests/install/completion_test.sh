@@ -1,10 +1,10 @@
-# The bash completion of kestrova-print: the options --help lists, label and
+# The bash completions. kestrova-print: the options --help lists, label and
 # printer files (any case) and directories for the operands, CSV files after
-# --merge, any file after -o, nothing after a number option, no options after "--",
-# the formats after --pages and the stocks that --stocks lists after --stock.
+# --merge, any file after -o, nothing after a number option, no options after
+# "--", the formats after --pages and the stocks that --stocks lists after
+# --stock. kestrova: its options, and label and printer files and directories.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
-completion=$here/../../completion/kestrova-print.bash
 build=$(cd "$1" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -14,21 +14,44 @@ fail() { echo "FAIL: $*"; failed=1; }
 
 touch A.LBL b.lbl c.Prn 'd e.lbl' list.csv LIST.CSV notes.txt
 mkdir sub
-. "$completion"
+. "$here/../../completion/kestrova-print.bash"
+. "$here/../../completion/kestrova.bash"
 PATH=$build:$PATH
 complete -p kestrova-print > /dev/null || fail "no completion registered for kestrova-print"
 
-# offered WORD...: what completing the last WORD offers, sorted, joined by "|".
+# offered PROGRAM WORD...: what PROGRAM's completion offers for the last WORD,
+# sorted, joined by "|".
 offered() {
-  COMP_WORDS=(kestrova-print "$@")
+  local program=$1
+  shift
+  COMP_WORDS=("$program" "$@")
   COMP_CWORD=$#
   COMPREPLY=()
-  _kestrova_print
+  "_${program//-/_}"
   [ ${#COMPREPLY[@]} = 0 ] || printf '%s\n' "${COMPREPLY[@]}" | LC_ALL=C sort | paste -sd '|'
 }
 
-# WORDS (the last one being completed, "''" for an empty one) | OFFERED
-cases="
+# check PROGRAM CASES: each case is WORDS (the last one being completed, "''"
+# for an empty one) | OFFERED; and for "-", the options of --help and "--".
+check() {
+  local program=$1 words expected got listed
+  complete -p "$program" > /dev/null || fail "no completion registered for $program"
+  while IFS='|' read -r words expected; do
+    read -r words <<< "$words"
+    [ -n "$words" ] || continue
+    read -r expected <<< "$expected"
+    eval "set -- $words"
+    got=$(offered "$program" "$@")
+    [ "$got" = "$expected" ] || fail "completing $program $words: offered '$got', not '$expected'"
+  done <<< "$2"
+  listed=$("$build/$program" --help | grep -E '^ +-' | sed -E 's/^ +//; s/  .*//' |
+    grep -oE -- '-{1,2}[A-Za-z][A-Za-z-]*' | LC_ALL=C sort -u)
+  got=$(offered "$program" -)
+  [ "$got" = "$(printf '%s\n' $listed -- | LC_ALL=C sort | paste -sd '|')" ] ||
+    fail "$program completion offers '$got' for -, --help lists" $listed
+}
+
+check kestrova-print "
 '' | A.LBL|b.lbl|c.Prn|d e.lbl|sub
 b | b.lbl
 lot.lbl '' | A.LBL|b.lbl|c.Prn|d e.lbl|sub
@@ -52,18 +75,12 @@ a.lbl --h | --header|--help
 -- '' | A.LBL|b.lbl|c.Prn|d e.lbl|sub
 -- - |
 "
-while IFS='|' read -r words expected; do
-  read -r words <<< "$words"
-  [ -n "$words" ] || continue
-  read -r expected <<< "$expected"
-  eval "set -- $words"
-  got=$(offered "$@")
-  [ "$got" = "$expected" ] || fail "completing $words: offered '$got', not '$expected'"
-done <<< "$cases"
 
-# All options, for "-": those of --help, and "--".
-listed=$("$build/kestrova-print" --help | grep -E '^  -' | sed -E 's/^  //; s/  .*//' |
-  grep -oE -- '-{1,2}[A-Za-z][A-Za-z-]*' | LC_ALL=C sort -u | paste -sd '|')
-[ "$(offered -)" = "$(printf '%s\n' "${listed//|/$'\n'}" -- | LC_ALL=C sort | paste -sd '|')" ] ||
-  fail "completion offers '$(offered -)' for -, --help lists '$listed'"
+check kestrova "
+'' | A.LBL|b.lbl|c.Prn|d e.lbl|sub
+A.LBL '' | A.LBL|b.lbl|c.Prn|d e.lbl|sub
+c | c.Prn
+--no | --no-mouse
+-- - |
+"
 exit $failed

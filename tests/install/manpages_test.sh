@@ -1,5 +1,6 @@
-# The man pages list exactly the options each program's --help lists, carry
-# the version the programs report, and lint clean (groff -ww, mandoc -T lint
+# The man pages list exactly the options each program's --help lists and
+# exactly the exit statuses the command-line table tries, carry the version
+# the programs report, and lint clean (groff -ww, mandoc -T lint
 # and man --warnings, where each is installed).
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
@@ -31,6 +32,43 @@ for program in kestrova kestrova-print; do
     { fail "$program.1 and --help list other options"; diff <(echo "$listed") <(page_options "$page"); }
   version=$("$build/$program" --version | head -n 1 | sed 's/.* //')
   grep -q "^\.TH .* \"Kestrova $version\"" "$page" || fail "$program.1 is not of version $version"
+done
+
+# page_statuses PAGE: the tags of the EXIT STATUS section ("0", "128+n"), sorted.
+page_statuses() {
+  awk '/^\.SH/ { section = $0; next } section ~ /EXIT STATUS/ && tag { print } { tag = /^\.TP/ }' "$1" |
+    sed -E 's/^\.[BI]R? //; s/"//g' | LC_ALL=C sort -u
+}
+
+# table_statuses PROGRAM PAGE_STATUSES: the exit codes the command-line table
+# of tests/batch/command_line_test.sh tries, as the page would name them: a
+# code above 128 that the page does not list by number is a signal's, 128+n,
+# except a closed pipe's, which the page must list by number. Statuses that
+# need a terminal are tried elsewhere, named in $elsewhere.
+table_statuses() {
+  local page=$2 code output
+  { sed -n -E "s/^$1 \| ([0-9]+) \| ([a-z]+) \|.*/\1 \2/p" "$here/../batch/command_line_test.sh"
+    printf '%s\n' "$elsewhere" | sed -n -E "s/^$1 ([0-9]+) .*/\1 terminal/p"; } |
+  while read -r code output; do
+    if grep -qx "$code" <<< "$page" || [ "$code" -le 128 ] || [ "$output" = closed ]; then
+      echo "$code"
+    else
+      echo "128+n"
+    fi
+  done | LC_ALL=C sort -u
+}
+# PROGRAM STATUS FILE: a status that a test needing a terminal tries, in FILE.
+elsewhere="kestrova 255 tests/toolkit/screen_test.cpp
+kestrova 143 tests/terminal/unsaved_work_test.sh"
+while read -r program code file; do
+  grep -q "$code" "$here/../../$file" || fail "$file does not try $program's exit status $code"
+done <<< "$elsewhere"
+
+for program in kestrova kestrova-print; do
+  listed=$(page_statuses "$pages/$program.1")
+  tried=$(table_statuses "$program" "$listed")
+  [ "$listed" = "$tried" ] ||
+    { fail "$program.1 EXIT STATUS and the command-line table differ"; diff <(echo "$listed") <(echo "$tried"); }
 done
 
 linted=0

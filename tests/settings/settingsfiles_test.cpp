@@ -265,6 +265,8 @@ TEST_F(SettingsFiles, FullDiskLeavesTheOldFileWholeAndNoTemporary) {
 
 // The screen's row 12 (the error box's text row) at each key wait.
 std::string Row12() { return ScreenRowBytes(12); }
+// The error box of a failed load: its message, the file and the cause.
+std::string ErrorRows() { return ScreenRowBytes(11) + "\n" + ScreenRowBytes(12) + "\n" + ScreenRowBytes(13); }
 
 TEST_F(SettingsFiles, LoadChosenFileRemembersItsName) {
   LabelDefinitionRecord label = GoodLabel(42);
@@ -289,11 +291,16 @@ TEST_F(SettingsFiles, FailedLoadsShowTheBoxAndChangeNothing) {
   struct Case {
     const char* what;
     void (*make)(const LabelDefinitionRecord&, const LabelDefinitionRecord&);
+    const char* cause;
   } cases[] = {
-      {"short", [](const LabelDefinitionRecord& g, const LabelDefinitionRecord&) { Write("A.LBL", &g, 1985); }},
-      {"unusable", [](const LabelDefinitionRecord&, const LabelDefinitionRecord& u) { Write("A.LBL", &u, sizeof u); }},
-      {"a FIFO", [](const LabelDefinitionRecord&, const LabelDefinitionRecord&) { mkfifo("A.LBL", 0644); }},
-      {"a device", [](const LabelDefinitionRecord&, const LabelDefinitionRecord&) { EXPECT_EQ(symlink("/dev/null", "A.LBL"), 0); }},
+      {"short", [](const LabelDefinitionRecord& g, const LabelDefinitionRecord&) { Write("A.LBL", &g, 1985); },
+       "File is too short."},
+      {"unusable", [](const LabelDefinitionRecord&, const LabelDefinitionRecord& u) { Write("A.LBL", &u, sizeof u); },
+       "Values out of range."},
+      {"a FIFO", [](const LabelDefinitionRecord&, const LabelDefinitionRecord&) { mkfifo("A.LBL", 0644); },
+       "Not a regular file."},
+      {"a device", [](const LabelDefinitionRecord&, const LabelDefinitionRecord&) { EXPECT_EQ(symlink("/dev/null", "A.LBL"), 0); },
+       "Not a regular file."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -303,13 +310,17 @@ TEST_F(SettingsFiles, FailedLoadsShowTheBoxAndChangeNothing) {
     LabelFileName = "KEEP";
     LabelDefinitionRecord before = LabelDefinition;
     ScreensAtWait.clear();
-    SnapshotAtEachWait(Row12);
+    SnapshotAtEachWait(ErrorRows);
     PlatformScriptKeys({Key::Enter, Key::Enter, Char('x'), Key::Esc});
     EXPECT_FALSE(LoadSettingsFile("*.LBL", "", sizeof LabelDefinition, &LabelDefinition, LabelFileName));
     EXPECT_EQ(PlatformScriptRemaining(), 0u);
     ASSERT_EQ(ScreensAtWait.size(), 4u);
-    EXPECT_NE(ScreensAtWait[3].find(" Error loading  file.  Press ESC. "), std::string::npos)
-        << ScreensAtWait[3];
+    // The box keeps its own first line; the file and the cause go below it.
+    const std::string& box = ScreensAtWait[3];
+    EXPECT_NE(box.find(" Error loading  file.  Press ESC. "), std::string::npos) << box;
+    EXPECT_NE(box.find(" File: "), std::string::npos) << box;
+    EXPECT_NE(box.find("A.LBL "), std::string::npos) << box;
+    EXPECT_NE(box.find(std::string(" ") + c.cause + " "), std::string::npos) << box;
     EXPECT_EQ(Bytes(&LabelDefinition, sizeof before), Bytes(&before, sizeof before));
     EXPECT_EQ(LabelFileName, "KEEP");
   }
@@ -323,7 +334,7 @@ TEST_F(SettingsFiles, FileThatVanishesBeforeTheLoad) {
   // The file goes while the list is on the screen.
   SnapshotAtEachWait([] {
     unlink("GONE.PRN");
-    return Row12();
+    return ErrorRows();
   });
   std::memset(&PrinterCodes, 0x22, sizeof PrinterCodes);
   PrinterCodesRecord before = PrinterCodes;
@@ -334,6 +345,51 @@ TEST_F(SettingsFiles, FileThatVanishesBeforeTheLoad) {
   EXPECT_NE(ScreensAtWait[1].find(" Error loading printer definition file.  Press ESC. "),
             std::string::npos);
   EXPECT_EQ(Bytes(&PrinterCodes, sizeof before), Bytes(&before, sizeof before));
+}
+
+TEST_F(SettingsFiles, FilesNamedOnTheCommandLine) {
+  // Which record: the extension in any case, else the size.
+  std::vector<uint8_t> bytes(2000, 0);
+  Write("codes", bytes.data(), sizeof(PrinterCodesRecord));
+  Write("long", bytes.data(), 1000);
+  Write("label", bytes.data(), sizeof(LabelDefinitionRecord));
+  Write("tiny", bytes.data(), 10);
+  Write("codes.Lbl", bytes.data(), sizeof(PrinterCodesRecord));
+  struct {
+    const char* name;
+    SettingsRecord which;
+  } kinds[] = {
+      {"x.lbl", SettingsRecord::Label}, {"X.LBL", SettingsRecord::Label},
+      {"x.Prn", SettingsRecord::Printer}, {"codes.Lbl", SettingsRecord::Label},
+      {"codes", SettingsRecord::Printer}, {"long", SettingsRecord::Printer},
+      {"label", SettingsRecord::Label}, {"tiny", SettingsRecord::Label},
+      {"missing", SettingsRecord::Label}, {"dir.prn/x", SettingsRecord::Label},
+  };
+  for (const auto& kind : kinds) EXPECT_EQ(SettingsRecordOfFile(kind.name), kind.which) << kind.name;
+
+  // Loaded: the file in use, unchanged. Not there: a new record under that
+  // name. Not loadable: record and name as they were, and why.
+  ResetSettings();
+  LabelDefinitionRecord good = GoodLabel(42);
+  Write("good.lbl", &good, sizeof good);
+  LoadReport report;
+  ASSERT_TRUE(LoadNamedFile("good.lbl", SettingsRecord::Label, report));
+  EXPECT_EQ(Bytes(&LabelDefinition, sizeof good), Bytes(&good, sizeof good));
+  EXPECT_EQ(LabelFileName, "good.lbl");
+  EXPECT_FALSE(RecordChanged(SettingsRecord::Label));
+
+  std::memset(&PrinterCodes, 0x22, sizeof PrinterCodes);
+  ASSERT_TRUE(LoadNamedFile("NEW.PRN", SettingsRecord::Printer, report));
+  EXPECT_EQ(PrinterFileName, "NEW.PRN");
+  EXPECT_EQ(PrinterCodes.entry[0].CodeLength, 0) << "a new printer definition starts empty";
+  EXPECT_EQ(access("NEW.PRN", F_OK), -1) << "nothing is written before F3";
+
+  Write("short.lbl", &good, 100);
+  LabelDefinitionRecord before = LabelDefinition;
+  EXPECT_FALSE(LoadNamedFile("short.lbl", SettingsRecord::Label, report));
+  EXPECT_EQ(LoadReportText(report), "file is too short");
+  EXPECT_EQ(Bytes(&LabelDefinition, sizeof before), Bytes(&before, sizeof before));
+  EXPECT_EQ(LabelFileName, "good.lbl");
 }
 
 TEST_F(SettingsFiles, NothingToListAndEscape) {

@@ -229,8 +229,11 @@ TEST_F(PrinterSetupTest, F2LoadsTheChosenFileAndAFailedLoadKeepsTheCodes) {
   ScreensAtWait.clear();
   Run({F(2), Char('l'), Right, Enter, Esc, Esc});
   // The box is up at the wait before the Esc that closes it.
-  EXPECT_NE(ScreenAt(ScreensAtWait.size() - 2)[11].find("Error loading printer definition file."),
-            std::string::npos);
+  // The box keeps its first line and names the file and the cause below it.
+  const auto box = ScreenAt(ScreensAtWait.size() - 2);
+  EXPECT_NE(box[10].find("Error loading printer definition file."), std::string::npos) << box[10];
+  EXPECT_NE(box[11].find("File: "), std::string::npos) << box[11];
+  EXPECT_NE(box[12].find("File is too short."), std::string::npos) << box[12];
   EXPECT_EQ(std::memcmp(&PrinterCodes, &before, sizeof before), 0);
   EXPECT_EQ(PrinterFileName, loaded);
 }

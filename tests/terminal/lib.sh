@@ -4,6 +4,10 @@
 # Keys are sent without waiting; every check polls until the pane shows what it
 # expects or TT_TIMEOUT seconds pass, so a slow machine only makes tests slower.
 set -u
+if ! command -v tmux > /dev/null; then
+  echo "SKIP: tmux is not installed (Debian package tmux; make test installs it)"
+  exit 77
+fi
 TT_BUILD=${1:?build directory}
 TT_BUILD=$(cd "$TT_BUILD" && pwd)
 TT_SOCKET="kestrova-test-$$-$RANDOM"
@@ -129,6 +133,18 @@ tt_load_label() {
   tt_wait_for " $TT_DIR/*.LBL "
   tt_keys Enter
   tt_wait_for "Number of labels     : $1 "
+}
+
+# A Printer Setup grid row as the pane shows it: the label, then ten bracketed bytes.
+grid_row() {
+  local label=$1 row byte
+  shift
+  row=$(printf '│ %-17s' "$label")
+  for byte in "$@" 0 0 0 0 0 0 0 0 0 0; do
+    [ ${#row} -ge 79 ] && break
+    row+=$(printf '[%3d] ' "$byte")
+  done
+  printf '%s│' "$row"
 }
 
 tt_pid() { pgrep -P "$(tmux display -p -t =t: '#{pane_pid}')" -x "${1:-kestrova}" | head -1; }

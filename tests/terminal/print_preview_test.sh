@@ -24,8 +24,8 @@ attrs 36 '\200\000\000\000\000\000\020\020\020\020\020\020'
 # styled FIRST ROWS FROM WIDTH: from a `capture-pane -e` on standard input,
 # ROWS rows from row FIRST and WIDTH columns from column FROM (1-based), each
 # row as its text and then one letter per cell for its style; letters are given
-# to styles in the order they first appear, so two captures that style the same
-# cells alike give the same letters whatever the styles are.
+# to styles in the order they first appear, and a last list says which style
+# each letter is (bold, dim, italic, underline, reverse / foreground / background).
 styled() {
   local first=$1 rows=$2 from=$3 width=$4
   local -A letters=()
@@ -69,6 +69,8 @@ styled() {
     done
     [ "$row" -ge "$first" ] && [ "$row" -lt $((first + rows)) ] && printf '%s|%s\n' "$text" "$marks"
   done
+  # Then what each letter stands for, so that the colours themselves compare.
+  for key in "${!letters[@]}"; do printf '%s=%s\n' "${letters[$key]}" "$key"; done | LC_ALL=C sort
 }
 
 # The paper rows of the window (rows 3-21, columns 3-77) as plain text.
@@ -95,14 +97,16 @@ tt_wait_for " Labels 1-15 of 40"
 tmux new-session -d -s cli -x 80 -y 90 "'$TT_BUILD/kestrova-print' --preview preview.lbl; sleep 30"
 cli_done() { tmux capture-pane -p -t =cli: | grep -q "^Legend:"; }
 tt_poll cli_done || { echo "FAIL: the styled preview did not appear"; TT_FAILED=1; }
-window_styles=$(tmux capture-pane -e -p -t =t: | styled 3 19 3 75)
+# The window's paper, light grey on black, is the terminal's own colours in
+# the text preview.
+window_styles=$(tmux capture-pane -e -p -t =t: | styled 3 19 3 75 | sed -E 's#^(.=.*)/37/#\1/-/#; s#^(.=.*)/40$#\1/-#')
 cli_styles=$(tmux capture-pane -e -p -t =cli: | styled 1 19 1 75)
 if [ "$window_styles" != "$cli_styles" ]; then
-  echo "FAIL: the window's styles do not stand for kestrova-print's"
+  echo "FAIL: the window's colours are not kestrova-print's"
   diff <(echo "$cli_styles") <(echo "$window_styles"); TT_FAILED=1
 fi
 # Sanity of the comparison itself: the fixture has six styles, all seen.
-[ "$(printf '%s\n' "$cli_styles" | cut -d'|' -f2 | grep -o . | sort -u | wc -l)" = 6 ] ||
+[ "$(printf '%s\n' "$cli_styles" | grep '|' | cut -d'|' -f2 | grep -o . | sort -u | wc -l)" = 6 ] ||
   { echo "FAIL: the styled preview shows not six styles:"; echo "$cli_styles"; TT_FAILED=1; }
 
 # PgDn: the next 19 lines; End: the last 19; Home: the first again.
@@ -115,12 +119,12 @@ tt_wait_for " Labels 28-40 of 40"
 tt_keys Up
 expect_paper "$(expected_lines 37 55)" "Up did not move a line"
 
-# F1 explains the window; Esc there goes back to it.
+# F1 opens on the page that explains the colours; Esc there goes back to it.
 tt_keys F1
 tt_wait_for "Print Preview"
-tt_wait_for "Shift-F4 on the Define Label screen"
+tt_wait_for "brown    user attribute A"
 tt_keys Escape
-tt_wait_gone "Shift-F4 on the Define Label screen"
+tt_wait_gone "brown    user attribute A"
 expect_paper "$(expected_lines 37 55)" "the window after help"
 
 # Esc puts the screen back exactly, colours and all, and the screen goes on.

@@ -9,18 +9,6 @@ source "$(dirname "$0")/lib.sh"
 
 LOG="$TT_DIR/out.log"
 
-# A grid row as the pane shows it: the label, then ten bracketed bytes.
-grid_row() {
-  local label=$1 row byte
-  shift
-  row=$(printf '│ %-17s' "$label")
-  for byte in "$@" 0 0 0 0 0 0 0 0 0 0; do
-    [ ${#row} -ge 79 ] && break
-    row+=$(printf '[%3d] ' "$byte")
-  done
-  printf '%s│' "$row"
-}
-
 bells() { tr -cd '\a' < "$LOG" | wc -c; }
 bells_are() { [ "$(bells)" -eq "$1" ]; }
 
