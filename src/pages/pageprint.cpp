@@ -67,7 +67,7 @@ void PrintLabelsOrPages() {
     return;
   }
   PrintRowHooksRec saved = PrintRowHooks;
-  PrintRowHooks = {BeginPages, PageRowOut, EndPagesOut};
+  PrintRowHooks = {BeginPages, PageRowOut, EndPagesOut, PageEnded};
   PrintLabels();
   PrintRowHooks = saved;
   // A run that failed leaves its job unfinished: nothing of it is kept.

@@ -94,6 +94,9 @@ bool PageRow(std::string_view bytes, const uint16_t* marks);
 // False with a one-line error.
 bool EndPages(bool keep, std::string& error);
 
+// Whether no page is begun: the rows so far filled their last page.
+bool PageEnded();
+
 // The file name of page `page` (1-based) of pages in all: path itself for one.
 std::string PageFileName(const std::string& path, uint32_t page, uint32_t pages);
 

@@ -647,6 +647,8 @@ bool PageRow(std::string_view bytes, const uint16_t* marks) {
   return Job.error.empty();
 }
 
+bool PageEnded() { return !Job.pageOpen; }
+
 bool EndPages(bool keep, std::string& error) {
   if (!Job.active) {
     error = Job.error;
