@@ -635,12 +635,14 @@ std::string PageOptionsFault(Options& options, bool haveOutput, const std::strin
 }
 
 // Where a PDF without a file of its own goes: standard output or the printer.
-bool PdfToStdout(const unsigned char* data, size_t size) {
-  return std::fwrite(data, 1, size, stdout) == size;
+int StdoutError = 0;
+int PdfToStdout(const unsigned char* data, size_t size) {
+  if (std::fwrite(data, 1, size, stdout) != size && StdoutError == 0) StdoutError = errno ? errno : EIO;
+  return StdoutError;
 }
-bool PdfToPrinter(const unsigned char* data, size_t size) {
+int PdfToPrinter(const unsigned char* data, size_t size) {
   PrinterWrite(std::string_view(reinterpret_cast<const char*>(data), size));
-  return !PrinterChannel.PrinterFailed;
+  return PrinterChannel.PrinterFailed ? EIO : 0;
 }
 
 // The label the page run is made from: it must stay in place for the run.
@@ -680,7 +682,7 @@ int PrintPages(PageOptions& pageOptions, RowSink& sink, FILE* list, const MergeL
   }
   bool printed = false;
   if (StartPages(pageOptions, PageLabel, toFile ? nullptr : toPrinter ? PdfToPrinter : PdfToStdout,
-                 toFile ? output : std::string(), error)) {
+                 toFile ? output : toPrinter ? std::string() : "standard output", error)) {
     PrintRun run = StartPrintRun(PageLabel, PrinterCodes);
     SetPrintCopies(run, uint32_t(options.copies), options.sameNumber);
     TracePrintRun(run);
@@ -714,10 +716,11 @@ int PrintPages(PageOptions& pageOptions, RowSink& sink, FILE* list, const MergeL
     }
   } else if (!toFile && printed && std::fflush(stdout) != 0) {
     printed = false;
+    StdoutError = errno;
     error = std::string("cannot write standard output: ") + std::strerror(errno);
   }
   if (!printed && !error.empty()) {
-    if (!toFile && errno == EPIPE) return EndByBrokenPipe();
+    if (!toFile && StdoutError == EPIPE) return EndByBrokenPipe();
     std::fprintf(stderr, "kestrova-print: %s\n", Shown(error).c_str());
   }
   return printed && report.line == 0 ? 0 : 1;

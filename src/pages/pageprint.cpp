@@ -16,9 +16,9 @@ namespace {
 PageOptions F4Options;
 LabelDefinitionRecord F4Label;  // the label the run is made from; stays in place
 
-bool ToPrinter(const unsigned char* data, size_t size) {
+int ToPrinter(const unsigned char* data, size_t size) {
   PrinterWrite(std::string_view(reinterpret_cast<const char*>(data), size));
-  return !PrinterChannel.PrinterFailed;
+  return PrinterChannel.PrinterFailed ? EIO : 0;
 }
 
 // A failure of the renderer that is not the channel's: the run cannot go on.
@@ -67,7 +67,7 @@ void PrintLabelsOrPages() {
     return;
   }
   PrintRowHooksRec saved = PrintRowHooks;
-  PrintRowHooks = {BeginPages, PageRowOut, EndPagesOut};
+  PrintRowHooks = {BeginPages, PageRowOut, EndPagesOut, PageEnded};
   PrintLabels();
   PrintRowHooks = saved;
   // A run that failed leaves its job unfinished: nothing of it is kept.

@@ -72,8 +72,9 @@ struct PageOptions {
   int dpi = 300;
 };
 
-// Writes the bytes of the document (PDF only); false when the output failed.
-using PageWriteFn = bool (*)(const unsigned char* data, size_t size);
+// Writes the bytes of the document (PDF only); returns 0 or the errno of the
+// failed write.
+using PageWriteFn = int (*)(const unsigned char* data, size_t size);
 
 // The label a page run is made from: on a sheet one across, no margin, no spacing.
 LabelDefinitionRecord PageRunLabel(const LabelDefinitionRecord& label, const Stock& stock);
@@ -82,7 +83,8 @@ LabelDefinitionRecord PageRunLabel(const LabelDefinitionRecord& label, const Sto
 bool PageFontsReady(std::string& error);
 
 // Starts a job for label (the record the run is made from, PageRunLabel's).
-// With write, the document is a PDF stream; else the files of path: a PDF, or
+// With write, the document is a PDF stream (path names it in messages); else
+// the files of path: a PDF, or
 // a PNG or SVG per page (NAME-1.png ... when there is more than one page),
 // written beside and renamed once whole. False with a one-line error.
 bool StartPages(const PageOptions& options, const LabelDefinitionRecord& label,
@@ -93,6 +95,9 @@ bool PageRow(std::string_view bytes, const uint16_t* marks);
 // keep false (a run given up) nothing is left under the output's names.
 // False with a one-line error.
 bool EndPages(bool keep, std::string& error);
+
+// Whether no page is begun: the rows so far filled their last page.
+bool PageEnded();
 
 // The file name of page `page` (1-based) of pages in all: path itself for one.
 std::string PageFileName(const std::string& path, uint32_t page, uint32_t pages);

@@ -249,7 +249,7 @@ JobRec Job;
 cairo_status_t WriteOut(void*, const unsigned char* data, unsigned int length) {
   if (Job.writeError != 0) return CAIRO_STATUS_WRITE_ERROR;
   if (Job.write) {
-    if (!Job.write(data, length)) Job.writeError = EIO;
+    Job.writeError = Job.write(data, length);
   } else {
     Job.writeError = WriteToDescriptor(Job.fd, data, length);
   }
@@ -264,7 +264,8 @@ void Fail(const std::string& error) {
 void CheckStatus(cairo_status_t status) {
   if (status == CAIRO_STATUS_SUCCESS) return;
   if (Job.writeError != 0) {
-    Fail(Job.write ? "the output failed" : std::strerror(Job.writeError));
+    Fail("cannot write " + (Job.path.empty() ? std::string("the output") : Job.path) + ": " +
+         std::strerror(Job.writeError));
   } else {
     Fail(Api.cairo_status_to_string(status));
   }
@@ -644,10 +645,17 @@ bool PageRow(std::string_view bytes, const uint16_t* marks) {
     Job.slot = 0;
     EndPage();
   }
+  if (Job.writeError != 0) CheckStatus(CAIRO_STATUS_WRITE_ERROR);
   return Job.error.empty();
 }
 
+bool PageEnded() { return !Job.pageOpen; }
+
 bool EndPages(bool keep, std::string& error) {
+  // cairo does not always carry a failed write into its status.
+  auto checkWrites = [] {
+    if (Job.writeError != 0) CheckStatus(CAIRO_STATUS_WRITE_ERROR);
+  };
   if (!Job.active) {
     error = Job.error;
     return error.empty();
@@ -663,6 +671,7 @@ bool EndPages(bool keep, std::string& error) {
     }
   }
   Release();
+  checkWrites();
   if (Job.fd >= 0 && Job.direct) {
     int failure = CloseWrittenFile(Job.fd);
     if (failure != 0) Fail("cannot write " + Job.path + ": " + std::strerror(failure));

@@ -428,7 +428,7 @@ bool PrintRows(std::optional<PrintRun>& run, uint32_t& sent) {
   // left for later, it would end the program at the next key read.
   Scoped noBreak(BreakCheck, false);
   auto stopKey = [](KeyCode key) { return key == Key::Esc || key == Key::CtrlBreak; };
-  bool ended = false;
+  bool ended = false, stopping = false;
   try {
     while (PrintRowDue(*run)) {
       PutStringInWindow(ProgressText(run->LabelNumber), 1, 1, ProgressAttr);
@@ -457,7 +457,8 @@ bool PrintRows(std::optional<PrintRun>& run, uint32_t& sent) {
           break;
         }
       }
-      if (KeyReady()) run->PrintAborted = stopKey(KeyWait()) && !ended;
+      if (KeyReady() && stopKey(KeyWait()) && !ended) stopping = true;
+      run->PrintAborted = stopping && (!PrintRowHooks.pageEnded || PrintRowHooks.pageEnded());
     }
   } catch (const std::bad_alloc&) {
     AbandonPrinterRun(ENOMEM);

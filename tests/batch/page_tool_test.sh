@@ -174,6 +174,10 @@ FONTCONFIG_FILE=$work/nofonts.conf "$bin" -o out.pdf name.lbl 2> err.txt; rc=$?
 [ "$rc" = 1 ] && [ ! -e out.pdf ] && [ "$(wc -l < err.txt)" = 1 ] &&
   grep -q "DejaVu Sans Mono is missing: install the Debian package fonts-dejavu-core" err.txt ||
   fail "missing font: exit $rc, $(cat err.txt)"
+# A PDF that cannot be written is a failure, not a success.
+"$bin" --pages pdf -o - name.lbl > /dev/full 2> err.txt; rc=$?
+[ "$rc" = 1 ] && grep -q "cannot write standard output: No space left on device" err.txt ||
+  fail "PDF to a full disk: exit $rc, $(cat err.txt)"
 # A device is written into, never replaced; a link is written through.
 "$bin" --pages pdf -o /dev/null name.lbl && [ -c /dev/null ] || fail "PDF to /dev/null"
 "$bin" --pages png -o /dev/null name.lbl 2> err.txt; [ $? = 1 ] && [ -c /dev/null ] &&

@@ -44,11 +44,11 @@ tt_keys F4
 tt_wait_for " the font DejaVu Sans Mono is missing: "
 tt_wait_for " install the Debian package fonts-dejavu-core "
 [ ! -s f4.pdf ] || { echo "FAIL: pages printed without the font"; TT_FAILED=1; }
-# Esc stops the run: the page begun is ended, the PDF is whole, and the
-# window says how many labels went out, one page each on a roll.
+# Esc stops the run once the sheet begun is full: the PDF is whole, and the
+# window says how many labels went out, 30 to a page.
 label many.lbl '\017\047\001\001\014\000\000\004\001\000\000\000' 'Label \016'
 TT_TIMEOUT=60
-tt_start "KESTROVA_STOCK=roll KESTROVA_PRINTER='|while :; do head -c 8192 > chunk; [ -s chunk ] || break; cat chunk >> job.part; sleep 0.2; done; mv job.part job.pdf' TERM=xterm '$TT_BUILD/kestrova'"
+tt_start "KESTROVA_STOCK=letter-30 KESTROVA_PRINTER='|while :; do head -c 8192 > chunk; [ -s chunk ] || break; cat chunk >> job.part; sleep 0.2; done; mv job.part job.pdf' TERM=xterm '$TT_BUILD/kestrova'"
 tt_wait_for "Version 5.01."
 tt_keys d
 tt_wait_for "Define Labels"
@@ -63,6 +63,7 @@ tt_wait_for "Stopped: "
 sent=$(tt_screen | grep -o 'Stopped: [0-9]* of 9999' | grep -o '[0-9]* of' | grep -o '[0-9]*')
 job_done() { [ -f job.pdf ]; }
 tt_poll job_done || { echo "FAIL: the stopped job did not end"; TT_FAILED=1; }
-[ -n "$sent" ] && [ "$sent" -lt 9999 ] && [ "$(pdfinfo job.pdf 2>/dev/null | sed -n 's/^Pages: *//p')" = "$sent" ] ||
+[ -n "$sent" ] && [ "$sent" -lt 9999 ] && [ $((sent % 30)) = 0 ] &&
+  [ "$(pdfinfo job.pdf 2>/dev/null | sed -n 's/^Pages: *//p')" = $((sent / 30)) ] ||
   { echo "FAIL: Esc: $sent labels said sent, the PDF has $(pdfinfo job.pdf 2>&1 | grep -i pages)"; TT_FAILED=1; }
 tt_done
