@@ -115,6 +115,7 @@ void OnRecord(int, void* context) {
     MergeValueInto(reading.values[i], reading.raw[i], reading.report.unmapped);
   }
   reading.rawCount = 0;
+  reading.report.recordLine = reading.recordLine;
   if (*reading.onRecord && !(*reading.onRecord)(reading.values)) {
     reading.report.stopped = true;
     reading.failed = true;
@@ -266,7 +267,8 @@ MergeListReport ReadMergeList(FILE* file, bool header,
   ListReading& reading = list.reading;
   char chunk[1 << 16];
   size_t got;
-  while (!reading.failed && (got = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
+  // The end once seen is the end: a terminal's Ctrl-D is not asked for twice.
+  while (!reading.failed && !std::feof(file) && (got = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
     if (spool && std::fwrite(chunk, 1, got, spool) != got) {
       Fail(reading, reading.line, std::string("cannot keep the list: ") + std::strerror(errno));
       break;

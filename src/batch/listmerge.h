@@ -28,6 +28,7 @@ struct MergeListReport {
   uint64_t records = 0;   // records handed on (the header line not counted)
   uint64_t unmapped = 0;  // characters that code page 437 lacks, printed as "?"
   bool stopped = false;   // the record hook asked to stop
+  long recordLine = 0;    // where the last record handed on began
   uint64_t refused = 0;   // bad records skipped (FollowMergeList)
   // What was read, so a second reading can tell whether the file changed.
   uint64_t bytes = 0;

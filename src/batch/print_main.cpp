@@ -100,7 +100,7 @@ int AnswerWritten() {
 }
 
 // The options: a long name, a short letter (0: none) and, for an option that
-// takes a value, what the value is.
+// takes a value, what the value is; for a number, its range.
 enum class OptionId {
   Output, Preview, Rows, Merge, Header, Start, Count, Help, Version, Follow, Copies, SameNumber,
   ToText, FromText
@@ -110,14 +110,20 @@ struct OptionSpec {
   const char* name;
   char letter;
   const char* value;
+  long long low = 0, high = 0;
 };
+constexpr long long RowsMax = 1LL << 40;  // no bound in practice
 constexpr OptionSpec OptionSpecs[] = {
     {OptionId::Output, "output", 'o', "a file name"}, {OptionId::Preview, "preview", 0, nullptr},
-    {OptionId::Rows, "rows", 0, "a number"},          {OptionId::Merge, "merge", 0, "a file name"},
-    {OptionId::Header, "header", 0, nullptr},         {OptionId::Start, "start", 0, "a number"},
-    {OptionId::Count, "count", 0, "a number"},        {OptionId::Help, "help", 'h', nullptr},
+    {OptionId::Rows, "rows", 0, "a number", 0, RowsMax},
+    {OptionId::Merge, "merge", 0, "a file name"},
+    {OptionId::Header, "header", 0, nullptr},
+    {OptionId::Start, "start", 0, "a number", INT32_MIN, INT32_MAX},
+    {OptionId::Count, "count", 0, "a number", 0, 65535},
+    {OptionId::Help, "help", 'h', nullptr},
     {OptionId::Version, "version", 'V', nullptr},
-    {OptionId::Follow, "follow", 0, nullptr},         {OptionId::Copies, "copies", 0, "a number"},
+    {OptionId::Follow, "follow", 0, nullptr},
+    {OptionId::Copies, "copies", 0, "a number", 1, 9999},
     {OptionId::SameNumber, "same-number", 0, nullptr},
     {OptionId::ToText, "to-text", 0, "a file name"},  {OptionId::FromText, "from-text", 0, "a file name"},
 };
@@ -162,6 +168,19 @@ std::string FileFailureText(int failure) {
   return std::strerror(failure);
 }
 
+// A failed print, one line: the -o output's failure in the system's words,
+// else as the program's error box has it (a command's own message is above).
+std::string OutputFailureText(bool haveOutput, std::string destination = {}) {
+  if (destination.empty()) destination = Shown(PrinterDestinationName());
+  if (haveOutput) return "cannot write " + destination + ": " + FileFailureText(PrinterChannel.failure);
+  std::string cause = PrinterFailureText();
+  std::string end = PrinterJobEndText();
+  if (!end.empty()) cause += " The command ended with " + end + ".";
+  std::string hint = PrinterChoiceHint();
+  if (!hint.empty()) cause += " " + hint;
+  return "printing to " + destination + " failed: " + cause;
+}
+
 bool Load(const std::string& name, size_t size, void* record) {
   // The batch tool also reads a record from a pipe (its standard input).
   LoadReport report = LoadBlockReport(name, size, record, true);
@@ -171,11 +190,19 @@ bool Load(const std::string& name, size_t size, void* record) {
   return false;
 }
 
-// A whole decimal number within [low, high].
-bool ParseNumber(const char* text, long long low, long long high, long long& value) {
+// A whole decimal number within the option's range.
+bool ParseNumber(const char* text, const OptionSpec& option, long long& value) {
   const char* end = text + std::strlen(text);
   auto [at, error] = std::from_chars(text, end, value);
-  return error == std::errc() && at == end && at != text && value >= low && value <= high;
+  return error == std::errc() && at == end && at != text && value >= option.low &&
+         value <= option.high;
+}
+
+// What a number option takes, for its usage error.
+std::string NumberRange(const OptionSpec& option) {
+  std::string low = std::to_string(option.low);
+  if (option.high == RowsMax) return "a whole number of " + low + " or more";
+  return "a whole number from " + low + " to " + std::to_string(option.high);
 }
 
 struct Options {
@@ -306,6 +333,9 @@ const Input* InputWrittenOver(const std::vector<Input>& inputs, const std::strin
 
 int EndByBrokenPipe();
 
+// Standard input was closed when the tool started: nothing can be read there.
+bool StandardInputClosed = false;
+
 // --follow ends at SIGINT, SIGTERM or SIGHUP after the label being printed:
 // the signals are held back while a label is printed and let in only while
 // the tool waits for input or between records, where the handler notes which.
@@ -408,18 +438,12 @@ int FollowList(int fd, const std::string& name, RowSink& sink, PrintRun& run, bo
                  std::strerror(sink.writeError));
     code = 1;
   } else if (failed) {
-    std::string destination = Shown(PrinterDestinationName());
     if (haveOutput && PrinterChannel.failure == EPIPE) {
       PrinterClose();
       return EndByBrokenPipe();
     }
-    if (haveOutput) {
-      std::fprintf(stderr, "kestrova-print: cannot write %s: %s\n", destination.c_str(),
-                   FileFailureText(PrinterChannel.failure).c_str());
-    } else {
-      std::fprintf(stderr, "kestrova-print: printing to %s failed: %s\n", destination.c_str(),
-                   PrinterFailureText().c_str());
-    }
+    std::string where = Shown(name) + ": line " + std::to_string(report.recordLine) + ": ";
+    std::fprintf(stderr, "kestrova-print: %s%s\n", where.c_str(), OutputFailureText(haveOutput).c_str());
     code = 1;
   }
   if (!options.preview) PrinterClose();
@@ -461,7 +485,8 @@ int ConvertTextForm(bool toText, const std::string& input, bool haveOutput, cons
     bytes = printer ? PrinterText(codes) : LabelText(label);
   } else {
     std::vector<uint8_t> data;
-    int error = ReadFilePrefix(path, TextFormMax + 1, data, true);
+    int error = fromStdin && StandardInputClosed ? EBADF
+                                                 : ReadFilePrefix(path, TextFormMax + 1, data, true);
     TakePendingIoError();
     if (error != 0) {
       std::fprintf(stderr, "kestrova-print: cannot read %s: %s\n", shownInput.c_str(),
@@ -476,8 +501,9 @@ int ConvertTextForm(bool toText, const std::string& input, bool haveOutput, cons
     TextFormResult read = ReadTextForm(std::string_view(reinterpret_cast<const char*>(data.data()),
                                                         data.size()));
     if (!read.ok) {
+      // The reason may quote the text's own words: shown escaped as names are.
       std::fprintf(stderr, "kestrova-print: %s: line %d: %s\n", shownInput.c_str(), read.line,
-                   read.reason.c_str());
+                   Shown(read.reason).c_str());
       return 1;
     }
     if (read.kind == TextFormKind::Label) {
@@ -503,7 +529,11 @@ int ConvertTextForm(bool toText, const std::string& input, bool haveOutput, cons
     std::fprintf(stderr, "kestrova-print: cannot write standard output: %s\n", std::strerror(errno));
     return 1;
   }
-  int error = WriteFileWhole(output, bytes.data(), bytes.size());
+  // A device or a FIFO is written as it is; a file is replaced whole or not at all.
+  FileIdentity written = FileIdentityOfPath(output);
+  int error = written.known && !written.regular
+                  ? WriteToDevice(output, bytes.data(), bytes.size())
+                  : WriteFileWhole(output, bytes.data(), bytes.size());
   TakePendingIoError();
   if (error != 0) {
     std::fprintf(stderr, "kestrova-print: cannot write %s: %s\n", Shown(output).c_str(),
@@ -516,6 +546,8 @@ int ConvertTextForm(bool toText, const std::string& input, bool haveOutput, cons
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A closed standard output must not turn into the list's temporary file.
+  StandardInputClosed = (HoldClosedStandardDescriptors() & 1) != 0;
   std::string output;
   bool haveOutput = false;
   std::vector<std::string> files;
@@ -593,11 +625,9 @@ int main(int argc, char** argv) {
         case OptionId::Preview: options.preview = true; break;
         case OptionId::Header: options.header = true; break;
         case OptionId::Merge: options.mergeFile = value; break;
-        case OptionId::Rows: good = ParseNumber(value.c_str(), 0, 1LL << 40, options.rows); break;
-        case OptionId::Start:
-          good = haveStart = ParseNumber(value.c_str(), INT32_MIN, INT32_MAX, start);
-          break;
-        case OptionId::Count: good = haveCount = ParseNumber(value.c_str(), 0, 65535, count); break;
+        case OptionId::Rows: good = ParseNumber(value.c_str(), *chosen, options.rows); break;
+        case OptionId::Start: good = haveStart = ParseNumber(value.c_str(), *chosen, start); break;
+        case OptionId::Count: good = haveCount = ParseNumber(value.c_str(), *chosen, count); break;
         case OptionId::ToText:
         case OptionId::FromText:
           if (!textInput.empty()) return UsageError("--to-text and --from-text convert one file");
@@ -606,10 +636,10 @@ int main(int argc, char** argv) {
           if (textInput.empty()) return UsageError("option '" + shown + "' needs a file name");
           break;
         case OptionId::Follow: options.follow = true; break;
-        case OptionId::Copies: good = ParseNumber(value.c_str(), 1, 9999, options.copies); break;
+        case OptionId::Copies: good = ParseNumber(value.c_str(), *chosen, options.copies); break;
         case OptionId::SameNumber: options.sameNumber = true; break;
       }
-      if (!good) return UsageError(shown + " needs a whole number in range, not " + Shown(value));
+      if (!good) return UsageError(shown + " takes " + NumberRange(*chosen) + ", not " + Shown(value));
     }
   }
   if (!textInput.empty()) {
@@ -628,6 +658,9 @@ int main(int argc, char** argv) {
   if (options.rows >= 0 && !options.preview) return UsageError("--rows needs --preview");
   if (options.header && options.mergeFile.empty()) return UsageError("--header needs --merge");
   if (options.follow && options.mergeFile.empty()) return UsageError("--follow needs --merge");
+  if (haveCount && !options.mergeFile.empty()) {
+    return UsageError("--count does not go with --merge: the list's records are the labels");
+  }
   if (options.mergeFile == "-" && (files[0] == "-" || (files.size() > 1 && files[1] == "-"))) {
     return UsageError("standard input can hold only one of the list and the files");
   }
@@ -651,6 +684,10 @@ int main(int argc, char** argv) {
   bool fromStdin = options.mergeFile == "-";
   std::string listName = fromStdin ? "standard input" : options.mergeFile;
   int followFd = -1;
+  if (fromStdin && StandardInputClosed) {
+    std::fprintf(stderr, "kestrova-print: cannot read standard input: %s\n", std::strerror(EBADF));
+    return 1;
+  }
   if (options.follow) {
     // Read once, as it comes: a pipe, a FIFO, a device or a file.
     int error = fromStdin ? 0 : OpenStreamToFollow(options.mergeFile, followFd);
@@ -673,7 +710,8 @@ int main(int argc, char** argv) {
     if (error != 0 || !(list = fdopen(fd, "w+b"))) {
       if (error == 0) error = errno;
       if (fd >= 0) close(fd);
-      std::fprintf(stderr, "kestrova-print: cannot keep standard input: %s\n", std::strerror(error));
+      std::fprintf(stderr, "kestrova-print: cannot keep standard input in %s: %s\n",
+                   Shown(SpoolDirectory()).c_str(), std::strerror(error));
       return 1;
     }
     checked = ReadMergeList(stdin, options.header, {}, nullptr, list);
@@ -819,20 +857,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (!printed && haveOutput && PrinterChannel.failure == EPIPE) return EndByBrokenPipe();
-  if (!printed && haveOutput) {
-    std::fprintf(stderr, "kestrova-print: cannot write %s: %s\n", destination.c_str(),
-                 FileFailureText(PrinterChannel.failure).c_str());
-    return 1;
-  }
   if (!printed) {
-    // As the program's error box has it; a command's own message is above.
-    std::string cause = PrinterFailureText();
-    std::string end = PrinterJobEndText();
-    if (!end.empty()) cause += " The command ended with " + end + ".";
-    std::string hint = PrinterChoiceHint();
-    if (!hint.empty()) cause += " " + hint;
-    std::fprintf(stderr, "kestrova-print: printing to %s failed: %s\n", destination.c_str(),
-                 cause.c_str());
+    std::fprintf(stderr, "kestrova-print: %s\n", OutputFailureText(haveOutput, destination).c_str());
     return 1;
   }
   return 0;

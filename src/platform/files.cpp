@@ -99,9 +99,13 @@ int OpenStreamToFollow(const std::string& path, int& fd) {
   return error;
 }
 
-int CreateSpoolFile(int& fd) {
+std::string SpoolDirectory() {
   const char* tmp = std::getenv("TMPDIR");
-  std::string dir = tmp && *tmp ? tmp : "/tmp";
+  return tmp && *tmp ? tmp : "/tmp";
+}
+
+int CreateSpoolFile(int& fd) {
+  std::string dir = SpoolDirectory();
   fd = open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
   if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
     // A file system without nameless files: a named one, unlinked at once.
@@ -315,6 +319,14 @@ int WriteWhole(std::string path, const void* data, size_t size) {
   return 0;
 }
 }  // namespace
+
+int WriteToDevice(const std::string& path, const void* data, size_t size) {
+  int fd = open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  int error = fd < 0 ? errno : WriteAll(fd, static_cast<const uint8_t*>(data), size);
+  if (fd >= 0 && close(fd) != 0 && error == 0 && errno != EINTR) error = errno;
+  NoteIoError(error, false);
+  return error;
+}
 
 int WriteFileWhole(const std::string& path, const void* data, size_t size) {
   int error = path.empty() ? ENOENT : WriteWhole(path, data, size);

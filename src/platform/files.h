@@ -48,9 +48,16 @@ int OpenRegularFile(const std::string& path, int& fd);
 int OpenStreamToFollow(const std::string& path, int& fd);
 
 // A temporary file for reading back what was written to it, with no name:
-// it goes with its last descriptor. In TMPDIR, else /tmp. Returns 0 and the
+// it goes with its last descriptor. In SpoolDirectory(). Returns 0 and the
 // descriptor, or the errno (also recorded as pending).
 int CreateSpoolFile(int& fd);
+// Where temporary files go: TMPDIR, else /tmp.
+std::string SpoolDirectory();
+
+// Writes size bytes to what path names when that is no regular file (a
+// device such as /dev/full, a FIFO), as a shell's redirection would: opened
+// for writing, never created. Returns 0 or the errno (also recorded as pending).
+int WriteToDevice(const std::string& path, const void* data, size_t size);
 
 // A file as the system knows it, by device and inode: two names (hard links,
 // symbolic links) or a name and an open descriptor stand for the same file

@@ -2,6 +2,7 @@
 // backend reads, the chosen backend's operations, and the exit path.
 #include "platform/platform.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <time.h>
 #include <unistd.h>
@@ -117,6 +118,18 @@ void SleepFor(unsigned ms) {
 }
 
 void IgnoreFileSizeSignal() { signal(SIGXFSZ, SIG_IGN); }
+
+unsigned HoldClosedStandardDescriptors() {
+  unsigned closed = 0;
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+    closed |= 1u << fd;
+    // The lowest free number is fd, the lower ones being open already.
+    int held = open("/dev/null", fd == 0 ? O_WRONLY : O_RDONLY);
+    if (held >= 0 && held != fd) close(held);
+  }
+  return closed;
+}
 
 void AddExitAction(void (*action)()) { exitActions.push_back(action); }
 
