@@ -117,6 +117,25 @@ void SleepFor(unsigned ms) {
   }
 }
 
+namespace {
+volatile sig_atomic_t continuesSeen = 0;
+void OnContinueCounted(int) { NoteContinued(); }
+}  // namespace
+
+void NoteContinued() { continuesSeen = continuesSeen + 1; }
+unsigned ContinuesSeen() { return unsigned(continuesSeen); }
+
+void WatchContinues() {
+  struct sigaction found {};
+  sigaction(SIGCONT, nullptr, &found);
+  if (found.sa_handler != SIG_DFL || (found.sa_flags & SA_SIGINFO)) return;
+  struct sigaction count {};
+  count.sa_handler = OnContinueCounted;
+  count.sa_flags = SA_RESTART;  // nothing the program waits in is cut short
+  sigemptyset(&count.sa_mask);
+  sigaction(SIGCONT, &count, nullptr);
+}
+
 void IgnoreFileSizeSignal() { signal(SIGXFSZ, SIG_IGN); }
 
 unsigned HoldClosedStandardDescriptors() {

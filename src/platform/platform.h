@@ -111,6 +111,12 @@ extern HeadlessCounters Headless;
 int64_t MonotonicMs();
 // Sleeps for ms milliseconds, resuming after any signal that interrupts it.
 void SleepFor(unsigned ms);
+// Times the program was continued after a stop (SIGCONT): counted by the
+// handler WatchContinues installs where SIGCONT has none, or by a handler of
+// its own that calls NoteContinued (async-signal-safe).
+void WatchContinues();
+void NoteContinued();
+unsigned ContinuesSeen();
 
 // Signals for the layers above; only the terminal backend sets up more.
 // IgnoreBrokenPipe(true) ignores SIGPIPE, so a write to a closed pipe fails

@@ -36,30 +36,13 @@ extern char** environ;
 unsigned PrinterTimeoutMs = 10000;
 std::string PrinterDeviceDir = "/dev";
 bool PrinterJobKeepsOutput = false;
+PrinterClockSources PrinterClock = {MonotonicMs, ContinuesSeen, SleepFor};
 
 namespace {
 
-// The time the destination has taken nothing while the program ran. Every
-// wait is counted at most for as long as it asked to wait, and none asks for
-// more than WaitSliceMs: a stop (Ctrl-Z, SIGSTOP) in the middle of one is
-// not the printer's silence, however long it lasts.
+// No wait asks for more than this: a stop in the middle of one leaves out
+// little of the silence before it.
 constexpr int WaitSliceMs = 200;
-struct SilenceClock {
-  int64_t silentMs = 0;
-  void Restart() { silentMs = 0; }
-  int64_t LeftMs() const { return int64_t(PrinterTimeoutMs) - silentMs; }
-  bool Expired() const { return LeftMs() <= 0; }
-  // The next wait: what is left, at most one slice.
-  int SliceMs() const { return int(std::clamp<int64_t>(LeftMs(), 0, WaitSliceMs)); }
-  void Count(int64_t startedMs, int askedMs) {
-    silentMs += std::clamp<int64_t>(MonotonicMs() - startedMs, 0, askedMs);
-  }
-  void Pause(int ms) {
-    int64_t started = MonotonicMs();
-    SleepFor(unsigned(ms));
-    Count(started, ms);
-  }
-};
 
 // The job of the run in progress, for PrinterKillJob from a signal handler.
 volatile pid_t runningJob = -1;
@@ -224,7 +207,7 @@ int Unread(int fd) {
 // EPIPE, or PrinterCommandFailed for a failed status, when it ended without
 // reading them (then reaped is set).
 int AwaitJobRead(pid_t pid, int fd, bool& reaped) {
-  SilenceClock clock;
+  PrinterSilence clock;
   int before = Unread(fd);
   while (before > 0) {
     int status = 0;
@@ -275,7 +258,7 @@ int FinishJob() {
     }
     return error ? error : JobStatus(status);
   }
-  SilenceClock clock;
+  PrinterSilence clock;
   for (;;) {
     pid_t done = waitpid(pid, &status, WNOHANG);
     if (done == pid) return JobStatus(status);
@@ -290,21 +273,20 @@ int FinishJob() {
 
 // Waits until fd can take bytes. Returns 0, ETIMEDOUT when the destination has
 // been silent for the time-out, or the poll error.
-int WaitWritable(int fd, SilenceClock& clock) {
+int WaitWritable(int fd, PrinterSilence& clock) {
   for (;;) {
     if (clock.Expired()) return ETIMEDOUT;
     pollfd entry{fd, POLLOUT, 0};
     int asked = clock.SliceMs();
-    int64_t started = MonotonicMs();
     int ready = poll(&entry, 1, asked);
-    clock.Count(started, asked);
+    clock.Count(asked);
     if (ready > 0) return 0;  // writable, or an error the write will report
     if (ready < 0 && errno != EINTR) return errno;
   }
 }
 
 int WriteAll(int fd, const uint8_t* data, size_t size, bool shared) {
-  SilenceClock clock;
+  PrinterSilence clock;
   bool stalled = false;
   while (size > 0) {
     if (shared) {
@@ -337,6 +319,29 @@ int WriteAll(int fd, const uint8_t* data, size_t size, bool shared) {
 }
 
 }  // namespace
+
+void PrinterSilence::Restart() {
+  silentMs = 0;
+  markMs = PrinterClock.nowMs();
+  continuesAtMark = PrinterClock.continues();
+}
+
+int PrinterSilence::SliceMs() const { return int(std::clamp<int64_t>(LeftMs(), 0, WaitSliceMs)); }
+
+void PrinterSilence::Count(int askedMs) {
+  int64_t now = PrinterClock.nowMs();
+  unsigned continues = PrinterClock.continues();
+  int64_t gap = now - markMs;
+  bool stopped = continues != continuesAtMark || gap > askedMs + PrinterStopGapMs;
+  if (!stopped && gap > 0) silentMs += gap;
+  markMs = now;
+  continuesAtMark = continues;
+}
+
+void PrinterSilence::Pause(int ms) {
+  PrinterClock.sleepMs(unsigned(ms));
+  Count(ms);
+}
 
 void PrinterAbandonRun() { dest.broken = true; }
 
@@ -376,6 +381,8 @@ void PrinterChooseDestination() {
 namespace {
 // Closes the destination in use and starts a new one of the kind given.
 void UseDestination(TargetKind kind, const std::string& target) {
+  // A stop while the printer is waited for is none of its silence.
+  WatchContinues();
   PrinterClose();
   dest = PrinterDestination{};
   dest.chosen = true;

@@ -20,7 +20,7 @@
 // the codes below) and is recorded through NoteIoError (files.h) as a device
 // error, so the device-error capture sees it. A destination that takes nothing
 // for PrinterTimeoutMs of the program's running time (a stop with Ctrl-Z does
-// not count) fails with ETIMEDOUT.
+// not count: see PrinterSilence) fails with ETIMEDOUT.
 #pragma once
 
 #include <cstddef>
@@ -37,6 +37,35 @@ constexpr int PrinterNoCommand = 0x10002;
 
 // Milliseconds of running time a write may go without progress before it fails.
 extern unsigned PrinterTimeoutMs;
+
+// The time a destination has taken nothing: wall time from mark to mark
+// (each wait, each pause), all of it however late a wait returns on a loaded
+// machine, but for a gap that a stop explains: a SIGCONT seen since the last
+// mark, or a gap longer than the wait asked by more than PrinterStopGapMs.
+constexpr int64_t PrinterStopGapMs = 5000;
+struct PrinterClockSources {
+  int64_t (*nowMs)();
+  unsigned (*continues)();
+  void (*sleepMs)(unsigned ms);
+};
+// The monotonic clock, ContinuesSeen and SleepFor; tests put in their own.
+extern PrinterClockSources PrinterClock;
+struct PrinterSilence {
+  int64_t silentMs = 0;
+  int64_t markMs = 0;
+  unsigned continuesAtMark = 0;
+  PrinterSilence() { Restart(); }
+  // Progress: nothing silent, the mark now.
+  void Restart();
+  int64_t LeftMs() const { return int64_t(PrinterTimeoutMs) - silentMs; }
+  bool Expired() const { return LeftMs() <= 0; }
+  // The next wait: what is left, at most a fifth of a second.
+  int SliceMs() const;
+  // After a wait that asked for askedMs: the time since the last mark.
+  void Count(int askedMs);
+  // Waits ms and counts it.
+  void Pause(int ms);
+};
 // The directory whose paths are devices: /dev (tests point it elsewhere).
 extern std::string PrinterDeviceDir;
 // Whether a path names something inside PrinterDeviceDir, by the path alone.

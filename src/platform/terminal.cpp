@@ -191,6 +191,7 @@ void OnResize(int) {
   Wake();
 }
 void OnContinue(int) {
+  NoteContinued();
   pendingResume = 1;
   Wake();
 }
