@@ -9,12 +9,14 @@
 // batch tool may point it at a file or at standard output. "|" with no
 // command is no printer.
 //
-// A job command must read every byte of its run: one that leaves bytes unread
-// when it ends, or takes nothing for the time-out, has failed and is killed
-// with everything it started. One that has read the whole job is given the
-// time-out to report a failure through its exit status; one still running
-// then is left running and the run counts as sent. Its status is collected at
-// the next print or at the end, without waiting and without killing it.
+// A job command must read every byte of its run: one that takes nothing for
+// the time-out while bytes wait to go into its pipe has failed and is killed
+// with everything it started. Its input is closed as soon as the run has
+// handed it every byte; it is then given the time-out to end, and one that
+// does has failed when its status says so or when it left bytes unread in
+// the pipe. One still running then, even one that has not begun to read, is
+// left running and the run counts as sent. Its status is collected at the
+// next print or at the end, without waiting and without killing it.
 //
 // Bytes pass unaltered. Every failed step returns an errno value (or one of
 // the codes below) and is recorded through NoteIoError (files.h) as a device

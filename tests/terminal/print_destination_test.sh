@@ -1,7 +1,8 @@
 # Printer destinations the program must not trust blindly: a file is opened
 # for each print run, so one moved or removed since is not printed into
 # unseen; "|" with no command is no printer; a job command that never reads
-# its job has failed (after the 10 s time-out) and is killed with its group.
+# a job larger than its pipe has failed (after the 10 s time-out) and is
+# killed with its group.
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/label_files.sh"
 
@@ -48,10 +49,15 @@ for empty in '|' '|  '; do
   end_by_keys
 done
 
-# The job writes its process group to job.pid.
+# The job writes its process group to job.pid. The label prints about
+# 1.3 MB, far more than a pipe holds.
 group_gone() { ! kill -0 -- "-$(cat job.pid)" 2>/dev/null; }
-rm -f job.pid
-start '|echo $$ > job.pid; sleep 30; cat > got'
+rm -f job.pid small.lbl
+busy_label big.lbl '\050\000\015\010\043\000\000\000\001\000\000\000'
+export KESTROVA_PRINTER='|echo $$ > job.pid; sleep 30; cat > got'
+tt_start "'$TT_BUILD/kestrova'"
+tt_wait_for "Version 5.01."
+tt_load_label 40
 tt_keys F4
 tt_wait_for "Printer not ready."
 tt_poll group_gone || { echo "FAIL: the command that never read was left running"; TT_FAILED=1; kill -9 -- "-$(cat job.pid)"; }
