@@ -283,7 +283,7 @@ bool PutRecord(PrintRun& run, RowSink& sink, const MergeRecord& record, uint32_t
 // Returns false when the output failed; report gets what reading the list
 // found, checked against what the first reading (checked) found.
 bool PrintRows(PrintRun& run, RowSink& sink, FILE* list, const MergeListReport& checked,
-               MergeListReport& report) {
+               MergeListReport& report, FILE* ledger) {
   if (!list) {
     while (PrintRowDue(run)) {
       if (!sink.Take(run)) return sink.options.preview && sink.rowsShown == sink.options.rows;
@@ -297,13 +297,75 @@ bool PrintRows(PrintRun& run, RowSink& sink, FILE* list, const MergeListReport& 
     if (PutRecord(run, sink, record, filled)) return true;
     failed = !sink.options.preview || sink.rowsShown != sink.options.rows;
     return false;
-  }, &checked);
+  }, &checked, nullptr, ledger);
   // A list that changed leaves its last row unprinted.
   if (!failed && filled > 0 && !report.stopped && report.line == 0) {
     run.mergeCopies = filled;
     failed = !sink.Take(run) && !(sink.options.preview && sink.rowsShown == sink.options.rows);
   }
   return !failed;
+}
+
+// A nameless temporary file to keep what (a list from standard input, the
+// list's check) for the second reading; null, once the reason is said, when
+// none can be made.
+FILE* OpenSpool(const char* what) {
+  int fd = -1;
+  int error = CreateSpoolFile(fd);
+  TakePendingIoError();
+  FILE* spool = error == 0 ? fdopen(fd, "w+b") : nullptr;
+  if (spool) return spool;
+  if (error == 0) error = errno;
+  if (fd >= 0) close(fd);
+  std::fprintf(stderr, "kestrova-print: cannot keep %s in %s: %s\n", what,
+               Shown(SpoolDirectory()).c_str(), std::strerror(error));
+  return nullptr;
+}
+
+// -o FILE: a whole run goes to a temporary file beside FILE, renamed over it
+// only when the run is whole, so a run that stops leaves the old file whole.
+// What is no regular file (a device, a FIFO) is written as it is, and so is
+// FILE with --follow, whose records go out one at a time.
+FileReplacement OutputReplacement;
+char OutputTemporary[4096];  // for the handler of a signal that ends the tool
+
+void RemoveOutputTemporary(int) {
+  if (OutputTemporary[0]) unlink(OutputTemporary);
+}
+
+void UseOutputFile(const std::string& output, bool follow) {
+  if (follow || !ReplacementOpen(output, OutputReplacement) ||
+      OutputReplacement.temporary.size() >= sizeof OutputTemporary) {
+    ReplacementAbandon(OutputReplacement);
+    PrinterUsePath(output, PrinterPathMode::Replace);
+    return;
+  }
+  std::memcpy(OutputTemporary, OutputReplacement.temporary.c_str(),
+              OutputReplacement.temporary.size() + 1);
+  AddTerminationAction(RemoveOutputTemporary);
+  PrinterUseDescriptor(OutputReplacement.fd, output);
+}
+
+// The end of the run: the temporary file renamed into place when whole, else
+// removed. Returns 0 or the errno of the failed step.
+int FinishOutputFile(bool whole) {
+  if (OutputReplacement.fd < 0) return 0;
+  int error = 0;
+  if (whole) {
+    error = ReplacementCommit(OutputReplacement);
+    TakePendingIoError();
+  } else {
+    ReplacementAbandon(OutputReplacement);
+  }
+  OutputTemporary[0] = 0;
+  return error;
+}
+
+// A test hook, off unless KESTROVA_TEST_STOP_BETWEEN_READINGS is set: the
+// tool stops itself (SIGSTOP) between a list's two readings, so a test can
+// change the list there and continue it.
+void StopBetweenReadingsForTests() {
+  if (std::getenv("KESTROVA_TEST_STOP_BETWEEN_READINGS")) raise(SIGSTOP);
 }
 
 // A list's fault, one line: the file, the line and the reason.
@@ -680,6 +742,7 @@ int main(int argc, char** argv) {
     inputs.push_back({"printer definition", printerFile, FileIdentityOfPath(printerFile)});
   }
   FILE* list = nullptr;
+  FILE* ledger = nullptr;  // a nameless file, gone with the tool
   MergeListReport checked, report;
   bool fromStdin = options.mergeFile == "-";
   std::string listName = fromStdin ? "standard input" : options.mergeFile;
@@ -704,16 +767,7 @@ int main(int argc, char** argv) {
     // Kept in a nameless file while it is checked, then printed from there.
     FileIdentity identity = FileIdentityOfDescriptor(STDIN_FILENO);
     if (identity.regular) inputs.push_back({"list", listName, identity});
-    int fd = -1;
-    int error = CreateSpoolFile(fd);
-    TakePendingIoError();
-    if (error != 0 || !(list = fdopen(fd, "w+b"))) {
-      if (error == 0) error = errno;
-      if (fd >= 0) close(fd);
-      std::fprintf(stderr, "kestrova-print: cannot keep standard input in %s: %s\n",
-                   Shown(SpoolDirectory()).c_str(), std::strerror(error));
-      return 1;
-    }
+    if (!(list = OpenSpool("standard input"))) return 1;
     checked = ReadMergeList(stdin, options.header, {}, nullptr, list);
     if (checked.line == 0 && (std::fflush(list) != 0 || std::fseek(list, 0, SEEK_SET) != 0)) {
       checked.line = std::max(1L, checked.line);
@@ -743,8 +797,15 @@ int main(int argc, char** argv) {
       return 1;
     }
     inputs.push_back({"list", options.mergeFile, FileIdentityOfDescriptor(fd)});
-    checked = ReadMergeList(list, options.header, {});
-    if (checked.line == 0 && std::fseek(list, 0, SEEK_SET) != 0) {
+    // Each record's digest, so that the second reading stops at the first
+    // record that changed (others may write the file meanwhile).
+    if (!(ledger = OpenSpool("the list's check"))) {
+      std::fclose(list);
+      return 1;
+    }
+    checked = ReadMergeList(list, options.header, {}, nullptr, nullptr, ledger);
+    if (checked.line == 0 && (std::fseek(list, 0, SEEK_SET) != 0 || std::fflush(ledger) != 0 ||
+                              std::fseek(ledger, 0, SEEK_SET) != 0)) {
       checked.line = 1;
       checked.reason = std::strerror(errno);
     }
@@ -753,6 +814,7 @@ int main(int argc, char** argv) {
       std::fclose(list);
       return 1;
     }
+    StopBetweenReadingsForTests();
   }
 
   // No output may be the file of an input: checked before anything is opened
@@ -785,7 +847,7 @@ int main(int argc, char** argv) {
     SetPrintCopies(run, uint32_t(options.copies), options.sameNumber);
     TracePrintRun(run);
     if (options.follow) return FollowList(followFd, listName, sink, run, false);
-    bool shown = PrintRows(run, sink, list, checked, report);
+    bool shown = PrintRows(run, sink, list, checked, report, ledger);
     if (shown && report.line == 0 && sink.styled) std::fputs(PreviewLegend().c_str(), stdout);
     if (std::fflush(stdout) != 0 && shown) {
       shown = false;
@@ -816,7 +878,7 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     PrinterUseDescriptor(STDOUT_FILENO, "standard output");
   } else {
-    PrinterUsePath(output, PrinterPathMode::Replace);
+    UseOutputFile(output, options.follow);
   }
   // Interrupted mid-run: the job command goes too, rather than print half a job.
   OpenPrinterChannel();
@@ -831,7 +893,7 @@ int main(int argc, char** argv) {
     ResetPrinterFailure();
     PrintRun run = StartPrintRun(LabelDefinition, PrinterCodes);
     SetPrintCopies(run, uint32_t(options.copies), options.sameNumber);
-    printed = PrintRows(run, sink, list, checked, report);
+    printed = PrintRows(run, sink, list, checked, report, ledger);
     if (report.line != 0) {
       // The list changed under the run: nothing more goes out, and a job
       // command is killed rather than print a run cut short.
@@ -851,9 +913,15 @@ int main(int argc, char** argv) {
   }
   destination = Shown(PrinterDestinationName());
   PrinterClose();
+  int kept = FinishOutputFile(printed && report.line == 0);
   RestoreCriticalErrorHandler();
   if (report.line != 0) {
     ReportListFault(listName, report);
+    return 1;
+  }
+  if (kept != 0) {
+    std::fprintf(stderr, "kestrova-print: cannot write %s: %s\n", destination.c_str(),
+                 FileFailureText(kept).c_str());
     return 1;
   }
   if (!printed && haveOutput && PrinterChannel.failure == EPIPE) return EndByBrokenPipe();

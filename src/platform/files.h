@@ -92,6 +92,23 @@ int WriteFileWhole(const std::string& path, const void* data, size_t size);
 // For tests: called by WriteFileWhole once its temporary file exists.
 extern void (*SaveStepHook)();
 
+// A file replaced whole or not at all by a stream of writes (a print run):
+// ReplacementOpen makes a temporary file beside path, with the old file's
+// mode, and gives its descriptor; ReplacementCommit flushes it and renames it
+// over path (0 or the errno of the failed step); ReplacementAbandon removes
+// it. ReplacementOpen is false, and the caller writes path as it is, for
+// what is no regular file (a device, a FIFO), a file a rename would change
+// (more than one link, an owner or group that cannot be kept) or a directory
+// where no temporary file can be made.
+struct FileReplacement {
+  int fd = -1;
+  std::string temporary;  // the temporary file's path
+  std::string target;     // the file it replaces, symbolic links followed
+};
+bool ReplacementOpen(const std::string& path, FileReplacement& replacement);
+int ReplacementCommit(FileReplacement& replacement);
+void ReplacementAbandon(FileReplacement& replacement);
+
 // ---- Recovery files ----
 // A slot per record that a terminal closing (SIGHUP) or SIGTERM must not lose.
 // RunEmergencySaves, called from the handler of those signals, writes each
