@@ -325,6 +325,8 @@ bool ReplacementOpen(const std::string& path, FileReplacement& replacement) {
   struct stat info;
   bool exists = stat(path.c_str(), &info) == 0;
   if (exists ? !S_ISREG(info.st_mode) || info.st_nlink > 1 : errno != ENOENT) return false;
+  // A file the user may not write is refused by the open as it is, not replaced.
+  if (exists && faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) return false;
   std::string target = path;
   if (exists) {
     char* real = realpath(path.c_str(), nullptr);

@@ -97,9 +97,9 @@ extern void (*SaveStepHook)();
 // mode, and gives its descriptor; ReplacementCommit flushes it and renames it
 // over path (0 or the errno of the failed step); ReplacementAbandon removes
 // it. ReplacementOpen is false, and the caller writes path as it is, for
-// what is no regular file (a device, a FIFO), a file a rename would change
-// (more than one link, an owner or group that cannot be kept) or a directory
-// where no temporary file can be made.
+// what is no regular file (a device, a FIFO), a file the user may not write,
+// a file a rename would change (more than one link, an owner or group that
+// cannot be kept) or a directory where no temporary file can be made.
 struct FileReplacement {
   int fd = -1;
   std::string temporary;  // the temporary file's path
