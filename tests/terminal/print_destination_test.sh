@@ -49,11 +49,13 @@ for empty in '|' '|  '; do
   end_by_keys
 done
 
-# The job writes its process group to job.pid. The label prints about
-# 1.3 MB, far more than a pipe holds.
+# The job writes its process group to job.pid. With codes of 10 bytes at
+# every cell (DEFAULT.PRN, loaded at start) the label prints about 1.3 MB, far
+# more than a pipe holds.
 group_gone() { ! kill -0 -- "-$(cat job.pid)" 2>/dev/null; }
 rm -f job.pid small.lbl
 busy_label big.lbl '\050\000\015\010\043\000\000\000\001\000\000\000'
+for _ in $(seq 1 15); do printf '\012\033ABCDEFGHI'; done > DEFAULT.PRN
 export KESTROVA_PRINTER='|echo $$ > job.pid; sleep 30; cat > got'
 tt_start "'$TT_BUILD/kestrova'"
 tt_wait_for "Version 5.01."
