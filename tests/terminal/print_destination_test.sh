@@ -1,8 +1,8 @@
 # Printer destinations the program must not trust blindly: a file is opened
 # for each print run, so one moved or removed since is not printed into
-# unseen; "|" with no command is no printer; a job command that never reads
-# a job larger than its pipe has failed (after the 10 s time-out) and is
-# killed with its group.
+# unseen; "|" with no command is no printer; a job command slow to start
+# reading still prints; one that never reads a job larger than its pipe has
+# failed (after the 10 s time-out) and is killed with its group.
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/label_files.sh"
 
@@ -48,6 +48,14 @@ for empty in '|' '|  '; do
   tt_wait_gone "No such printer"
   end_by_keys
 done
+
+# A command that begins to read only after the 10 s time-out: its input was
+# closed at once and it is left to finish, so the job prints whole.
+start '|sleep 12; cat > late.part; mv late.part late.prn'
+tt_keys F4
+expect_file late.prn "a command slow to start reading"
+tt_not_shows "Printer not ready." || { echo "FAIL: a command slow to start reading failed"; TT_FAILED=1; }
+end_by_keys
 
 # The job writes its process group to job.pid. With codes of 10 bytes at
 # every cell (DEFAULT.PRN, loaded at start) the label prints about 1.3 MB, far
