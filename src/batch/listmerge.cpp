@@ -24,6 +24,7 @@ struct ListReading {
   bool header = false;
   const std::function<bool(const MergeRecord&)>* onRecord = nullptr;
   const MergeListReport* checked = nullptr;
+  FILE* ledger = nullptr;
   MergeListReport report;
   MergeRecord values;
   std::vector<std::string> raw;  // the record's fields as read: the first rawCount
@@ -89,10 +90,46 @@ void OnField(void* data, size_t size, void* context) {
   reading.raw[reading.rawCount++].assign(text);
 }
 
+// FNV-1a over the bytes read: a second reading that differs anywhere
+// differs here, without keeping anything of the file.
+uint64_t Digest(uint64_t digest, const char* data, size_t size) {
+  for (size_t i = 0; i < size; ++i) digest = (digest ^ uint8_t(data[i])) * 0x100000001B3ULL;
+  return digest;
+}
+
+// The record just read against the ledger: its digest written by the first
+// reading, compared by the second; false (the reading failed) when it cannot
+// be kept or differs.
+bool KeepInLedger(ListReading& reading) {
+  uint64_t digest = Digest(0xCBF29CE484222325ULL, reinterpret_cast<const char*>(&reading.recordLine),
+                           sizeof reading.recordLine);
+  for (size_t i = 0; i < reading.rawCount; ++i) {
+    uint64_t size = reading.raw[i].size();
+    digest = Digest(digest, reinterpret_cast<const char*>(&size), sizeof size);
+    digest = Digest(digest, reading.raw[i].data(), reading.raw[i].size());
+  }
+  if (!reading.checked) {
+    if (std::fwrite(&digest, sizeof digest, 1, reading.ledger) == 1) return true;
+    Fail(reading, reading.recordLine, std::string("cannot keep the list's check: ") + std::strerror(errno));
+    return false;
+  }
+  // A record beyond the ledger's end is one more than before: counted below.
+  uint64_t before = 0;
+  if (std::fread(&before, sizeof before, 1, reading.ledger) != 1 || before == digest) return true;
+  reading.failed = true;
+  reading.report.line = reading.recordLine;
+  reading.report.reason = ListChanged;
+  return false;
+}
+
 void OnRecord(int, void* context) {
   auto& reading = *static_cast<ListReading*>(context);
   reading.recordStarted = false;
   if (reading.failed) return;
+  if (reading.ledger && !KeepInLedger(reading)) {
+    reading.rawCount = 0;
+    return;
+  }
   if (reading.skipHeader) {
     reading.skipHeader = false;
     reading.rawCount = 0;
@@ -115,6 +152,7 @@ void OnRecord(int, void* context) {
     MergeValueInto(reading.values[i], reading.raw[i], reading.report.unmapped);
   }
   reading.rawCount = 0;
+  reading.report.recordLine = reading.recordLine;
   if (*reading.onRecord && !(*reading.onRecord)(reading.values)) {
     reading.report.stopped = true;
     reading.failed = true;
@@ -123,13 +161,6 @@ void OnRecord(int, void* context) {
 
 // RFC 4180: blanks around a field are part of it.
 int NoSpace(unsigned char) { return 0; }
-
-// FNV-1a over the bytes read: a second reading that differs anywhere
-// differs here, without keeping anything of the file.
-uint64_t Digest(uint64_t digest, const char* data, size_t size) {
-  for (size_t i = 0; i < size; ++i) digest = (digest ^ uint8_t(data[i])) * 0x100000001B3ULL;
-  return digest;
-}
 
 }  // namespace
 
@@ -261,12 +292,14 @@ struct ListParser {
 
 MergeListReport ReadMergeList(FILE* file, bool header,
                               const std::function<bool(const MergeRecord&)>& onRecord,
-                              const MergeListReport* checked, FILE* spool) {
+                              const MergeListReport* checked, FILE* spool, FILE* ledger) {
   ListParser list(header, &onRecord, checked);
   ListReading& reading = list.reading;
+  reading.ledger = ledger;
   char chunk[1 << 16];
   size_t got;
-  while (!reading.failed && (got = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
+  // The end once seen is the end: a terminal's Ctrl-D is not asked for twice.
+  while (!reading.failed && !std::feof(file) && (got = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
     if (spool && std::fwrite(chunk, 1, got, spool) != got) {
       Fail(reading, reading.line, std::string("cannot keep the list: ") + std::strerror(errno));
       break;

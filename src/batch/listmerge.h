@@ -28,6 +28,7 @@ struct MergeListReport {
   uint64_t records = 0;   // records handed on (the header line not counted)
   uint64_t unmapped = 0;  // characters that code page 437 lacks, printed as "?"
   bool stopped = false;   // the record hook asked to stop
+  long recordLine = 0;    // where the last record handed on began
   uint64_t refused = 0;   // bad records skipped (FollowMergeList)
   // What was read, so a second reading can tell whether the file changed.
   uint64_t bytes = 0;
@@ -51,9 +52,15 @@ using MergeRecord = std::vector<std::string>;
 //
 // spool, when set, gets every byte read (a list from standard input kept for
 // its second reading); a failed write fails the reading with its reason.
+//
+// ledger, when set, keeps a digest of each record (its line and fields): the
+// first reading writes them there, and a reading with checked compares each
+// record with its digest before handing it on, so it stops at the first
+// record that changed, with that record's line.
 MergeListReport ReadMergeList(FILE* file, bool header,
                               const std::function<bool(const MergeRecord&)>& onRecord,
-                              const MergeListReport* checked = nullptr, FILE* spool = nullptr);
+                              const MergeListReport* checked = nullptr, FILE* spool = nullptr,
+                              FILE* ledger = nullptr);
 
 // Reads a list as it comes (labels on demand): read fills a buffer with what
 // there is and returns the count, 0 at the end of input, -1 (with errno) for

@@ -121,7 +121,7 @@ int AnswerWritten() {
 }
 
 // The options: a long name, a short letter (0: none) and, for an option that
-// takes a value, what the value is.
+// takes a value, what the value is; for a number, its range.
 enum class OptionId {
   Output, Preview, Rows, Merge, Header, Start, Count, Help, Version, Follow, Copies, SameNumber,
   ToText, FromText, Pages, Stock, Stocks, First, Fit, Outlines, Dpi
@@ -131,14 +131,20 @@ struct OptionSpec {
   const char* name;
   char letter;
   const char* value;
+  long long low = 0, high = 0;
 };
+constexpr long long RowsMax = 1LL << 40;  // no bound in practice
 constexpr OptionSpec OptionSpecs[] = {
     {OptionId::Output, "output", 'o', "a file name"}, {OptionId::Preview, "preview", 0, nullptr},
-    {OptionId::Rows, "rows", 0, "a number"},          {OptionId::Merge, "merge", 0, "a file name"},
-    {OptionId::Header, "header", 0, nullptr},         {OptionId::Start, "start", 0, "a number"},
-    {OptionId::Count, "count", 0, "a number"},        {OptionId::Help, "help", 'h', nullptr},
+    {OptionId::Rows, "rows", 0, "a number", 0, RowsMax},
+    {OptionId::Merge, "merge", 0, "a file name"},
+    {OptionId::Header, "header", 0, nullptr},
+    {OptionId::Start, "start", 0, "a number", INT32_MIN, INT32_MAX},
+    {OptionId::Count, "count", 0, "a number", 0, 65535},
+    {OptionId::Help, "help", 'h', nullptr},
     {OptionId::Version, "version", 'V', nullptr},
-    {OptionId::Follow, "follow", 0, nullptr},         {OptionId::Copies, "copies", 0, "a number"},
+    {OptionId::Follow, "follow", 0, nullptr},
+    {OptionId::Copies, "copies", 0, "a number", 1, 9999},
     {OptionId::SameNumber, "same-number", 0, nullptr},
     {OptionId::ToText, "to-text", 0, "a file name"},  {OptionId::FromText, "from-text", 0, "a file name"},
     {OptionId::Pages, "pages", 0, "a format"},        {OptionId::Stock, "stock", 0, "a stock name"},
@@ -187,6 +193,19 @@ std::string FileFailureText(int failure) {
   return std::strerror(failure);
 }
 
+// A failed print, one line: the -o output's failure in the system's words,
+// else as the program's error box has it (a command's own message is above).
+std::string OutputFailureText(bool haveOutput, std::string destination = {}) {
+  if (destination.empty()) destination = Shown(PrinterDestinationName());
+  if (haveOutput) return "cannot write " + destination + ": " + FileFailureText(PrinterChannel.failure);
+  std::string cause = PrinterFailureText();
+  std::string end = PrinterJobEndText();
+  if (!end.empty()) cause += " The command ended with " + end + ".";
+  std::string hint = PrinterChoiceHint();
+  if (!hint.empty()) cause += " " + hint;
+  return "printing to " + destination + " failed: " + cause;
+}
+
 bool Load(const std::string& name, size_t size, void* record) {
   // The batch tool also reads a record from a pipe (its standard input).
   LoadReport report = LoadBlockReport(name, size, record, true);
@@ -196,11 +215,19 @@ bool Load(const std::string& name, size_t size, void* record) {
   return false;
 }
 
-// A whole decimal number within [low, high].
-bool ParseNumber(const char* text, long long low, long long high, long long& value) {
+// A whole decimal number within the option's range.
+bool ParseNumber(const char* text, const OptionSpec& option, long long& value) {
   const char* end = text + std::strlen(text);
   auto [at, error] = std::from_chars(text, end, value);
-  return error == std::errc() && at == end && at != text && value >= low && value <= high;
+  return error == std::errc() && at == end && at != text && value >= option.low &&
+         value <= option.high;
+}
+
+// What a number option takes, for its usage error.
+std::string NumberRange(const OptionSpec& option) {
+  std::string low = std::to_string(option.low);
+  if (option.high == RowsMax) return "a whole number of " + low + " or more";
+  return "a whole number from " + low + " to " + std::to_string(option.high);
 }
 
 struct Options {
@@ -287,7 +314,7 @@ bool PutRecord(PrintRun& run, RowSink& sink, const MergeRecord& record, uint32_t
 // Returns false when the output failed; report gets what reading the list
 // found, checked against what the first reading (checked) found.
 bool PrintRows(PrintRun& run, RowSink& sink, FILE* list, const MergeListReport& checked,
-               MergeListReport& report) {
+               MergeListReport& report, FILE* ledger) {
   if (!list) {
     while (PrintRowDue(run)) {
       if (!sink.Take(run)) return sink.options.preview && sink.rowsShown == sink.options.rows;
@@ -301,13 +328,75 @@ bool PrintRows(PrintRun& run, RowSink& sink, FILE* list, const MergeListReport& 
     if (PutRecord(run, sink, record, filled)) return true;
     failed = !sink.options.preview || sink.rowsShown != sink.options.rows;
     return false;
-  }, &checked);
+  }, &checked, nullptr, ledger);
   // A list that changed leaves its last row unprinted.
   if (!failed && filled > 0 && !report.stopped && report.line == 0) {
     run.mergeCopies = filled;
     failed = !sink.Take(run) && !(sink.options.preview && sink.rowsShown == sink.options.rows);
   }
   return !failed;
+}
+
+// A nameless temporary file to keep what (a list from standard input, the
+// list's check) for the second reading; null, once the reason is said, when
+// none can be made.
+FILE* OpenSpool(const char* what) {
+  int fd = -1;
+  int error = CreateSpoolFile(fd);
+  TakePendingIoError();
+  FILE* spool = error == 0 ? fdopen(fd, "w+b") : nullptr;
+  if (spool) return spool;
+  if (error == 0) error = errno;
+  if (fd >= 0) close(fd);
+  std::fprintf(stderr, "kestrova-print: cannot keep %s in %s: %s\n", what,
+               Shown(SpoolDirectory()).c_str(), std::strerror(error));
+  return nullptr;
+}
+
+// -o FILE: a whole run goes to a temporary file beside FILE, renamed over it
+// only when the run is whole, so a run that stops leaves the old file whole.
+// What is no regular file (a device, a FIFO) is written as it is, and so is
+// FILE with --follow, whose records go out one at a time.
+FileReplacement OutputReplacement;
+char OutputTemporary[4096];  // for the handler of a signal that ends the tool
+
+void RemoveOutputTemporary(int) {
+  if (OutputTemporary[0]) unlink(OutputTemporary);
+}
+
+void UseOutputFile(const std::string& output, bool follow) {
+  if (follow || !ReplacementOpen(output, OutputReplacement) ||
+      OutputReplacement.temporary.size() >= sizeof OutputTemporary) {
+    ReplacementAbandon(OutputReplacement);
+    PrinterUsePath(output, PrinterPathMode::Replace);
+    return;
+  }
+  std::memcpy(OutputTemporary, OutputReplacement.temporary.c_str(),
+              OutputReplacement.temporary.size() + 1);
+  AddTerminationAction(RemoveOutputTemporary);
+  PrinterUseDescriptor(OutputReplacement.fd, output);
+}
+
+// The end of the run: the temporary file renamed into place when whole, else
+// removed. Returns 0 or the errno of the failed step.
+int FinishOutputFile(bool whole) {
+  if (OutputReplacement.fd < 0) return 0;
+  int error = 0;
+  if (whole) {
+    error = ReplacementCommit(OutputReplacement);
+    TakePendingIoError();
+  } else {
+    ReplacementAbandon(OutputReplacement);
+  }
+  OutputTemporary[0] = 0;
+  return error;
+}
+
+// A test hook, off unless KESTROVA_TEST_STOP_BETWEEN_READINGS is set: the
+// tool stops itself (SIGSTOP) between a list's two readings, so a test can
+// change the list there and continue it.
+void StopBetweenReadingsForTests() {
+  if (std::getenv("KESTROVA_TEST_STOP_BETWEEN_READINGS")) raise(SIGSTOP);
 }
 
 // A list's fault, one line: the file, the line and the reason.
@@ -336,6 +425,9 @@ const Input* InputWrittenOver(const std::vector<Input>& inputs, const std::strin
 }
 
 int EndByBrokenPipe();
+
+// Standard input was closed when the tool started: nothing can be read there.
+bool StandardInputClosed = false;
 
 // --follow ends at SIGINT, SIGTERM or SIGHUP after the label being printed:
 // the signals are held back while a label is printed and let in only while
@@ -477,18 +569,12 @@ int FollowList(int fd, const std::string& name, RowSink& sink, PrintRun& run, bo
                  std::strerror(sink.writeError));
     code = 1;
   } else if (failed) {
-    std::string destination = Shown(PrinterDestinationName());
     if (haveOutput && PrinterChannel.failure == EPIPE) {
       PrinterClose();
       return EndByBrokenPipe();
     }
-    if (haveOutput) {
-      std::fprintf(stderr, "kestrova-print: cannot write %s: %s\n", destination.c_str(),
-                   FileFailureText(PrinterChannel.failure).c_str());
-    } else {
-      std::fprintf(stderr, "kestrova-print: printing to %s failed: %s\n", destination.c_str(),
-                   PrinterFailureText().c_str());
-    }
+    std::string where = Shown(name) + ": line " + std::to_string(report.recordLine) + ": ";
+    std::fprintf(stderr, "kestrova-print: %s%s\n", where.c_str(), OutputFailureText(haveOutput).c_str());
     code = 1;
   }
   if (!options.preview) PrinterClose();
@@ -530,7 +616,8 @@ int ConvertTextForm(bool toText, const std::string& input, bool haveOutput, cons
     bytes = printer ? PrinterText(codes) : LabelText(label);
   } else {
     std::vector<uint8_t> data;
-    int error = ReadFilePrefix(path, TextFormMax + 1, data, true);
+    int error = fromStdin && StandardInputClosed ? EBADF
+                                                 : ReadFilePrefix(path, TextFormMax + 1, data, true);
     TakePendingIoError();
     if (error != 0) {
       std::fprintf(stderr, "kestrova-print: cannot read %s: %s\n", shownInput.c_str(),
@@ -545,8 +632,9 @@ int ConvertTextForm(bool toText, const std::string& input, bool haveOutput, cons
     TextFormResult read = ReadTextForm(std::string_view(reinterpret_cast<const char*>(data.data()),
                                                         data.size()));
     if (!read.ok) {
+      // The reason may quote the text's own words: shown escaped as names are.
       std::fprintf(stderr, "kestrova-print: %s: line %d: %s\n", shownInput.c_str(), read.line,
-                   read.reason.c_str());
+                   Shown(read.reason).c_str());
       return 1;
     }
     if (read.kind == TextFormKind::Label) {
@@ -572,7 +660,11 @@ int ConvertTextForm(bool toText, const std::string& input, bool haveOutput, cons
     std::fprintf(stderr, "kestrova-print: cannot write standard output: %s\n", std::strerror(errno));
     return 1;
   }
-  int error = WriteFileWhole(output, bytes.data(), bytes.size());
+  // A device or a FIFO is written as it is; a file is replaced whole or not at all.
+  FileIdentity written = FileIdentityOfPath(output);
+  int error = written.known && !written.regular
+                  ? WriteToDevice(output, bytes.data(), bytes.size())
+                  : WriteFileWhole(output, bytes.data(), bytes.size());
   TakePendingIoError();
   if (error != 0) {
     std::fprintf(stderr, "kestrova-print: cannot write %s: %s\n", Shown(output).c_str(),
@@ -729,6 +821,8 @@ int PrintPages(PageOptions& pageOptions, RowSink& sink, FILE* list, const MergeL
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A closed standard output must not turn into the list's temporary file.
+  StandardInputClosed = (HoldClosedStandardDescriptors() & 1) != 0;
   std::string output;
   bool haveOutput = false;
   std::vector<std::string> files;
@@ -806,11 +900,9 @@ int main(int argc, char** argv) {
         case OptionId::Preview: options.preview = true; break;
         case OptionId::Header: options.header = true; break;
         case OptionId::Merge: options.mergeFile = value; break;
-        case OptionId::Rows: good = ParseNumber(value.c_str(), 0, 1LL << 40, options.rows); break;
-        case OptionId::Start:
-          good = haveStart = ParseNumber(value.c_str(), INT32_MIN, INT32_MAX, start);
-          break;
-        case OptionId::Count: good = haveCount = ParseNumber(value.c_str(), 0, 65535, count); break;
+        case OptionId::Rows: good = ParseNumber(value.c_str(), *chosen, options.rows); break;
+        case OptionId::Start: good = haveStart = ParseNumber(value.c_str(), *chosen, start); break;
+        case OptionId::Count: good = haveCount = ParseNumber(value.c_str(), *chosen, count); break;
         case OptionId::ToText:
         case OptionId::FromText:
           if (!textInput.empty()) return UsageError("--to-text and --from-text convert one file");
@@ -819,7 +911,7 @@ int main(int argc, char** argv) {
           if (textInput.empty()) return UsageError("option '" + shown + "' needs a file name");
           break;
         case OptionId::Follow: options.follow = true; break;
-        case OptionId::Copies: good = ParseNumber(value.c_str(), 1, 9999, options.copies); break;
+        case OptionId::Copies: good = ParseNumber(value.c_str(), *chosen, options.copies); break;
         case OptionId::SameNumber: options.sameNumber = true; break;
         case OptionId::Pages: options.format = value; break;
         case OptionId::Stock: options.stock = value; break;
@@ -833,7 +925,7 @@ int main(int argc, char** argv) {
           good = options.haveDpi = ParseNumber(value.c_str(), PageDpiMin, PageDpiMax, options.dpi);
           break;
       }
-      if (!good) return UsageError(shown + " needs a whole number in range, not " + Shown(value));
+      if (!good) return UsageError(shown + " takes " + NumberRange(*chosen) + ", not " + Shown(value));
     }
   }
   if (!textInput.empty()) {
@@ -852,6 +944,9 @@ int main(int argc, char** argv) {
   if (options.rows >= 0 && !options.preview) return UsageError("--rows needs --preview");
   if (options.header && options.mergeFile.empty()) return UsageError("--header needs --merge");
   if (options.follow && options.mergeFile.empty()) return UsageError("--follow needs --merge");
+  if (haveCount && !options.mergeFile.empty()) {
+    return UsageError("--count does not go with --merge: the list's records are the labels");
+  }
   if (options.mergeFile == "-" && (files[0] == "-" || (files.size() > 1 && files[1] == "-"))) {
     return UsageError("standard input can hold only one of the list and the files");
   }
@@ -898,10 +993,15 @@ int main(int argc, char** argv) {
     inputs.push_back({"printer definition", printerFile, FileIdentityOfPath(printerFile)});
   }
   FILE* list = nullptr;
+  FILE* ledger = nullptr;  // a nameless file, gone with the tool
   MergeListReport checked, report;
   bool fromStdin = options.mergeFile == "-";
   std::string listName = fromStdin ? "standard input" : options.mergeFile;
   int followFd = -1;
+  if (fromStdin && StandardInputClosed) {
+    std::fprintf(stderr, "kestrova-print: cannot read standard input: %s\n", std::strerror(EBADF));
+    return 1;
+  }
   if (options.follow) {
     // Read once, as it comes: a pipe, a FIFO, a device or a file.
     int error = fromStdin ? 0 : OpenStreamToFollow(options.mergeFile, followFd);
@@ -918,15 +1018,7 @@ int main(int argc, char** argv) {
     // Kept in a nameless file while it is checked, then printed from there.
     FileIdentity identity = FileIdentityOfDescriptor(STDIN_FILENO);
     if (identity.regular) inputs.push_back({"list", listName, identity});
-    int fd = -1;
-    int error = CreateSpoolFile(fd);
-    TakePendingIoError();
-    if (error != 0 || !(list = fdopen(fd, "w+b"))) {
-      if (error == 0) error = errno;
-      if (fd >= 0) close(fd);
-      std::fprintf(stderr, "kestrova-print: cannot keep standard input: %s\n", std::strerror(error));
-      return 1;
-    }
+    if (!(list = OpenSpool("standard input"))) return 1;
     checked = ReadMergeList(stdin, options.header, {}, nullptr, list);
     if (checked.line == 0 && (std::fflush(list) != 0 || std::fseek(list, 0, SEEK_SET) != 0)) {
       checked.line = std::max(1L, checked.line);
@@ -956,8 +1048,15 @@ int main(int argc, char** argv) {
       return 1;
     }
     inputs.push_back({"list", options.mergeFile, FileIdentityOfDescriptor(fd)});
-    checked = ReadMergeList(list, options.header, {});
-    if (checked.line == 0 && std::fseek(list, 0, SEEK_SET) != 0) {
+    // Each record's digest, so that the second reading stops at the first
+    // record that changed (others may write the file meanwhile).
+    if (!(ledger = OpenSpool("the list's check"))) {
+      std::fclose(list);
+      return 1;
+    }
+    checked = ReadMergeList(list, options.header, {}, nullptr, nullptr, ledger);
+    if (checked.line == 0 && (std::fseek(list, 0, SEEK_SET) != 0 || std::fflush(ledger) != 0 ||
+                              std::fseek(ledger, 0, SEEK_SET) != 0)) {
       checked.line = 1;
       checked.reason = std::strerror(errno);
     }
@@ -966,6 +1065,7 @@ int main(int argc, char** argv) {
       std::fclose(list);
       return 1;
     }
+    StopBetweenReadingsForTests();
   }
 
   // No output may be the file of an input: checked before anything is opened
@@ -998,7 +1098,7 @@ int main(int argc, char** argv) {
     SetPrintCopies(run, uint32_t(options.copies), options.sameNumber);
     TracePrintRun(run);
     if (options.follow) return FollowList(followFd, listName, sink, run, false);
-    bool shown = PrintRows(run, sink, list, checked, report);
+    bool shown = PrintRows(run, sink, list, checked, report, ledger);
     if (shown && report.line == 0 && sink.styled) std::fputs(PreviewLegend().c_str(), stdout);
     if (std::fflush(stdout) != 0 && shown) {
       shown = false;
@@ -1044,7 +1144,7 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     PrinterUseDescriptor(STDOUT_FILENO, "standard output");
   } else {
-    PrinterUsePath(output, PrinterPathMode::Replace);
+    UseOutputFile(output, options.follow);
   }
   // Interrupted mid-run: the job command goes too, rather than print half a job.
   OpenPrinterChannel();
@@ -1059,7 +1159,7 @@ int main(int argc, char** argv) {
     ResetPrinterFailure();
     PrintRun run = StartPrintRun(LabelDefinition, PrinterCodes);
     SetPrintCopies(run, uint32_t(options.copies), options.sameNumber);
-    printed = PrintRows(run, sink, list, checked, report);
+    printed = PrintRows(run, sink, list, checked, report, ledger);
     if (report.line != 0) {
       // The list changed under the run: nothing more goes out, and a job
       // command is killed rather than print a run cut short.
@@ -1079,26 +1179,20 @@ int main(int argc, char** argv) {
   }
   destination = Shown(PrinterDestinationName());
   PrinterClose();
+  int kept = FinishOutputFile(printed && report.line == 0);
   RestoreCriticalErrorHandler();
   if (report.line != 0) {
     ReportListFault(listName, report);
     return 1;
   }
-  if (!printed && haveOutput && PrinterChannel.failure == EPIPE) return EndByBrokenPipe();
-  if (!printed && haveOutput) {
+  if (kept != 0) {
     std::fprintf(stderr, "kestrova-print: cannot write %s: %s\n", destination.c_str(),
-                 FileFailureText(PrinterChannel.failure).c_str());
+                 FileFailureText(kept).c_str());
     return 1;
   }
+  if (!printed && haveOutput && PrinterChannel.failure == EPIPE) return EndByBrokenPipe();
   if (!printed) {
-    // As the program's error box has it; a command's own message is above.
-    std::string cause = PrinterFailureText();
-    std::string end = PrinterJobEndText();
-    if (!end.empty()) cause += " The command ended with " + end + ".";
-    std::string hint = PrinterChoiceHint();
-    if (!hint.empty()) cause += " " + hint;
-    std::fprintf(stderr, "kestrova-print: printing to %s failed: %s\n", destination.c_str(),
-                 cause.c_str());
+    std::fprintf(stderr, "kestrova-print: %s\n", OutputFailureText(haveOutput, destination).c_str());
     return 1;
   }
   return 0;

@@ -99,9 +99,13 @@ int OpenStreamToFollow(const std::string& path, int& fd) {
   return error;
 }
 
-int CreateSpoolFile(int& fd) {
+std::string SpoolDirectory() {
   const char* tmp = std::getenv("TMPDIR");
-  std::string dir = tmp && *tmp ? tmp : "/tmp";
+  return tmp && *tmp ? tmp : "/tmp";
+}
+
+int CreateSpoolFile(int& fd) {
+  std::string dir = SpoolDirectory();
   fd = open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
   if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
     // A file system without nameless files: a named one, unlinked at once.
@@ -315,6 +319,78 @@ int WriteWhole(std::string path, const void* data, size_t size) {
   return 0;
 }
 }  // namespace
+
+bool ReplacementOpen(const std::string& path, FileReplacement& replacement) {
+  replacement = FileReplacement{};
+  struct stat info;
+  bool exists = stat(path.c_str(), &info) == 0;
+  if (exists ? !S_ISREG(info.st_mode) || info.st_nlink > 1 : errno != ENOENT) return false;
+  // A file the user may not write is refused by the open as it is, not replaced.
+  if (exists && faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) return false;
+  std::string target = path;
+  if (exists) {
+    char* real = realpath(path.c_str(), nullptr);
+    if (!real) return false;
+    target = real;
+    std::free(real);
+  }
+  size_t slash = target.rfind('/');
+  std::string directory = slash == std::string::npos ? "." : target.substr(0, slash + 1);
+  // A short name, so that it fits whatever the target's name.
+  std::string temporary = (directory == "." ? "./" : directory) + ".kestrova-XXXXXX";
+  int fd = mkostemp(temporary.data(), O_CLOEXEC);
+  if (fd < 0) return false;
+  mode_t mode = 0;
+  bool kept = true;
+  if (exists) {
+    mode = info.st_mode & 07777;
+    struct stat made;
+    kept = fstat(fd, &made) == 0 &&
+           ((made.st_uid == info.st_uid && made.st_gid == info.st_gid) ||
+            fchown(fd, info.st_uid, info.st_gid) == 0);
+  } else {
+    mode_t mask = umask(0);
+    umask(mask);
+    mode = 0666 & ~mask;
+  }
+  if (!kept || fchmod(fd, mode) != 0) {
+    close(fd);
+    unlink(temporary.c_str());
+    return false;
+  }
+  replacement.fd = fd;
+  replacement.temporary = temporary;
+  replacement.target = target;
+  return true;
+}
+
+int ReplacementCommit(FileReplacement& replacement) {
+  int error = fsync(replacement.fd) != 0 ? errno : 0;
+  if (close(replacement.fd) != 0 && error == 0 && errno != EINTR) error = errno;
+  replacement.fd = -1;
+  if (error == 0 && rename(replacement.temporary.c_str(), replacement.target.c_str()) != 0) {
+    error = errno;
+  }
+  if (error != 0) unlink(replacement.temporary.c_str());
+  replacement.temporary.clear();
+  NoteIoError(error, false);
+  return error;
+}
+
+void ReplacementAbandon(FileReplacement& replacement) {
+  if (replacement.fd >= 0) close(replacement.fd);
+  replacement.fd = -1;
+  if (!replacement.temporary.empty()) unlink(replacement.temporary.c_str());
+  replacement.temporary.clear();
+}
+
+int WriteToDevice(const std::string& path, const void* data, size_t size) {
+  int fd = open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  int error = fd < 0 ? errno : WriteAll(fd, static_cast<const uint8_t*>(data), size);
+  if (fd >= 0 && close(fd) != 0 && error == 0 && errno != EINTR) error = errno;
+  NoteIoError(error, false);
+  return error;
+}
 
 int WriteFileWhole(const std::string& path, const void* data, size_t size) {
   int error = path.empty() ? ENOENT : WriteWhole(path, data, size);

@@ -48,9 +48,16 @@ int OpenRegularFile(const std::string& path, int& fd);
 int OpenStreamToFollow(const std::string& path, int& fd);
 
 // A temporary file for reading back what was written to it, with no name:
-// it goes with its last descriptor. In TMPDIR, else /tmp. Returns 0 and the
+// it goes with its last descriptor. In SpoolDirectory(). Returns 0 and the
 // descriptor, or the errno (also recorded as pending).
 int CreateSpoolFile(int& fd);
+// Where temporary files go: TMPDIR, else /tmp.
+std::string SpoolDirectory();
+
+// Writes size bytes to what path names when that is no regular file (a
+// device such as /dev/full, a FIFO), as a shell's redirection would: opened
+// for writing, never created. Returns 0 or the errno (also recorded as pending).
+int WriteToDevice(const std::string& path, const void* data, size_t size);
 
 // A file as the system knows it, by device and inode: two names (hard links,
 // symbolic links) or a name and an open descriptor stand for the same file
@@ -107,6 +114,23 @@ void DropFileBeside(int fd, const std::string& temporary);
 
 // For tests: called by WriteFileWhole once its temporary file exists.
 extern void (*SaveStepHook)();
+
+// A file replaced whole or not at all by a stream of writes (a print run):
+// ReplacementOpen makes a temporary file beside path, with the old file's
+// mode, and gives its descriptor; ReplacementCommit flushes it and renames it
+// over path (0 or the errno of the failed step); ReplacementAbandon removes
+// it. ReplacementOpen is false, and the caller writes path as it is, for
+// what is no regular file (a device, a FIFO), a file the user may not write,
+// a file a rename would change (more than one link, an owner or group that
+// cannot be kept) or a directory where no temporary file can be made.
+struct FileReplacement {
+  int fd = -1;
+  std::string temporary;  // the temporary file's path
+  std::string target;     // the file it replaces, symbolic links followed
+};
+bool ReplacementOpen(const std::string& path, FileReplacement& replacement);
+int ReplacementCommit(FileReplacement& replacement);
+void ReplacementAbandon(FileReplacement& replacement);
 
 // ---- Recovery files ----
 // A slot per record that a terminal closing (SIGHUP) or SIGTERM must not lose.

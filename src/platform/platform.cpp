@@ -2,6 +2,7 @@
 // backend reads, the chosen backend's operations, and the exit path.
 #include "platform/platform.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <time.h>
 #include <unistd.h>
@@ -117,7 +118,38 @@ void SleepFor(unsigned ms) {
   }
 }
 
+namespace {
+volatile sig_atomic_t continuesSeen = 0;
+void OnContinueCounted(int) { NoteContinued(); }
+}  // namespace
+
+void NoteContinued() { continuesSeen = continuesSeen + 1; }
+unsigned ContinuesSeen() { return unsigned(continuesSeen); }
+
+void WatchContinues() {
+  struct sigaction found {};
+  sigaction(SIGCONT, nullptr, &found);
+  if (found.sa_handler != SIG_DFL || (found.sa_flags & SA_SIGINFO)) return;
+  struct sigaction count {};
+  count.sa_handler = OnContinueCounted;
+  count.sa_flags = SA_RESTART;  // nothing the program waits in is cut short
+  sigemptyset(&count.sa_mask);
+  sigaction(SIGCONT, &count, nullptr);
+}
+
 void IgnoreFileSizeSignal() { signal(SIGXFSZ, SIG_IGN); }
+
+unsigned HoldClosedStandardDescriptors() {
+  unsigned closed = 0;
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+    closed |= 1u << fd;
+    // The lowest free number is fd, the lower ones being open already.
+    int held = open("/dev/null", fd == 0 ? O_WRONLY : O_RDONLY);
+    if (held >= 0 && held != fd) close(held);
+  }
+  return closed;
+}
 
 void AddExitAction(void (*action)()) { exitActions.push_back(action); }
 

@@ -131,6 +131,12 @@ extern HeadlessCounters Headless;
 int64_t MonotonicMs();
 // Sleeps for ms milliseconds, resuming after any signal that interrupts it.
 void SleepFor(unsigned ms);
+// Times the program was continued after a stop (SIGCONT): counted by the
+// handler WatchContinues installs where SIGCONT has none, or by a handler of
+// its own that calls NoteContinued (async-signal-safe).
+void WatchContinues();
+void NoteContinued();
+unsigned ContinuesSeen();
 
 // Signals for the layers above; only the terminal backend sets up more.
 // IgnoreBrokenPipe(true) ignores SIGPIPE, so a write to a closed pipe fails
@@ -163,6 +169,12 @@ void OnTerminationSignal(void (*action)());
 // Start-up of both programs: a file size limit (ulimit -f) makes a write fail
 // with EFBIG, reported like any failed write, instead of killing the program.
 void IgnoreFileSizeSignal();
+// Start-up of the batch tool: a standard descriptor (0, 1 or 2) that is closed
+// gets /dev/null opened on it the wrong way round (0 for writing only, 1 and 2
+// for reading only), so no file the tool opens takes its number and every use
+// of it still fails with EBADF, as on the closed descriptor. Returns the
+// descriptors found closed, bit n for descriptor n.
+unsigned HoldClosedStandardDescriptors();
 
 // Exit actions run last-added first by ProgramExit, before the terminal is
 // restored. They stand for the runtime's exit procedure chain.

@@ -36,30 +36,13 @@ extern char** environ;
 unsigned PrinterTimeoutMs = 10000;
 std::string PrinterDeviceDir = "/dev";
 bool PrinterJobKeepsOutput = false;
+PrinterClockSources PrinterClock = {MonotonicMs, ContinuesSeen, SleepFor};
 
 namespace {
 
-// The time the destination has taken nothing while the program ran. Every
-// wait is counted at most for as long as it asked to wait, and none asks for
-// more than WaitSliceMs: a stop (Ctrl-Z, SIGSTOP) in the middle of one is
-// not the printer's silence, however long it lasts.
+// No wait asks for more than this: a stop in the middle of one leaves out
+// little of the silence before it.
 constexpr int WaitSliceMs = 200;
-struct SilenceClock {
-  int64_t silentMs = 0;
-  void Restart() { silentMs = 0; }
-  int64_t LeftMs() const { return int64_t(PrinterTimeoutMs) - silentMs; }
-  bool Expired() const { return LeftMs() <= 0; }
-  // The next wait: what is left, at most one slice.
-  int SliceMs() const { return int(std::clamp<int64_t>(LeftMs(), 0, WaitSliceMs)); }
-  void Count(int64_t startedMs, int askedMs) {
-    silentMs += std::clamp<int64_t>(MonotonicMs() - startedMs, 0, askedMs);
-  }
-  void Pause(int ms) {
-    int64_t started = MonotonicMs();
-    SleepFor(unsigned(ms));
-    Count(started, ms);
-  }
-};
 
 // The job of the run in progress, for PrinterKillJob from a signal handler.
 volatile pid_t runningJob = -1;
@@ -218,67 +201,54 @@ int Unread(int fd) {
   return ioctl(fd, FIONREAD, &unread) == 0 ? unread : 0;
 }
 
-// Before its input ends, the job must read every byte: once the pipe is
-// closed, bytes left in it would be lost without a word. Returns 0 when the
-// pipe is empty; ETIMEDOUT when the command took nothing for the time-out;
-// EPIPE, or PrinterCommandFailed for a failed status, when it ended without
-// reading them (then reaped is set).
-int AwaitJobRead(pid_t pid, int fd, bool& reaped) {
-  SilenceClock clock;
-  int before = Unread(fd);
-  while (before > 0) {
-    int status = 0;
-    pid_t done = waitpid(pid, &status, WNOHANG);
-    if (done == pid) {
-      reaped = true;
-      return JobStatus(status) ? PrinterCommandFailed : EPIPE;
-    }
-    if (clock.Expired()) return ETIMEDOUT;
-    clock.Pause(5);
-    int now = Unread(fd);
-    if (now < before) clock.Restart();
-    before = now;
-  }
-  return 0;
+// A read end of the job's pipe, from its write end, for Unread once the write
+// end is closed: -1 where /proc cannot give one. Opened only then, as a
+// reader of the program's own would keep the pipe from breaking while a
+// command that went away is still being written to.
+int WatchPipe(int writeEnd) {
+  std::string path = "/proc/self/fd/" + std::to_string(writeEnd);
+  return open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
 }
 
-// Ends the job's input and collects its exit status. A job whose writes
-// failed, or that left part of the job unread, is given up on and killed
-// with everything it started. One that read every byte is given the time-out
-// to report a failure; still running then, it is left to finish in its own
-// process group and the run counts as sent.
+// Ends the job's input at once and collects its exit status. A job whose
+// writes failed is given up on and killed with everything it started. One
+// that ends within the time-out has failed when its status says so or when
+// it left part of the job unread in the pipe (EPIPE: the output closed
+// early). One still running then, however slow it was to start reading, is
+// left to finish in its own process group and the run counts as sent.
 int FinishJob() {
   pid_t pid = dest.job;
   dest.job = -1;
-  bool reaped = false;
-  int error = 0;
-  if (pid >= 0 && dest.fd >= 0 && !dest.broken) {
-    error = AwaitJobRead(pid, dest.fd, reaped);
-    if (error) dest.broken = true;
-  }
+  int watch = pid >= 0 && dest.fd >= 0 && !dest.broken ? WatchPipe(dest.fd) : -1;
   if (dest.fd >= 0) close(dest.fd);
   dest.fd = -1;
   dest.ownsFd = false;
-  if (pid < 0) return 0;
   struct JobEnd {
+    pid_t pid;
+    int watch;
     ~JobEnd() {
+      if (watch >= 0) close(watch);
+      if (pid < 0) return;
       runningJob = -1;
       CollectJobErrors();
     }
-  } jobEnd;
+  } jobEnd{pid, watch};
+  if (pid < 0) return 0;
   int status = 0;
   if (dest.broken) {
     KillJob(pid);
-    if (!reaped) {
-      while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-      }
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
-    return error ? error : JobStatus(status);
+    return JobStatus(status);
   }
-  SilenceClock clock;
+  PrinterSilence clock;
   for (;;) {
     pid_t done = waitpid(pid, &status, WNOHANG);
-    if (done == pid) return JobStatus(status);
+    if (done == pid) {
+      int ended = JobStatus(status);
+      if (watch >= 0 && Unread(watch) > 0) return ended ? PrinterCommandFailed : EPIPE;
+      return ended;
+    }
     if (done < 0 && errno != EINTR) return ECHILD;
     if (clock.Expired()) {
       detachedJobs.push_back(pid);
@@ -290,21 +260,20 @@ int FinishJob() {
 
 // Waits until fd can take bytes. Returns 0, ETIMEDOUT when the destination has
 // been silent for the time-out, or the poll error.
-int WaitWritable(int fd, SilenceClock& clock) {
+int WaitWritable(int fd, PrinterSilence& clock) {
   for (;;) {
     if (clock.Expired()) return ETIMEDOUT;
     pollfd entry{fd, POLLOUT, 0};
     int asked = clock.SliceMs();
-    int64_t started = MonotonicMs();
     int ready = poll(&entry, 1, asked);
-    clock.Count(started, asked);
+    clock.Count(asked);
     if (ready > 0) return 0;  // writable, or an error the write will report
     if (ready < 0 && errno != EINTR) return errno;
   }
 }
 
 int WriteAll(int fd, const uint8_t* data, size_t size, bool shared) {
-  SilenceClock clock;
+  PrinterSilence clock;
   bool stalled = false;
   while (size > 0) {
     if (shared) {
@@ -337,6 +306,29 @@ int WriteAll(int fd, const uint8_t* data, size_t size, bool shared) {
 }
 
 }  // namespace
+
+void PrinterSilence::Restart() {
+  silentMs = 0;
+  markMs = PrinterClock.nowMs();
+  continuesAtMark = PrinterClock.continues();
+}
+
+int PrinterSilence::SliceMs() const { return int(std::clamp<int64_t>(LeftMs(), 0, WaitSliceMs)); }
+
+void PrinterSilence::Count(int askedMs) {
+  int64_t now = PrinterClock.nowMs();
+  unsigned continues = PrinterClock.continues();
+  int64_t gap = now - markMs;
+  bool stopped = continues != continuesAtMark || gap > askedMs + PrinterStopGapMs;
+  if (!stopped && gap > 0) silentMs += gap;
+  markMs = now;
+  continuesAtMark = continues;
+}
+
+void PrinterSilence::Pause(int ms) {
+  PrinterClock.sleepMs(unsigned(ms));
+  Count(ms);
+}
 
 void PrinterAbandonRun() { dest.broken = true; }
 
@@ -376,6 +368,8 @@ void PrinterChooseDestination() {
 namespace {
 // Closes the destination in use and starts a new one of the kind given.
 void UseDestination(TargetKind kind, const std::string& target) {
+  // A stop while the printer is waited for is none of its silence.
+  WatchContinues();
   PrinterClose();
   dest = PrinterDestination{};
   dest.chosen = true;

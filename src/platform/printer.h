@@ -9,18 +9,20 @@
 // batch tool may point it at a file or at standard output. "|" with no
 // command is no printer.
 //
-// A job command must read every byte of its run: one that leaves bytes unread
-// when it ends, or takes nothing for the time-out, has failed and is killed
-// with everything it started. One that has read the whole job is given the
-// time-out to report a failure through its exit status; one still running
-// then is left running and the run counts as sent. Its status is collected at
-// the next print or at the end, without waiting and without killing it.
+// A job command must read every byte of its run: one that takes nothing for
+// the time-out while bytes wait to go into its pipe has failed and is killed
+// with everything it started. Its input is closed as soon as the run has
+// handed it every byte; it is then given the time-out to end, and one that
+// does has failed when its status says so or when it left bytes unread in
+// the pipe. One still running then, even one that has not begun to read, is
+// left running and the run counts as sent. Its status is collected at the
+// next print or at the end, without waiting and without killing it.
 //
 // Bytes pass unaltered. Every failed step returns an errno value (or one of
 // the codes below) and is recorded through NoteIoError (files.h) as a device
 // error, so the device-error capture sees it. A destination that takes nothing
 // for PrinterTimeoutMs of the program's running time (a stop with Ctrl-Z does
-// not count) fails with ETIMEDOUT.
+// not count: see PrinterSilence) fails with ETIMEDOUT.
 #pragma once
 
 #include <cstddef>
@@ -37,6 +39,35 @@ constexpr int PrinterNoCommand = 0x10002;
 
 // Milliseconds of running time a write may go without progress before it fails.
 extern unsigned PrinterTimeoutMs;
+
+// The time a destination has taken nothing: wall time from mark to mark
+// (each wait, each pause), all of it however late a wait returns on a loaded
+// machine, but for a gap that a stop explains: a SIGCONT seen since the last
+// mark, or a gap longer than the wait asked by more than PrinterStopGapMs.
+constexpr int64_t PrinterStopGapMs = 5000;
+struct PrinterClockSources {
+  int64_t (*nowMs)();
+  unsigned (*continues)();
+  void (*sleepMs)(unsigned ms);
+};
+// The monotonic clock, ContinuesSeen and SleepFor; tests put in their own.
+extern PrinterClockSources PrinterClock;
+struct PrinterSilence {
+  int64_t silentMs = 0;
+  int64_t markMs = 0;
+  unsigned continuesAtMark = 0;
+  PrinterSilence() { Restart(); }
+  // Progress: nothing silent, the mark now.
+  void Restart();
+  int64_t LeftMs() const { return int64_t(PrinterTimeoutMs) - silentMs; }
+  bool Expired() const { return LeftMs() <= 0; }
+  // The next wait: what is left, at most a fifth of a second.
+  int SliceMs() const;
+  // After a wait that asked for askedMs: the time since the last mark.
+  void Count(int askedMs);
+  // Waits ms and counts it.
+  void Pause(int ms);
+};
 // The directory whose paths are devices: /dev (tests point it elsewhere).
 extern std::string PrinterDeviceDir;
 // Whether a path names something inside PrinterDeviceDir, by the path alone.

@@ -239,6 +239,7 @@ void OnResize(int) {
   Wake();
 }
 void OnContinue(int) {
+  NoteContinued();
   pendingResume = 1;
   Wake();
 }

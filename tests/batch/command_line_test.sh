@@ -38,7 +38,10 @@ kestrova-print | 0 | pipe | ^kestrova-print \(Kestrova\) [0-9.]+$ | - | -Vh
 kestrova-print | 2 | pipe | - | ^kestrova-print: option .--preview. takes no value$ | --preview=yes lot.lbl
 kestrova-print | 2 | pipe | - | ^kestrova-print: option .-o. needs a file name$ | lot.lbl -o
 kestrova-print | 2 | pipe | - | ^kestrova-print: option .--merge. needs a file name$ | lot.lbl --merge
-kestrova-print | 2 | pipe | - | ^kestrova-print: --count needs a whole number | --count=x lot.lbl
+kestrova-print | 2 | pipe | - | ^kestrova-print: --count takes a whole number from 0 to 65535, not x$ | --count=x lot.lbl
+kestrova-print | 2 | pipe | - | ^kestrova-print: --copies takes a whole number from 1 to 9999, not 0$ | --copies 0 lot.lbl
+kestrova-print | 2 | pipe | - | ^kestrova-print: --rows takes a whole number of 0 or more, not -1$ | --preview --rows -1 lot.lbl
+kestrova-print | 2 | pipe | - | ^kestrova-print: --count does not go with --merge | --count 2 --merge list.csv lot.lbl
 kestrova-print | 2 | pipe | - | ^kestrova-print: no label file given$ | -o -
 kestrova-print | 0 | pipe | ^Lot 007 | - | lot.lbl -o -
 kestrova-print | 0 | pipe | ^Lot 007 | - | lot.lbl --output=-

@@ -1,9 +1,11 @@
 # kestrova-print to job commands that do not take the job, and signals that
 # end the tool in the middle of a job: an empty command is no printer; a
-# command that leaves part of the job unread has failed and is killed with
-# its process group; every signal that ends the tool kills the job's group
-# first, so a half-sent job never prints; a signal ignored when the tool
-# started (nohup) stays ignored and the job prints whole.
+# command that leaves part of the job unread has failed, and one that takes
+# nothing of a job larger than its pipe is killed with its process group; one
+# that begins to read only after the time-out prints all the same; every
+# signal that ends the tool kills the job's group first, so a half-sent job
+# never prints; a signal ignored when the tool started (nohup) stays ignored
+# and the job prints whole.
 set -u
 TT_BUILD=$(cd "$1" && pwd)
 bin=$TT_BUILD/kestrova-print
@@ -23,6 +25,12 @@ for n in $(seq 1 15); do printf '\012\033ABCDEFGHI'; done > codes.prn
 
 # Polls for up to 10 s.
 waitfor() { local i; for i in $(seq 1 200); do "$@" && return 0; sleep 0.05; done; return 1; }
+
+# A command that begins to read after the tool's 10 s time-out: its input is
+# closed at once and it is left to finish, so the job prints whole. Run
+# beside the rest, and checked at the end.
+KESTROVA_PRINTER='|sleep 12; cat > late.part; mv late.part late.got' "$bin" small.lbl codes.prn 2> late.err &
+late=$!
 group_gone() { ! kill -0 -- "-$(cat job.pid)" 2>/dev/null; }
 
 # Commands that take nothing, or not all: exit 1 and the cause. The job
@@ -38,8 +46,14 @@ done <<'EOF'
 |   |No such printer: KESTROVA_PRINTER has no command after "|".
 |exit 0|The printer output was closed early.
 |exit 3|Print command failed.
-|echo $$ > job.pid; sleep 30; cat > got|Printer not ready.
 EOF
+
+# A command that takes nothing of a job its pipe cannot hold: not ready, and
+# killed with its group before it could print.
+rm -f job.pid got
+KESTROVA_PRINTER='|echo $$ > job.pid; sleep 30; cat > got' "$bin" big.lbl codes.prn 2> err.txt; rc=$?
+[ "$rc" = 1 ] && grep -qF "Printer not ready." err.txt || { fail "a command that never read: exit $rc"; cat err.txt; }
+waitfor group_gone || fail "a command that never read: its process group is still there"
 [ ! -f got ] || fail "the command that never read printed anyway"
 
 # A command that reads the job late, but reads it all, has printed it.
@@ -73,6 +87,11 @@ wait "$pid"; rc=$?
 [ "$rc" = 0 ] || fail "nohup: SIGHUP ended the tool ($rc)"
 cmp -s got big.out || fail "nohup: the job differs from the print"
 set +m
+
+wait "$late"; rc=$?
+[ "$rc" = 0 ] || { fail "a command slow to start reading: exit $rc"; cat late.err; }
+for _ in $(seq 1 300); do [ -f late.got ] && break; sleep 0.1; done
+cmp -s late.got small.out || fail "a command slow to start reading did not print the job"
 
 [ "$failed" = 0 ] && echo ok
 exit "$failed"

@@ -58,13 +58,16 @@ printf 'Ada\nBob\n' > names.csv
 grep -q '^Box 41' preview.txt && grep -q '^to: Ada' preview.txt && grep -q '^Box 42' preview.txt &&
   grep -q '^to: Bob' preview.txt || { fail "the script's label printed"; cat -A preview.txt; }
 
-# Bad texts: WHAT@TEXT (printf)@the message. Exit 1, one line naming the line,
-# and the output file left as it was.
+# Bad texts: WHAT@TEXT (printf)@the message. Exit 1, one line naming the line
+# (the text's own words in it with control bytes and bytes that are not UTF-8
+# escaped), and the output file left as it was.
 bad_cases=(
   "a height out of range@label definition\\n\\nHeight of labels: 15\\n@bad.txt: line 3: Height of labels takes a whole number from 1 to 14"
   "a run past the width@label definition\\nline 1: \"\"\\n  Reset 40\\n@bad.txt: line 3: column 40 is past the label's width of 35"
   "a code too long@printer definition\\nReset Printer: 1 2 3 4 5 6 7 8 9 10 11\\n@bad.txt: line 2: a code holds at most 10 bytes"
   "no kind@Number of labels: 3\\n@bad.txt: line 1: the text begins with"
+  "a terminal's title in a name@label definition\\nx\\033]0;owned\\007: 1\\n@bad.txt: line 2: unknown statement \"x\\x1B]0;owned\\x07\""
+  "a screen clear and Latin-1 in a code@printer definition\\nReset Printer: 1 \\033[2J\\351\\n@bad.txt: line 2: \"\\x1B[2J\\xE9\" is no byte"
 )
 echo old > out.lbl
 for case in "${bad_cases[@]}"; do

@@ -49,13 +49,14 @@ cp lot.lbl copy.lbl
 # "x" (2 bytes each); each label is 171 bytes, so the job's pipe is full long
 # before the second reading reaches its second 64 KB: the job command changes
 # the list before it takes a byte, and the change lies ahead of that reading.
-# WHAT@the change@the message. Nothing is printed: the job is killed.
+# WHAT@the change@the message, with the line of the first record that
+# differs. Nothing is printed: the job is killed.
 label wide.lbl '\001\000\001\001\106\000\143\000\000\000\000\000' '\001'
 changed_list_cases=(
   "cut short@truncate -s 1000 big.csv@line 32768: the list changed while printing"
   "a byte made invalid@printf '\\377' | dd of=big.csv bs=1 seek=100000 conv=notrunc status=none@line 50001: the list changed while printing: text that is not UTF-8"
   "a record added@printf 'y\\n' >> big.csv@line 60001: the list changed while printing: more records than before"
-  "a value changed@printf 'z' | dd of=big.csv bs=1 seek=100000 conv=notrunc status=none@line 60000: the list changed while printing"
+  "a value changed@printf 'z' | dd of=big.csv bs=1 seek=100000 conv=notrunc status=none@line 50001: the list changed while printing"
 )
 for case in "${changed_list_cases[@]}"; do
   IFS='@' read -r what change message <<< "$case"
@@ -68,6 +69,25 @@ for case in "${changed_list_cases[@]}"; do
     { fail "list $what: message"; cat err.txt; }
   [ ! -e printed ] || fail "list $what: the job was not killed"
 done
+# Into a file, the run stops at the first record that changed, with its line,
+# and the old output stays whole: the run went to a temporary file beside it,
+# removed. The tool stops itself between the readings (a test hook) while
+# the third record changes.
+printf 'a\nb\nc\nd\n' > middle.csv
+echo old > out.prn
+KESTROVA_TEST_STOP_BETWEEN_READINGS=1 "$bin" -o out.prn --merge middle.csv lot.lbl 2> err.txt &
+tool=$!
+stopped() { [ "$(sed 's/.*) //' "/proc/$tool/stat" 2> /dev/null | cut -c1)" = T ]; }
+for _ in $(seq 1 200); do stopped && break; sleep 0.05; done
+stopped || fail "the tool did not stop between the readings"
+printf 'X' | dd of=middle.csv bs=1 seek=4 conv=notrunc status=none
+kill -CONT "$tool"
+wait "$tool"; rc=$?
+[ "$rc" = 1 ] || fail "a list changed in its middle: exit code $rc"
+[ "$(wc -l < err.txt)" = 1 ] && grep -qxF "kestrova-print: middle.csv: line 3: the list changed while printing" err.txt ||
+  { fail "a list changed in its middle: message"; cat err.txt; }
+[ "$(cat out.prn)" = old ] || fail "a list changed in its middle: the old output is not whole"
+[ -z "$(find . -name '.kestrova-*')" ] || fail "a list changed in its middle: a temporary file was left"
 # Unchanged, the same run prints every label.
 yes x | head -n 60000 > big.csv
 KESTROVA_PRINTER="|cat > job.prn && touch printed" "$bin" --merge big.csv wide.lbl; rc=$?

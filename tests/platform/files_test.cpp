@@ -180,4 +180,31 @@ TEST(FileNames, CaseReuseFoldsLatinLettersAndSkipsDirectoriesWhenAsked) {
   EXPECT_EQ(FindNameAnyCase(".", "DEFAULT.PRN", true), "Default.prn");
 }
 
+// A print run into a file: the old file stays as it was until the commit; an
+// abandoned run leaves no temporary file; the mode is kept; what a rename
+// would change (a device, a second link) is written as it is.
+TEST_F(FileSaves, AReplacementChangesTheFileOnlyWhenCommitted) {
+  Write("out.prn", "old");
+  ASSERT_EQ(chmod("out.prn", 0640), 0);
+  FileReplacement replacement;
+  ASSERT_TRUE(ReplacementOpen("out.prn", replacement));
+  ASSERT_EQ(write(replacement.fd, "half", 4), 4);
+  ReplacementAbandon(replacement);
+  EXPECT_EQ(Contents("out.prn"), "old");
+  EXPECT_EQ(DirectoryListing(), std::vector<std::string>{"out.prn"});
+  ASSERT_TRUE(ReplacementOpen("out.prn", replacement));
+  ASSERT_EQ(write(replacement.fd, "whole", 5), 5);
+  EXPECT_EQ(Contents("out.prn"), "old") << "before the commit";
+  EXPECT_EQ(ReplacementCommit(replacement), 0);
+  EXPECT_EQ(Contents("out.prn"), "whole");
+  EXPECT_EQ(Stat("out.prn").st_mode & 07777, 0640u);
+  EXPECT_EQ(DirectoryListing(), std::vector<std::string>{"out.prn"});
+  ASSERT_TRUE(ReplacementOpen("new.prn", replacement)) << "a file not there yet";
+  EXPECT_EQ(ReplacementCommit(replacement), 0);
+  EXPECT_EQ(Contents("new.prn"), "");
+  ASSERT_EQ(link("out.prn", "other.prn"), 0);
+  EXPECT_FALSE(ReplacementOpen("out.prn", replacement)) << "a second link";
+  EXPECT_FALSE(ReplacementOpen("/dev/null", replacement)) << "a device";
+}
+
 }  // namespace

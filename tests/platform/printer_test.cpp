@@ -135,4 +135,48 @@ TEST_F(PrinterDestinationTest, InheritedDescriptorIsWrittenWholeToASlowReader) {
   EXPECT_EQ(received.size(), big.size());
 }
 
+// The silence clock on a fake time source: waits that return late count in
+// full; a gap that a stop explains (a SIGCONT seen, or a gap far longer than
+// the wait asked) counts not at all; progress starts it again.
+int64_t fakeNowMs = 0;
+unsigned fakeContinues = 0;
+
+TEST(PrinterSilenceTest, CountsWallTimeButNotAStop) {
+  PrinterClockSources savedSources = PrinterClock;
+  unsigned savedTimeout = PrinterTimeoutMs;
+  PrinterClock = {[] { return fakeNowMs; }, [] { return fakeContinues; },
+                  [](unsigned ms) { fakeNowMs += ms; }};
+  PrinterTimeoutMs = 10000;
+  fakeNowMs = 5000;
+  struct Step {
+    const char* what;
+    int64_t takesMs;  // wall time until the wait returns
+    int askedMs;
+    bool continued;   // a SIGCONT came meanwhile
+    int64_t silentMs; // the count after it
+  } steps[] = {
+      {"a wait as asked", 200, 200, false, 200},
+      {"a wait that overran on a loaded machine", 1500, 200, false, 1700},
+      {"an overrun up to the stop gap", 200 + PrinterStopGapMs, 200, false, 1900 + PrinterStopGapMs},
+      {"a stop, continued", 60000, 200, true, 1900 + PrinterStopGapMs},
+      {"a stop past the gap, no SIGCONT seen", 201 + PrinterStopGapMs, 200, false, 1900 + PrinterStopGapMs},
+      {"waits late again", 3100, 200, false, 5000 + PrinterStopGapMs},
+  };
+  PrinterSilence clock;
+  for (const Step& step : steps) {
+    fakeNowMs += step.takesMs;
+    if (step.continued) ++fakeContinues;
+    clock.Count(step.askedMs);
+    EXPECT_EQ(clock.silentMs, step.silentMs) << step.what;
+  }
+  EXPECT_TRUE(clock.Expired()) << "10 s of wall time without the stops";
+  clock.Restart();
+  EXPECT_EQ(clock.LeftMs(), 10000);
+  clock.Pause(10);
+  EXPECT_EQ(clock.silentMs, 10) << "a pause counts";
+  EXPECT_EQ(clock.SliceMs(), 200) << "no wait asks for more than a slice";
+  PrinterClock = savedSources;
+  PrinterTimeoutMs = savedTimeout;
+}
+
 }  // namespace

@@ -246,6 +246,38 @@ TEST_F(ChannelTest, SlowJobIsLeftToFinishAndCollectedLater) {
   EXPECT_EQ(ReadAll("/proc/" + pid + "/stat"), "") << "job " << pid << " was not collected";
 }
 
+// A job that fits the pipe: the command that ends without reading it all has
+// failed, whatever its status says.
+TEST_F(ChannelTest, JobLeftUnreadInThePipeFails) {
+  struct Case {
+    const char* command;
+    const char* cause;
+  } cases[] = {
+      {"exit 0", "The printer output was closed early."},
+      {"head -c 2 > /dev/null", "The printer output was closed early."},
+      {"exit 3", "Print command failed."},
+      {"cat > /dev/null", ""},
+  };
+  for (const Case& c : cases) {
+    PrinterUseCommand(c.command);
+    OpenPrinterChannel();
+    Run("label");
+    EXPECT_EQ(PrinterFailureText(), c.cause) << c.command;
+  }
+}
+
+// A command that begins to read only after the time-out still gets the whole
+// job: its input is closed at once and it is left to finish on its own.
+TEST_F(ChannelTest, CommandSlowToStartReadingStillPrints) {
+  std::string path = dir + "/late.prn";
+  PrinterUseCommand("sleep 1; cat > '" + path + ".part'; mv '" + path + ".part' '" + path + "'");
+  OpenPrinterChannel();
+  Run("label");
+  EXPECT_FALSE(PrinterChannel.PrinterFailed) << PrinterFailureText();
+  for (int attempt = 0; attempt < 1000 && ReadAll(path).empty(); ++attempt) usleep(10000);
+  EXPECT_EQ(ReadAll(path), "label\r\n");
+}
+
 TEST_F(ChannelTest, SlowReaderGetsEveryByte) {
   std::string path = dir + "/slow.prn";
   PrinterTimeoutMs = 5000;

@@ -1,7 +1,8 @@
 # Printer destinations the program must not trust blindly: a file is opened
 # for each print run, so one moved or removed since is not printed into
-# unseen; "|" with no command is no printer; a job command that never reads
-# its job has failed (after the 10 s time-out) and is killed with its group.
+# unseen; "|" with no command is no printer; a job command slow to start
+# reading still prints; one that never reads a job larger than its pipe has
+# failed (after the 10 s time-out) and is killed with its group.
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/label_files.sh"
 
@@ -48,10 +49,25 @@ for empty in '|' '|  '; do
   end_by_keys
 done
 
-# The job writes its process group to job.pid.
+# A command that begins to read only after the 10 s time-out: its input was
+# closed at once and it is left to finish, so the job prints whole.
+start '|sleep 12; cat > late.part; mv late.part late.prn'
+tt_keys F4
+expect_file late.prn "a command slow to start reading"
+tt_not_shows "Printer not ready." || { echo "FAIL: a command slow to start reading failed"; TT_FAILED=1; }
+end_by_keys
+
+# The job writes its process group to job.pid. With codes of 10 bytes at
+# every cell (DEFAULT.PRN, loaded at start) the label prints about 1.3 MB, far
+# more than a pipe holds.
 group_gone() { ! kill -0 -- "-$(cat job.pid)" 2>/dev/null; }
-rm -f job.pid
-start '|echo $$ > job.pid; sleep 30; cat > got'
+rm -f job.pid small.lbl
+busy_label big.lbl '\050\000\015\010\043\000\000\000\001\000\000\000'
+for _ in $(seq 1 15); do printf '\012\033ABCDEFGHI'; done > DEFAULT.PRN
+export KESTROVA_PRINTER='|echo $$ > job.pid; sleep 30; cat > got'
+tt_start "'$TT_BUILD/kestrova'"
+tt_wait_for "Version 5.01."
+tt_load_label 40
 tt_keys F4
 tt_wait_for "Printer not ready."
 tt_poll group_gone || { echo "FAIL: the command that never read was left running"; TT_FAILED=1; kill -9 -- "-$(cat job.pid)"; }
