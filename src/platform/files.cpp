@@ -472,7 +472,7 @@ struct EmergencySlot {
   // between them when the plain name is taken.
   char stem[1024] = {};
   char extension[16] = {};
-  const uint8_t* record = nullptr;
+  const void* (*image)() = nullptr;
   bool (*differs)() = nullptr;
   size_t size = 0;
   volatile sig_atomic_t changed = 0;
@@ -525,7 +525,7 @@ bool WriteNewFile(const char* name, const uint8_t* data, size_t size, bool& take
 }  // namespace
 
 void ArmEmergencySave(int slot, const std::string& stem, const std::string& extension,
-                      const void* record, size_t size, bool (*differs)()) {
+                      const void* (*image)(), size_t size, bool (*differs)()) {
   if (slot < 0 || slot >= EmergencySlotCount) return;
   SlotUpdate update;
   EmergencySlot& target = emergencySlots[slot];
@@ -534,7 +534,7 @@ void ArmEmergencySave(int slot, const std::string& stem, const std::string& exte
   Append(target.stem, sizeof target.stem, at, stem.c_str());
   at = 0;
   Append(target.extension, sizeof target.extension, at, extension.c_str());
-  target.record = static_cast<const uint8_t*>(record);
+  target.image = image;
   target.differs = differs;
   target.size = size;
 }
@@ -546,9 +546,10 @@ void SetEmergencyChanged(int slot, bool changed) {
 void RunEmergencySaves() {
   int saved = errno;
   for (EmergencySlot& slot : emergencySlots) {
-    if (!slot.record || slot.stem[0] == 0) continue;
+    if (!slot.image || slot.stem[0] == 0) continue;
     bool changed = slot.changed || !slot.differs || slot.differs();
     if (!changed) continue;
+    const uint8_t* record = static_cast<const uint8_t*>(slot.image());
     // NAME.save.lbl, then NAME.save1.lbl ... NAME.save99.lbl: never over a file.
     for (int number = 0; number < 100; ++number) {
       char name[1100];
@@ -565,7 +566,7 @@ void RunEmergencySaves() {
       Append(name, sizeof name, at, slot.extension);
       if (at < TextLength(slot.stem) + TextLength(slot.extension)) break;
       bool taken = false;
-      if (WriteNewFile(name, slot.record, slot.size, taken) || !taken) break;
+      if (WriteNewFile(name, record, slot.size, taken) || !taken) break;
     }
   }
   errno = saved;

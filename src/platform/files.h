@@ -89,13 +89,14 @@ extern void (*SaveStepHook)();
 // A slot per record that a terminal closing (SIGHUP) or SIGTERM must not lose.
 // RunEmergencySaves, called from the handler of those signals, writes each
 // armed slot that was marked changed, or whose differs() says its record
-// changed (it must be async-signal-safe), to a new file "<stem><ext>" in the current directory ("<stem>1<ext>"
-// ... when that name is taken): created exclusively, so it never replaces a
-// file. Everything it needs is prepared by ArmEmergencySave; it uses only
-// open, write, fsync, close and unlink.
+// changed, the size bytes image() gives (both must be async-signal-safe), to
+// a new file "<stem><ext>" in the current directory ("<stem>1<ext>" ... when
+// that name is taken): created exclusively, so it never replaces a file.
+// Everything it needs is prepared by ArmEmergencySave; it uses only open,
+// write, fsync, close and unlink.
 constexpr int EmergencySlotCount = 2;
 void ArmEmergencySave(int slot, const std::string& stem, const std::string& extension,
-                      const void* record, size_t size, bool (*differs)());
+                      const void* (*image)(), size_t size, bool (*differs)());
 void SetEmergencyChanged(int slot, bool changed);
 void RunEmergencySaves();
 // True for a recovery file's name: "<name>.save<digits>.lbl" or ".prn".

@@ -3,7 +3,9 @@
 // buffer first so that a failed or refused load leaves the record untouched.
 #include "settings/settings.h"
 
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -78,8 +80,29 @@ bool PrinterCodesDiffer(const PrinterCodesRecord& a, const PrinterCodesRecord& b
   return false;
 }
 
-bool LabelDiffers() { return LabelsDiffer(LabelDefinition, labelUnchanged); }
-bool PrinterDiffers() { return PrinterCodesDiffer(PrinterCodes, printerUnchanged); }
+// The work as F3 would save it while a field is still being typed (kept by
+// KeepTypedLabel/KeepTypedPrinter), which a recovery file and the changes
+// check take instead of the record. The flag is cleared before a copy and set
+// after it, so a signal in between sees the record.
+LabelDefinitionRecord labelPending;
+PrinterCodesRecord printerPending;
+volatile sig_atomic_t labelPendingKept = 0, printerPendingKept = 0;
+// The printer image a recovery file writes, trimmed as F3 trims it.
+PrinterCodesRecord printerEmergency;
+
+const LabelDefinitionRecord& LabelWork() { return labelPendingKept ? labelPending : LabelDefinition; }
+const PrinterCodesRecord& PrinterWork() { return printerPendingKept ? printerPending : PrinterCodes; }
+
+bool LabelDiffers() { return LabelsDiffer(LabelWork(), labelUnchanged); }
+bool PrinterDiffers() { return PrinterCodesDiffer(PrinterWork(), printerUnchanged); }
+
+// The images a recovery file writes; only copies, so a signal handler may ask.
+const void* LabelImage() { return &LabelWork(); }
+const void* PrinterImage() {
+  printerEmergency = PrinterWork();
+  TrimPrinterCodes(printerEmergency);
+  return &printerEmergency;
+}
 
 // The recovery file's stem: the remembered file's name without its extension
 // and ".save", in the current directory.
@@ -105,12 +128,12 @@ void MarkRecordUnchanged(SettingsRecord which) {
   if (which == SettingsRecord::Label) {
     labelUnchanged = LabelDefinition;
     labelChanged = false;
-    ArmEmergencySave(Slot(which), RecoveryStem(LabelFileName, "label"), ".lbl", &LabelDefinition,
+    ArmEmergencySave(Slot(which), RecoveryStem(LabelFileName, "label"), ".lbl", LabelImage,
                      sizeof LabelDefinition, LabelDiffers);
   } else {
     printerUnchanged = PrinterCodes;
     printerChanged = false;
-    ArmEmergencySave(Slot(which), RecoveryStem(PrinterFileName, "printer"), ".prn", &PrinterCodes,
+    ArmEmergencySave(Slot(which), RecoveryStem(PrinterFileName, "printer"), ".prn", PrinterImage,
                      sizeof PrinterCodes, PrinterDiffers);
   }
   SetEmergencyChanged(Slot(which), false);
@@ -127,6 +150,27 @@ bool NoteRecordChanges(SettingsRecord which, bool edited) {
 }
 
 bool RecordChanged(SettingsRecord which) { return NoteRecordChanges(which); }
+
+void KeepTypedLabel(const LabelDefinitionRecord& image) {
+  labelPendingKept = 0;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  labelPending = image;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  labelPendingKept = 1;
+}
+
+void KeepTypedPrinter(const PrinterCodesRecord& image) {
+  printerPendingKept = 0;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  printerPending = image;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  printerPendingKept = 1;
+}
+
+void DropTypedWork() {
+  labelPendingKept = 0;
+  printerPendingKept = 0;
+}
 
 void ResetSettings() {
   LabelFileName.clear();

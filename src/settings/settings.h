@@ -169,7 +169,9 @@ void DefaultLabelDefinition(LabelDefinitionRecord& label);
 // still counts. A terminal that closes (SIGHUP) or SIGTERM writes a changed
 // record to a recovery file "<name>.save.lbl" / ".prn" in the current
 // directory (<name> from the remembered file, else "label" / "printer"),
-// never over an existing file (see ArmEmergencySave).
+// never over an existing file (see ArmEmergencySave). The file holds what F3
+// would save at that moment: the text being typed included, the printer codes
+// trimmed.
 enum class SettingsRecord { Label, Printer };
 // The record as it now stands becomes the unchanged one.
 void MarkRecordUnchanged(SettingsRecord which);
@@ -177,6 +179,12 @@ void MarkRecordUnchanged(SettingsRecord which);
 // edited says an entry field of it was changed. Returns whether it is changed.
 bool NoteRecordChanges(SettingsRecord which, bool edited = false);
 bool RecordChanged(SettingsRecord which);
+// The work being typed: the record as F3 would save it this moment, with a
+// field's text not yet left. A recovery file and the changes check see it
+// instead of the record until DropTypedWork (the screen's edit returned).
+void KeepTypedLabel(const LabelDefinitionRecord& image);
+void KeepTypedPrinter(const PrinterCodesRecord& image);
+void DropTypedWork();
 // The record a settings file dialog was given, when it is one of the two.
 bool SettingsRecordOf(const void* record, SettingsRecord& which);
 // Recomputes every CodeLength: trailing zero code bytes are dropped.

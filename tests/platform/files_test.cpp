@@ -129,10 +129,11 @@ TEST_F(FileSaves, AnEndingSignalDuringASaveLeavesNoTemporaryFile) {
 uint8_t record[5] = {'l', 'a', 'b', 'e', 'l'};
 bool recordDiffers = false;
 bool RecordDiffers() { return recordDiffers; }
+const void* RecordImage() { return record; }
 
 TEST_F(FileSaves, RecoveryFilesAreNewFilesOnly) {
   Write("ship.save.lbl", "the user's own");
-  ArmEmergencySave(0, "ship.save", ".lbl", record, sizeof record, RecordDiffers);
+  ArmEmergencySave(0, "ship.save", ".lbl", RecordImage, sizeof record, RecordDiffers);
   recordDiffers = false;
   SetEmergencyChanged(0, false);
   RunEmergencySaves();
@@ -150,7 +151,7 @@ TEST_F(FileSaves, RecoveryFilesAreNewFilesOnly) {
   EXPECT_EQ(Contents("ship.save3.lbl"), "label");
   // A link under the name is never followed.
   ASSERT_EQ(symlink("elsewhere.lbl", "x.save.lbl"), 0);
-  ArmEmergencySave(0, "x.save", ".lbl", record, sizeof record, RecordDiffers);
+  ArmEmergencySave(0, "x.save", ".lbl", RecordImage, sizeof record, RecordDiffers);
   SetEmergencyChanged(0, true);
   RunEmergencySaves();
   EXPECT_EQ(Contents("x.save1.lbl"), "label");
