@@ -3,6 +3,7 @@
 // inner row is 39 cells, columns 21 to 59 of row 12, wider for a long name.
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,8 @@ constexpr int SaveInnerWidth = 39;
 constexpr std::string_view SavePrompt = "Enter Filename to save: ";
 constexpr int SaveFieldWidth = 8;
 constexpr int SaveFieldRoom = 8;
+// The field scrolls past its width and holds a path of any length Linux takes.
+constexpr size_t SaveNameMax = PATH_MAX - 1;
 // The widest field beside the prompt on one row of the screen, and the widest
 // on a row of its own under the prompt.
 constexpr int SaveFieldBeside = ScreenCols - 4 - int(SavePrompt.size()) - 2;
@@ -207,17 +210,18 @@ void SaveSettingsFile(std::string_view extension, size_t size, const void* recor
     WindowFree(window);
     return;
   }
-  std::string typed = offered.substr(0, size_t(width));
+  std::string typed = offered.substr(0, SaveNameMax);
   const std::string shown = typed;
+  const std::string picture(SaveNameMax, 'X');
   SetPromptColour(SaveAttr);
   SetSelectedColour(SaveAttr);
   SetCtrlCharColour(SaveAttr);
   bool escaped = false;
   if (below) {
     PutStringInWindow(std::string(SavePrompt), 1, 2, SaveAttr);
-    ReadFieldString("", 13, left + 2, width, "", 0, escaped, typed);
+    ReadFieldString("", 13, left + 2, width, picture, 0, escaped, typed);
   } else {
-    ReadFieldString(SavePrompt, 12, left + 2, width, "", 0, escaped, typed);
+    ReadFieldString(SavePrompt, 12, left + 2, width, picture, 0, escaped, typed);
   }
   std::string path = escaped ? std::string() : SavePathFor(typed, shown, rememberedName, extension);
   if (!path.empty()) {

@@ -1061,7 +1061,7 @@ void ConvertString(EntryField& field, int direction) {
     field.editText = variable->text->substr(0, field.picture.size());
     field.editText.resize(field.picture.size(), ' ');
   } else {
-    *variable->text = field.editText.substr(0, std::min(variable->maxLength, size_t(255)));
+    *variable->text = field.editText.substr(0, variable->maxLength);
   }
 }
 
@@ -1087,7 +1087,7 @@ void ReadFieldString(std::string_view prompt, int row, int column, int width,
       (EntryOptions & EntryNumericEntry) ? EntryNumberCommands : EntryPictureCommands;
   Scoped<EntryCommandSet> savedCommands(commands, commands & ~CommandRange(23, 41));
   AddStringField(screen, prompt, row, column, picture, row, column + int(prompt.size()), width,
-                 helpNumber, nullptr, text);
+                 helpNumber, nullptr, text, std::max(picture.size(), size_t(width)));
   escaped = EditEntryScreen(screen, 0, false) == C(Cmd::QuitScreen);
   DisposeEntryScreen(screen);
 }

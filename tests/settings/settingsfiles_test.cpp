@@ -407,6 +407,26 @@ TEST_F(SaveDialog, ReplacesAFileThatDiffersOnlyInCase) {
   EXPECT_EQ(remembered, "new.lbl");
 }
 
+// Typed past the field's width, a name scrolls and is kept whole.
+TEST_F(SaveDialog, ALongTypedNameScrollsAndIsNotCut) {
+  ASSERT_EQ(mkdir("sub", 0755), 0);
+  for (const std::string& name : {std::string("abcdefghijkl"), std::string("sub/inner")}) {
+    ScreensAtWait.clear();
+    SnapshotAtEachWait([] { return ScreenRowBytes(12).substr(45, 8); });
+    std::string remembered;
+    for (char ch : name) PlatformScriptKey(Char(ch));
+    PlatformScriptKey(Key::Enter);
+    label = GoodLabel(9);
+    SaveSettingsFile("LBL", sizeof label, &label, remembered);
+    EXPECT_EQ(PlatformScriptRemaining(), 0u);
+    EXPECT_EQ(remembered, name + ".lbl");
+    EXPECT_TRUE(Contents(name + ".lbl") == Image()) << name;
+    // Before Enter the field shows the name's end and the place after it.
+    ASSERT_FALSE(ScreensAtWait.empty());
+    EXPECT_EQ(ScreensAtWait.back(), name.substr(name.size() - 7) + " ") << name;
+  }
+}
+
 TEST_F(SaveDialog, EscapeOrBlankNameAborts) {
   std::string remembered = "KEEP";
   Save({Char('x'), Key::Esc}, remembered);

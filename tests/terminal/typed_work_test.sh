@@ -1,7 +1,7 @@
 # The work being typed is kept: SIGHUP or SIGTERM with the text still in a
 # label line, a form field or a printer-code field (the field not left) writes
 # a recovery file that holds exactly what F3 would have saved at that moment,
-# and that recovery file loads back byte-exact.
+# and that recovery file loads back byte-exact. A long typed save name is kept.
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/label_files.sh"
 source "$(dirname "$0")/files_lib.sh"
@@ -93,5 +93,20 @@ tt_keys Escape
 tt_wait_for "Version 5.01."
 tt_keys e
 tt_expect_exit 0
+
+# A save name typed past the field's width scrolls and is saved whole.
+dir=$TT_DIR/long-name
+mkdir -p "$dir/sub"
+start_in "$dir"
+tt_keys d
+tt_wait_for "Define Labels"
+tt_keys F3
+tt_wait_for "Enter Filename to save:"
+tt_type sub/abcdefghijkl
+tt_wait_for "Enter Filename to save: fghijkl "
+tt_keys Enter
+tt_wait_gone "Save Configuration"
+tt_poll test -f "$dir/sub/abcdefghijkl.lbl" || fail "the long typed name was not saved whole: $(ls -A "$dir/sub")"
+leave_program
 
 tt_done
