@@ -217,7 +217,8 @@ int WriteAllAt(int fd, const uint8_t* data, size_t size) {
 
 // Writes the file in place, keeping its inode and with it its owner, mode and
 // every hard link. The record is small: it is written whole, flushed and read
-// back; when any step fails the old bytes are put back.
+// back; when any step after the first write fails (a file size limit, a full
+// disk, a short read back) the old bytes are put back as they were.
 int WriteInPlace(const std::string& path, const uint8_t* data, size_t size) {
   int fd = open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) return errno;
@@ -227,12 +228,16 @@ int WriteInPlace(const std::string& path, const uint8_t* data, size_t size) {
   // Only a file of settings size is written over; a large file is refused
   // rather than risked.
   if (error == 0) error = ReadAll(fd, old, size_t(1) << 20);
-  if (error == 0) error = WriteAllAt(fd, data, size);
+  bool written = false;
+  if (error == 0) {
+    written = true;
+    error = WriteAllAt(fd, data, size);
+  }
   if (error == 0 && fsync(fd) != 0) error = errno;
   if (error == 0) error = ReadAll(fd, check, size + 1);
   if (error == 0 && (check.size() != size || std::memcmp(check.data(), data, size) != 0))
     error = EIO;
-  if (error != 0 && error != EFBIG && !old.empty()) {
+  if (error != 0 && written) {
     WriteAllAt(fd, old.data(), old.size());
     fsync(fd);
   }
@@ -267,7 +272,12 @@ int WriteWhole(std::string path, const void* data, size_t size) {
   size_t slash = path.rfind('/');
   std::string directory = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
   std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-  std::string temporary = (directory == "/" ? "" : directory) + "/." + base + ".XXXXXX";
+  // The temporary name is the target's, hidden and with a random ending,
+  // shortened to fit where the target's name is near the longest there is.
+  long nameMax = pathconf(directory.c_str(), _PC_NAME_MAX);
+  size_t room = size_t(nameMax > 0 ? nameMax : NAME_MAX) - std::string_view("..XXXXXX").size();
+  std::string temporary =
+      (directory == "/" ? "" : directory) + "/." + base.substr(0, room) + ".XXXXXX";
   int fd = mkostemp(temporary.data(), O_CLOEXEC);
   if (fd < 0) {
     int error = errno;
