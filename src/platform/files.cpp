@@ -479,8 +479,10 @@ int SearchDirectory(const std::string& directory, std::string_view mask, uint8_t
 namespace {
 struct EmergencySlot {
   // The name's two parts, built ahead: "NAME.save" and ".lbl"; a number goes
-  // between them when the plain name is taken.
+  // between them when the plain name is taken. The short stem is the one for
+  // the state directory when NAME is too long to take ".save" and a number.
   char stem[1024] = {};
+  char shortStem[256] = {};
   char extension[16] = {};
   const void* (*image)() = nullptr;
   bool (*differs)() = nullptr;
@@ -488,6 +490,12 @@ struct EmergencySlot {
   volatile sig_atomic_t changed = 0;
 };
 EmergencySlot emergencySlots[EmergencySlotCount];
+
+// The state directory and the directories above it that may have to be made,
+// built ahead: the handler only calls mkdir on each in turn.
+constexpr int StateLevels = 3;
+char stateDirectories[StateLevels][PATH_MAX] = {};
+constexpr const char* LostWorkMark = "kestrova-work-not-kept";
 
 // Blocks the signals that run the emergency saves while a slot is rebuilt.
 struct SlotUpdate {
@@ -501,47 +509,137 @@ struct SlotUpdate {
   ~SlotUpdate() { sigprocmask(SIG_SETMASK, &saved, nullptr); }
 };
 
-size_t TextLength(const char* text) {
-  size_t length = 0;
-  while (text[length]) ++length;
-  return length;
-}
-
-// Appends text to buffer at *at, keeping room for the terminating zero.
-void Append(char* buffer, size_t capacity, size_t& at, const char* text) {
+// Appends text to buffer at *at, keeping room for the terminating zero;
+// false when it did not fit.
+bool Append(char* buffer, size_t capacity, size_t& at, const char* text) {
   while (*text && at + 1 < capacity) buffer[at++] = *text++;
   buffer[at] = 0;
+  return *text == 0;
 }
 
-// Creates a file that did not exist and writes size bytes to it; true when all
-// of them were written. Only calls that may run in a signal handler.
-bool WriteNewFile(const char* name, const uint8_t* data, size_t size, bool& taken) {
+// Creates a file that did not exist and writes size bytes to it; 0 when all
+// of them were written, else the errno (EEXIST: the name is taken). Only
+// calls that may run in a signal handler.
+int WriteNewFile(const char* name, const uint8_t* data, size_t size) {
   int fd = open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0666);
-  taken = fd < 0 && errno == EEXIST;
-  if (fd < 0) return false;
+  if (fd < 0) return errno;
   size_t done = 0;
-  while (done < size) {
+  int error = 0;
+  while (done < size && error == 0) {
     ssize_t n = write(fd, data + done, size - done);
     if (n > 0) done += size_t(n);
-    else if (n < 0 && errno == EINTR) continue;
-    else break;
+    else if (n == 0) error = EIO;
+    else if (errno != EINTR) error = errno;
   }
-  bool whole = done == size;
-  if (fsync(fd) != 0) whole = false;
+  if (error == 0 && fsync(fd) != 0) error = errno;
   close(fd);
-  if (!whole) unlink(name);
-  return whole;
+  if (error != 0) unlink(name);
+  return error;
+}
+
+// Writes a slot's image as "<directory>/<stem><number><extension>", the
+// first number (none, 1 ... 99) whose name is free; 0 or the errno.
+int WriteRecoveryFile(const char* directory, const char* stem, const char* extension,
+                      const uint8_t* data, size_t size) {
+  for (int number = 0; number < 100; ++number) {
+    char name[PATH_MAX + 1100];
+    char digits[3] = {};
+    int length = 0;
+    if (number >= 10) digits[length++] = char('0' + number / 10);
+    if (number > 0) digits[length++] = char('0' + number % 10);
+    size_t at = 0;
+    name[0] = 0;
+    bool fits = (!directory || (Append(name, sizeof name, at, directory) &&
+                                Append(name, sizeof name, at, "/"))) &&
+                Append(name, sizeof name, at, stem) && Append(name, sizeof name, at, digits) &&
+                Append(name, sizeof name, at, extension);
+    if (!fits) return ENAMETOOLONG;
+    int error = WriteNewFile(name, data, size);
+    if (error != EEXIST) return error;
+  }
+  return EEXIST;
+}
+
+// Makes the state directory and those above it, as far as they are missing.
+bool MakeStateDirectory() {
+  if (stateDirectories[StateLevels - 1][0] == 0) return false;
+  for (const char* directory : stateDirectories)
+    if (directory[0] != 0 && mkdir(directory, 0700) != 0 && errno != EEXIST) return false;
+  return true;
+}
+
+// Leaves a mark, an empty file, that the next start finds and reports.
+void MarkWorkLost() {
+  char name[PATH_MAX + 64];
+  size_t at = 0;
+  name[0] = 0;
+  if (MakeStateDirectory() && Append(name, sizeof name, at, stateDirectories[StateLevels - 1]) &&
+      Append(name, sizeof name, at, "/") && Append(name, sizeof name, at, LostWorkMark)) {
+    int fd = open(name, O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600);
+    if (fd >= 0) {
+      close(fd);
+      return;
+    }
+  }
+  int fd = open(LostWorkMark, O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0666);
+  if (fd >= 0) close(fd);
+}
+
+// The state directory and the ones above it below the home directory (or
+// the XDG_STATE_HOME the user set), each a path of its own.
+void PrepareStateDirectories() {
+  SlotUpdate update;
+  for (char* directory : stateDirectories) directory[0] = 0;
+  std::string base;
+  std::vector<std::string> levels;
+  const char* state = std::getenv("XDG_STATE_HOME");
+  const char* home = std::getenv("HOME");
+  // A relative XDG_STATE_HOME is not one to use.
+  if (state && state[0] == '/') {
+    levels = {std::string(state)};
+  } else if (home && home[0] == '/') {
+    std::string root(home);
+    while (root.size() > 1 && root.back() == '/') root.pop_back();
+    if (root == "/") root.clear();
+    levels = {root + "/.local", root + "/.local/state"};
+  } else {
+    return;
+  }
+  levels.push_back(levels.back() + "/kestrova");
+  if (levels.back().size() >= PATH_MAX) return;
+  int level = StateLevels - int(levels.size());
+  for (const std::string& directory : levels) {
+    size_t at = 0;
+    Append(stateDirectories[level++], PATH_MAX, at, directory.c_str());
+  }
 }
 }  // namespace
+
+std::string RecoveryStateDirectory() {
+  if (stateDirectories[StateLevels - 1][0] == 0) PrepareStateDirectories();
+  return stateDirectories[StateLevels - 1];
+}
 
 void ArmEmergencySave(int slot, const std::string& stem, const std::string& extension,
                       const void* (*image)(), size_t size, bool (*differs)()) {
   if (slot < 0 || slot >= EmergencySlotCount) return;
+  PrepareStateDirectories();
+  // A name with ".save", two digits and the extension still fits NAME_MAX.
+  std::string shortStem = stem;
+  size_t room = NAME_MAX - 2 - extension.size();
+  if (shortStem.size() > room) {
+    size_t cut = room - std::string_view(".save").size();
+    // Not within a UTF-8 character.
+    while (cut > 0 && (uint8_t(stem[cut]) & 0xC0) == 0x80) --cut;
+    shortStem = stem.substr(0, cut) + ".save";
+  }
   SlotUpdate update;
   EmergencySlot& target = emergencySlots[slot];
-  target.stem[0] = target.extension[0] = 0;
+  target.stem[0] = target.shortStem[0] = target.extension[0] = 0;
   size_t at = 0;
   Append(target.stem, sizeof target.stem, at, stem.c_str());
+  at = 0;
+  Append(target.shortStem, sizeof target.shortStem, at, shortStem.c_str());
   at = 0;
   Append(target.extension, sizeof target.extension, at, extension.c_str());
   target.image = image;
@@ -560,24 +658,12 @@ void RunEmergencySaves() {
     bool changed = slot.changed || !slot.differs || slot.differs();
     if (!changed) continue;
     const uint8_t* record = static_cast<const uint8_t*>(slot.image());
-    // NAME.save.lbl, then NAME.save1.lbl ... NAME.save99.lbl: never over a file.
-    for (int number = 0; number < 100; ++number) {
-      char name[1100];
-      size_t at = 0;
-      name[0] = 0;
-      Append(name, sizeof name, at, slot.stem);
-      if (number > 0) {
-        char digits[4] = {};
-        int length = 0;
-        if (number >= 10) digits[length++] = char('0' + number / 10);
-        digits[length++] = char('0' + number % 10);
-        Append(name, sizeof name, at, digits);
-      }
-      Append(name, sizeof name, at, slot.extension);
-      if (at < TextLength(slot.stem) + TextLength(slot.extension)) break;
-      bool taken = false;
-      if (WriteNewFile(name, record, slot.size, taken) || !taken) break;
-    }
+    // Beside the work, else in the state directory; never lost unsaid.
+    int error = WriteRecoveryFile(nullptr, slot.stem, slot.extension, record, slot.size);
+    if (error != 0 && MakeStateDirectory())
+      error = WriteRecoveryFile(stateDirectories[StateLevels - 1], slot.shortStem, slot.extension,
+                                record, slot.size);
+    if (error != 0) MarkWorkLost();
   }
   errno = saved;
 }
@@ -591,12 +677,12 @@ bool RecoveryFileName(std::string_view name) {
   return stem.size() > 5 && stem.substr(stem.size() - 5) == ".save";
 }
 
-std::string TakeRecoveryNotice(const std::string& directory) {
+std::vector<std::string> TakeRecoveryNotices(const std::string& directory) {
+  std::vector<std::string> names;
   std::string dir = directory.empty() ? "." : directory;
   std::unique_ptr<DIR, int (*)(DIR*)> handle(opendir(dir.c_str()), closedir);
-  if (!handle) return {};
+  if (!handle) return names;
   int fd = dirfd(handle.get());
-  std::string first;
   while (dirent* entry = readdir(handle.get())) {
     if (!RecoveryFileName(entry->d_name)) continue;
     struct stat info;
@@ -612,7 +698,22 @@ std::string TakeRecoveryNotice(const std::string& directory) {
     if (times[1].tv_nsec > 0) --times[1].tv_nsec;
     else --times[1].tv_sec;
     if (utimensat(fd, entry->d_name, times, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    if (first.empty() || std::string(entry->d_name) < first) first = entry->d_name;
+    names.emplace_back(entry->d_name);
   }
-  return first;
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+bool TakeLostWorkNotice() {
+  bool lost = false;
+  for (const std::string& directory : {RecoveryStateDirectory(), std::string(".")}) {
+    if (directory.empty()) continue;
+    std::string mark = directory + "/" + LostWorkMark;
+    struct stat info;
+    if (lstat(mark.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+      lost = true;
+      unlink(mark.c_str());
+    }
+  }
+  return lost;
 }

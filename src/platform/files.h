@@ -91,19 +91,30 @@ extern void (*SaveStepHook)();
 // armed slot that was marked changed, or whose differs() says its record
 // changed, the size bytes image() gives (both must be async-signal-safe), to
 // a new file "<stem><ext>" in the current directory ("<stem>1<ext>" ... when
-// that name is taken): created exclusively, so it never replaces a file.
+// that name is taken): created exclusively, so it never replaces a file. When
+// it cannot be written there (a read-only directory or one removed, a full
+// disk, a name too long) it goes to the same kind of name in the state
+// directory, made if need be (a stem too long there is cut to fit, ".save"
+// kept); when that fails too, an empty mark is left for TakeLostWorkNotice.
 // Everything it needs is prepared by ArmEmergencySave; it uses only open,
-// write, fsync, close and unlink.
+// write, fsync, close, unlink and mkdir.
 constexpr int EmergencySlotCount = 2;
 void ArmEmergencySave(int slot, const std::string& stem, const std::string& extension,
                       const void* (*image)(), size_t size, bool (*differs)());
 void SetEmergencyChanged(int slot, bool changed);
 void RunEmergencySaves();
+// The state directory recovery files fall back to: $XDG_STATE_HOME/kestrova
+// (an absolute XDG_STATE_HOME only), else ~/.local/state/kestrova; empty when
+// there is no home directory to put it under.
+std::string RecoveryStateDirectory();
 // True for a recovery file's name: "<name>.save<digits>.lbl" or ".prn".
 bool RecoveryFileName(std::string_view name);
-// The first (in byte order) recovery file of directory not announced before,
-// marking every such file announced; empty when there is none.
-std::string TakeRecoveryNotice(const std::string& directory);
+// The recovery files of directory not announced before, in byte order,
+// marking each announced; empty when there is none.
+std::vector<std::string> TakeRecoveryNotices(const std::string& directory);
+// True once after emergency saves could keep some work nowhere (the mark is
+// looked for in the state directory and the current one, and removed).
+bool TakeLostWorkNotice();
 
 // The name of an entry of `directory` that equals `name` ignoring case (ASCII
 // and the Latin-1 letters, so "ÉTÉ.LBL" finds "été.lbl"), the exact spelling

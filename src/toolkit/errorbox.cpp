@@ -129,9 +129,10 @@ UnsavedAnswer AskUnsavedChanges(std::string_view message) {
   return answer;
 }
 
-void ShowNoticeBox(std::string_view message) {
+void ShowNoticeBox(std::string_view message, std::string_view detail) {
   Scoped shadows(WindowShadows, true);
-  WindowRec* window = OpenDialog(" NOTE ", {message, "Press ESC."});
+  WindowRec* window = detail.empty() ? OpenDialog(" NOTE ", {message, "Press ESC."})
+                                     : OpenDialog(" NOTE ", {message, detail, "Press ESC."});
   if (!window) return;
   WaitForEscOrClick();
   CloseDialog(window);

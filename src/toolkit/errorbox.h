@@ -25,5 +25,6 @@ enum class UnsavedAnswer { Save, Leave, Back };
 UnsavedAnswer AskUnsavedChanges(std::string_view message);
 
 // A notice in the grey window style headed " NOTE ", shown until Esc or a
-// click.
-void ShowNoticeBox(std::string_view message);
+// click; a detail (a path too long to share the message's row) goes on a row
+// of its own under it.
+void ShowNoticeBox(std::string_view message, std::string_view detail = {});

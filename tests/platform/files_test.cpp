@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -165,9 +167,47 @@ TEST_F(FileSaves, RecoveryFilesAreNewFilesOnly) {
   } names[] = {{"ship.save.lbl", true}, {"a.save12.prn", true}, {"save.lbl", false},
                {"ship.lbl", false},     {"x.save.LBL", false},  {"x.saved.lbl", false}};
   for (const Case& c : names) EXPECT_EQ(RecoveryFileName(c.name), c.recovery) << c.name;
-  std::string first = TakeRecoveryNotice(".");
-  EXPECT_TRUE(first == "ship.save.lbl" || first == "ship.save1.lbl") << first;
-  EXPECT_EQ(TakeRecoveryNotice("."), "");
+  // ship.save.lbl is the user's own file, but looks like one not yet announced.
+  EXPECT_EQ(TakeRecoveryNotices("."),
+            (std::vector<std::string>{"ship.save.lbl", "ship.save1.lbl", "ship.save2.lbl",
+                                      "ship.save3.lbl", "x.save1.lbl"}));
+  EXPECT_TRUE(TakeRecoveryNotices(".").empty());
+}
+
+// Where the current directory takes no recovery file (here a name too long
+// for it), the state directory does, under a name cut to fit; where that
+// cannot be made either, a mark says so once.
+TEST_F(FileSaves, RecoveryFilesFallBackToTheStateDirectory) {
+  struct StateHomeKept {
+    const char* saved = std::getenv("XDG_STATE_HOME");
+    std::string before = saved ? saved : "";
+    ~StateHomeKept() {
+      if (saved) setenv("XDG_STATE_HOME", before.c_str(), 1);
+      else unsetenv("XDG_STATE_HOME");
+      ArmEmergencySave(0, "", "", nullptr, 0, nullptr);
+    }
+  } kept;
+  char here[PATH_MAX];
+  ASSERT_NE(getcwd(here, sizeof here), nullptr);
+  std::string state = std::string(here) + "/state";
+  setenv("XDG_STATE_HOME", state.c_str(), 1);
+  const std::string longStem = std::string(300, 'n') + ".save";
+  ArmEmergencySave(0, longStem, ".lbl", RecordImage, sizeof record, RecordDiffers);
+  SetEmergencyChanged(0, true);
+  RunEmergencySaves();
+  EXPECT_EQ(RecoveryStateDirectory(), state + "/kestrova");
+  const std::string cut = std::string(NAME_MAX - 11, 'n') + ".save.lbl";
+  EXPECT_EQ(DirectoryListing("state/kestrova"), std::vector<std::string>{cut});
+  EXPECT_EQ(Contents("state/kestrova/" + cut), "label");
+  EXPECT_EQ(TakeRecoveryNotices(state + "/kestrova"), std::vector<std::string>{cut});
+  EXPECT_FALSE(TakeLostWorkNotice());
+  // A state directory that cannot be made: the work is lost, and said so.
+  Write("blocked", "");
+  setenv("XDG_STATE_HOME", (std::string(here) + "/blocked").c_str(), 1);
+  ArmEmergencySave(0, longStem, ".lbl", RecordImage, sizeof record, RecordDiffers);
+  RunEmergencySaves();
+  EXPECT_TRUE(TakeLostWorkNotice());
+  EXPECT_FALSE(TakeLostWorkNotice()) << "said once";
 }
 
 TEST(FileNames, CaseReuseFoldsLatinLettersAndSkipsDirectoriesWhenAsked) {
