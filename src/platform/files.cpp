@@ -326,6 +326,61 @@ int WriteWhole(std::string path, const void* data, size_t size) {
 }
 }  // namespace
 
+namespace {
+// FNV-1a over the bytes: enough to tell one settings file from another.
+uint64_t HashBytes(const std::vector<uint8_t>& data) {
+  uint64_t hash = 0xcbf29ce484222325ULL;
+  for (uint8_t byte : data) hash = (hash ^ byte) * 0x100000001b3ULL;
+  return hash;
+}
+
+std::string LinkTarget(const std::string& path) {
+  struct stat info;
+  if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return {};
+  std::string target(PATH_MAX, '\0');
+  ssize_t length = readlink(path.c_str(), target.data(), target.size());
+  if (length <= 0) return {};
+  target.resize(size_t(length));
+  return target;
+}
+}  // namespace
+
+FileStamp FileStampOf(const std::string& path) {
+  FileStamp stamp;
+  int fd = -1;
+  if (path.empty() || OpenForReading(path, false, fd) != 0) return stamp;
+  struct stat info;
+  std::vector<uint8_t> data;
+  // A settings file is small; a large one is stamped by its size and times only.
+  int error = fstat(fd, &info) != 0 ? errno : ReadAll(fd, data, size_t(1) << 20);
+  close(fd);
+  if (error != 0 && error != EFBIG) return stamp;
+  stamp.identity = {uint64_t(info.st_dev), uint64_t(info.st_ino), true, true};
+  stamp.size = uint64_t(info.st_size);
+  stamp.modifiedSeconds = info.st_mtim.tv_sec;
+  stamp.modifiedNanoseconds = info.st_mtim.tv_nsec;
+  stamp.hash = HashBytes(data);
+  stamp.linkTarget = LinkTarget(path);
+  stamp.known = true;
+  return stamp;
+}
+
+FileChange CheckFileStamp(const std::string& path, const FileStamp& stamp) {
+  if (!stamp.known) return FileChange::Same;
+  struct stat info;
+  if (lstat(path.c_str(), &info) != 0) return errno == ENOENT ? FileChange::Removed : FileChange::Same;
+  if (LinkTarget(path) != stamp.linkTarget) return FileChange::Replaced;
+  if (stat(path.c_str(), &info) != 0) return FileChange::Removed;  // a dangling link
+  if (!S_ISREG(info.st_mode)) return FileChange::Replaced;
+  if (uint64_t(info.st_dev) == stamp.identity.device && uint64_t(info.st_ino) == stamp.identity.inode &&
+      uint64_t(info.st_size) == stamp.size && info.st_mtim.tv_sec == stamp.modifiedSeconds &&
+      info.st_mtim.tv_nsec == stamp.modifiedNanoseconds)
+    return FileChange::Same;
+  FileStamp now = FileStampOf(path);
+  if (!now.known) return FileChange::Same;  // unreadable: the save will say so
+  return now.size == stamp.size && now.hash == stamp.hash ? FileChange::Same : FileChange::Changed;
+}
+
 int WriteFileWhole(const std::string& path, const void* data, size_t size) {
   int error = path.empty() ? ENOENT : WriteWhole(path, data, size);
   NoteIoError(error, false);

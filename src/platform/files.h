@@ -68,6 +68,26 @@ FileIdentity FileIdentityOfDescriptor(int fd);
 // Both known and the same file: writing to one would write over the other.
 bool SameFile(const FileIdentity& a, const FileIdentity& b);
 
+// What a file was when it was loaded or saved, to tell before writing over it
+// whether someone else has since: its identity, size, modification time and a
+// hash of its bytes, and the target when the path was a symbolic link.
+struct FileStamp {
+  FileIdentity identity;
+  uint64_t size = 0;
+  int64_t modifiedSeconds = 0;
+  int64_t modifiedNanoseconds = 0;
+  uint64_t hash = 0;
+  std::string linkTarget;  // empty unless the path is a symbolic link
+  bool known = false;      // a regular file was there and read
+};
+FileStamp FileStampOf(const std::string& path);
+// How the file at path stands to its stamp: Same (also when only its times
+// or inode changed, the bytes being the same), Changed (other bytes), Removed
+// (nothing there), Replaced (no regular file any more, or a symbolic link that
+// now points elsewhere). An unknown stamp is always Same.
+enum class FileChange { Same, Changed, Removed, Replaced };
+FileChange CheckFileStamp(const std::string& path, const FileStamp& stamp);
+
 // Writes size bytes as the whole new content of the file at path, or changes
 // nothing: the bytes go to a temporary file in the same directory, which is
 // flushed, given the old file's owner, group and mode, and renamed over path

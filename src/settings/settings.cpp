@@ -51,6 +51,7 @@ namespace {
 LabelDefinitionRecord labelUnchanged;
 PrinterCodesRecord printerUnchanged;
 bool labelChanged = false, printerChanged = false;
+FileStamp labelStamp, printerStamp;
 
 int Slot(SettingsRecord which) { return which == SettingsRecord::Label ? 0 : 1; }
 
@@ -117,6 +118,14 @@ std::string RecoveryStem(const std::string& remembered, const char* fallback) {
 }
 }  // namespace
 
+void RememberFileStamp(SettingsRecord which, const std::string& path) {
+  (which == SettingsRecord::Label ? labelStamp : printerStamp) = FileStampOf(path);
+}
+
+const FileStamp& RememberedFileStamp(SettingsRecord which) {
+  return which == SettingsRecord::Label ? labelStamp : printerStamp;
+}
+
 bool SettingsRecordOf(const void* record, SettingsRecord& which) {
   if (record == &LabelDefinition) which = SettingsRecord::Label;
   else if (record == &PrinterCodes) which = SettingsRecord::Printer;
@@ -179,6 +188,8 @@ void ResetSettings() {
   std::memset(&PrinterCodes, 0, sizeof PrinterCodes);
   MarkRecordUnchanged(SettingsRecord::Label);
   MarkRecordUnchanged(SettingsRecord::Printer);
+  RememberFileStamp(SettingsRecord::Label, "");
+  RememberFileStamp(SettingsRecord::Printer, "");
 }
 
 void DefaultLabelDefinition(LabelDefinitionRecord& label) {
@@ -275,6 +286,7 @@ void LoadDefaultPrinterCodes() {
   std::string name = FindDefaultPrinterFile();
   if (!name.empty() && LoadBlock(name, sizeof PrinterCodes, &PrinterCodes)) {
     PrinterFileName = name;
+    RememberFileStamp(SettingsRecord::Printer, name);
   } else {
     std::memset(&PrinterCodes, 0, sizeof PrinterCodes);
   }

@@ -17,6 +17,8 @@
 #include <string>
 #include <type_traits>
 
+#include "platform/files.h"
+
 // An unsigned 16-bit number stored little-endian.
 struct U16LE {
   uint8_t bytes[2];
@@ -185,6 +187,11 @@ bool RecordChanged(SettingsRecord which);
 void KeepTypedLabel(const LabelDefinitionRecord& image);
 void KeepTypedPrinter(const PrinterCodesRecord& image);
 void DropTypedWork();
+// What the record's remembered file was when it was last loaded or saved
+// (path), so a save can tell whether someone else has written it since; an
+// empty path forgets it.
+void RememberFileStamp(SettingsRecord which, const std::string& path);
+const FileStamp& RememberedFileStamp(SettingsRecord which);
 // The record a settings file dialog was given, when it is one of the two.
 bool SettingsRecordOf(const void* record, SettingsRecord& which);
 // Recomputes every CodeLength: trailing zero code bytes are dropped.

@@ -182,7 +182,10 @@ bool LoadSettingsFile(std::string_view mask, std::string_view description, size_
   }
   rememberedName = chosen;
   SettingsRecord which;
-  if (SettingsRecordOf(record, which)) MarkRecordUnchanged(which);
+  if (SettingsRecordOf(record, which)) {
+    MarkRecordUnchanged(which);
+    RememberFileStamp(which, chosen);
+  }
   return true;
 }
 
@@ -217,20 +220,47 @@ void SaveSettingsFile(std::string_view extension, size_t size, const void* recor
   SetSelectedColour(SaveAttr);
   SetCtrlCharColour(SaveAttr);
   bool escaped = false;
-  if (below) {
-    PutStringInWindow(std::string(SavePrompt), 1, 2, SaveAttr);
-    ReadFieldString("", 13, left + 2, width, picture, 0, escaped, typed);
-  } else {
-    ReadFieldString(SavePrompt, 12, left + 2, width, picture, 0, escaped, typed);
+  SettingsRecord which;
+  const bool stamped = SettingsRecordOf(record, which);
+  std::string path;
+  for (;;) {
+    if (below) {
+      PutStringInWindow(std::string(SavePrompt), 1, 2, SaveAttr);
+      ReadFieldString("", 13, left + 2, width, picture, 0, escaped, typed);
+    } else {
+      ReadFieldString(SavePrompt, 12, left + 2, width, picture, 0, escaped, typed);
+    }
+    path = escaped ? std::string() : SavePathFor(typed, shown, rememberedName, extension);
+    if (path.empty() || !stamped) break;
+    // Over the file last loaded or saved: not over what someone else wrote since.
+    const FileStamp& stamp = RememberedFileStamp(which);
+    if (path != rememberedName && !SameFile(FileIdentityOfPath(path), stamp.identity)) break;
+    std::string_view message;
+    switch (CheckFileStamp(path, stamp)) {
+      case FileChange::Same: break;
+      case FileChange::Changed: message = " has changed on disk since it was loaded or saved."; break;
+      case FileChange::Removed: message = " was removed since it was loaded or saved."; break;
+      case FileChange::Replaced: message = " was replaced by something else since it was loaded."; break;
+    }
+    if (message.empty()) break;
+    FileChangedAnswer answer = AskFileChanged(Utf8ToCp437(LastPart(path)) + std::string(message));
+    if (answer == FileChangedAnswer::Overwrite) break;
+    if (answer == FileChangedAnswer::Back) {
+      // Nothing written: the work stays as it is, unsaved.
+      WindowHideTop();
+      WindowFree(window);
+      return;
+    }
   }
-  std::string path = escaped ? std::string() : SavePathFor(typed, shown, rememberedName, extension);
   if (!path.empty()) {
     if (below) PutStringInWindow(std::string(size_t(inner), ' '), 2, 1, SaveAttr);
     ShowSaveMessage("Saving file.");
     if (SaveBlock(path, size, record)) {
       rememberedName = path;
-      SettingsRecord which;
-      if (SettingsRecordOf(record, which)) MarkRecordUnchanged(which);
+      if (stamped) {
+        MarkRecordUnchanged(which);
+        RememberFileStamp(which, path);
+      }
     } else {
       ShowSaveMessage("Error saving file.");
       PauseMs(2000);

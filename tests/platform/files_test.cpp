@@ -2,6 +2,7 @@
 // symbolic link's target), an ending signal during a save leaves no temporary
 // file, and the recovery files are written only as new files.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -208,6 +209,54 @@ TEST_F(FileSaves, RecoveryFilesFallBackToTheStateDirectory) {
   RunEmergencySaves();
   EXPECT_TRUE(TakeLostWorkNotice());
   EXPECT_FALSE(TakeLostWorkNotice()) << "said once";
+}
+
+// What a file was at its load tells whether someone wrote it since.
+TEST_F(FileSaves, AStampTellsWhatHappenedToTheFileSince) {
+  struct Case {
+    const char* what;
+    void (*since)();
+    FileChange change;
+  } cases[] = {
+      {"nothing", [] {}, FileChange::Same},
+      {"touched", [] { ASSERT_EQ(utimensat(AT_FDCWD, "x.lbl", nullptr, 0), 0); }, FileChange::Same},
+      {"the same bytes saved by rename", [] {
+         Write("copy", "old");
+         ASSERT_EQ(rename("copy", "x.lbl"), 0);
+       }, FileChange::Same},
+      {"other bytes of the same size", [] { Write("x.lbl", "new"); }, FileChange::Changed},
+      {"other bytes saved by rename", [] {
+         Write("copy", "other");
+         ASSERT_EQ(rename("copy", "x.lbl"), 0);
+       }, FileChange::Changed},
+      {"removed", [] { ASSERT_EQ(unlink("x.lbl"), 0); }, FileChange::Removed},
+      {"a directory", [] {
+         ASSERT_EQ(unlink("x.lbl"), 0);
+         ASSERT_EQ(mkdir("x.lbl", 0755), 0);
+       }, FileChange::Replaced},
+      {"a link to another file", [] {
+         ASSERT_EQ(unlink("x.lbl"), 0);
+         ASSERT_EQ(symlink("other.lbl", "x.lbl"), 0);
+       }, FileChange::Replaced},
+  };
+  for (const Case& c : cases) {
+    rmdir("x.lbl");
+    unlink("x.lbl");
+    Write("x.lbl", "old");
+    Write("other.lbl", "old");
+    FileStamp stamp = FileStampOf("x.lbl");
+    ASSERT_TRUE(stamp.known);
+    c.since();
+    EXPECT_EQ(CheckFileStamp("x.lbl", stamp), c.change) << c.what;
+  }
+  // Through a link that still points where it did, the file behind it counts.
+  unlink("x.lbl");
+  ASSERT_EQ(symlink("other.lbl", "x.lbl"), 0);
+  FileStamp linked = FileStampOf("x.lbl");
+  EXPECT_EQ(CheckFileStamp("x.lbl", linked), FileChange::Same);
+  Write("other.lbl", "changed");
+  EXPECT_EQ(CheckFileStamp("x.lbl", linked), FileChange::Changed);
+  EXPECT_EQ(CheckFileStamp("x.lbl", FileStamp{}), FileChange::Same) << "nothing known, nothing asked";
 }
 
 TEST(FileNames, CaseReuseFoldsLatinLettersAndSkipsDirectoriesWhenAsked) {
