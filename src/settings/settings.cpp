@@ -160,20 +160,24 @@ bool NoteRecordChanges(SettingsRecord which, bool edited) {
 
 bool RecordChanged(SettingsRecord which) { return NoteRecordChanges(which); }
 
+namespace {
+// The flag is cleared before the copy and set after it (see labelPending).
+template <typename Record>
+void KeepPending(volatile sig_atomic_t& kept, Record& pending, const Record& image) {
+  kept = 0;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  pending = image;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  kept = 1;
+}
+}  // namespace
+
 void KeepTypedLabel(const LabelDefinitionRecord& image) {
-  labelPendingKept = 0;
-  std::atomic_signal_fence(std::memory_order_seq_cst);
-  labelPending = image;
-  std::atomic_signal_fence(std::memory_order_seq_cst);
-  labelPendingKept = 1;
+  KeepPending(labelPendingKept, labelPending, image);
 }
 
 void KeepTypedPrinter(const PrinterCodesRecord& image) {
-  printerPendingKept = 0;
-  std::atomic_signal_fence(std::memory_order_seq_cst);
-  printerPending = image;
-  std::atomic_signal_fence(std::memory_order_seq_cst);
-  printerPendingKept = 1;
+  KeepPending(printerPendingKept, printerPending, image);
 }
 
 void DropTypedWork() {

@@ -78,8 +78,11 @@ for case in readonly full removed; do
     readonly)
       if [ "$can_mount" = 1 ]; then
         mount -t tmpfs -o ro,size=64k tmpfs "$dir" && MOUNTS+=("$dir")
-      else
+      elif [ "$(id -u)" != 0 ]; then
         chmod 0555 "$dir"
+      else
+        echo "SKIP (loud): root writes every directory and may not mount one read-only here"
+        continue
       fi
       ;;
     full)

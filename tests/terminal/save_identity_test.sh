@@ -96,12 +96,7 @@ tt_wait_for "Error saving file."
 tt_wait_gone "Save Configuration"
 cmp -s "$dir/locked.lbl" "$TT_DIR/locked.orig" || fail "the failed save changed locked.lbl"
 [ "$(ls -A "$dir")" = locked.lbl ] || fail "files left after the failed save: $(ls -A "$dir")"
-tt_keys Escape
-tt_wait_for "Version 5.01."
-tt_keys e
-tt_wait_for "The label has changes that are not saved."
-tt_keys l
-tt_expect_exit 0
+leave_unsaved
 
 # ---- (6) A hard-linked file written in place past a file size limit is put back ----
 dir=$TT_DIR/limit
@@ -111,12 +106,7 @@ ln "$dir/linked.lbl" "$dir/other.lbl"
 cp "$dir/linked.lbl" "$TT_DIR/linked.orig"
 tt_start "cd '$dir' && KESTROVA_PRINTER='$TT_DIR/printed.prn' prlimit --fsize=1024 '$TT_BUILD/kestrova'"
 tt_wait_for "Version 5.01."
-tt_keys d
-tt_wait_for "Define Labels"
-tt_keys F2
-tt_wait_for "*.LBL"
-tt_keys Enter
-tt_wait_gone "*.LBL"
+load_only_label
 tt_keys PageUp
 tt_type X
 tt_keys F3
@@ -126,11 +116,6 @@ tt_wait_for "Error saving file."
 tt_wait_gone "Save Configuration"
 cmp -s "$dir/linked.lbl" "$TT_DIR/linked.orig" || fail "the save past the size limit left linked.lbl changed"
 [ "$(stat -c %h "$dir/linked.lbl")" = 2 ] || fail "the hard link was broken"
-tt_keys Escape
-tt_wait_for "Version 5.01."
-tt_keys e
-tt_wait_for "The label has changes that are not saved."
-tt_keys l
-tt_expect_exit 0
+leave_unsaved
 
 tt_done

@@ -102,11 +102,6 @@ a_edit_and_save D
 asks "x.lbl was replaced by something else since it was loaded."
 tt_keys Escape
 tt_wait_gone "Save Configuration"
-tt_keys Escape
-tt_wait_for "Version 5.01."
-tt_keys e
-tt_wait_for "The label has changes that are not saved."
-tt_keys l
-tt_expect_exit 0
+leave_unsaved
 
 tt_done
