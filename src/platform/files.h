@@ -91,7 +91,8 @@ FileChange CheckFileStamp(const std::string& path, const FileStamp& stamp);
 // Writes size bytes as the whole new content of the file at path, or changes
 // nothing: the bytes go to a temporary file in the same directory, which is
 // flushed, given the old file's owner, group and mode, and renamed over path
-// only when every byte was written. Where that rename would change the file's
+// only when every byte was written (its name is path's, cut to fit where path's
+// is near the longest the directory takes). Where that rename would change the file's
 // identity (it has more than one link, its owner cannot be given back, or the
 // directory may not be written) the file is written in place instead: whole,
 // flushed and read back, with the old bytes put back when a step fails. A

@@ -287,8 +287,11 @@ void SaveRecord(SettingsRecord which);
 
 // F3 of the work areas: asks for a name in the " Save Configuration " window,
 // offering SaveDialogName(rememberedName), and saves record to SavePathFor's
-// path. The window and its field widen for a long name. rememberedName changes
-// only when the save succeeded, and then LabelDefinition or PrinterCodes
-// becomes unchanged.
+// path. The window and its field widen for a long name, and the field scrolls
+// for a name typed past its width. Over the remembered file of LabelDefinition
+// or PrinterCodes that someone else changed, removed or replaced since its
+// stamp, AskFileChanged asks first: O writes, S asks for the name again, Esc
+// writes nothing. rememberedName changes only when the save succeeded, and
+// then LabelDefinition or PrinterCodes becomes unchanged.
 void SaveSettingsFile(std::string_view extension, size_t size, const void* record,
                       std::string& rememberedName);
