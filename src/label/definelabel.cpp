@@ -137,6 +137,28 @@ bool PasteIntoLabel() {
                                     sizeof LabelDefinition.LabelLines);
 }
 
+// The label as F3 would save it with the text typed so far: the field left
+// with it (and the text laid out anew after a new height or width, as the
+// form's hook does), taken as an image while the record stays as it is.
+void KeepTypedText(EntryScreen& screen, EntryField& field, std::string_view text) {
+  const LabelDefinitionRecord saved = LabelDefinition;
+  const uint16_t count = labelCountValue;
+  const int32_t start = sequenceStartValue;
+  if (EntryStoreText(field, text)) {
+    if (&screen == &LabelForm &&
+        (LabelDefinition.LabelHeight != LayoutHeight || LabelDefinition.LabelWidth != LayoutWidth)) {
+      ClearAttrs();
+      if (LabelDefinition.LabelWidth < LayoutWidth) ClearLines();
+    }
+    KeepTypedLabel(LabelDefinition);
+  } else {
+    DropTypedWork();
+  }
+  LabelDefinition = saved;
+  labelCountValue = count;
+  sequenceStartValue = start;
+}
+
 void ChangeFrame() {
   {
     // The list reads keys through the pick table; the entry keys are put back meanwhile.
@@ -256,9 +278,14 @@ void DefineLabelScreen() {
 
   unsigned long edits = EntryEdits;
   for (;;) {
-    uint8_t command = EditArea == LabelEditArea::Form
-                          ? EditEntryScreen(LabelForm, LabelForm.currentFieldNumber, false)
-                          : EditLabelText();
+    uint8_t command;
+    {
+      Scoped<EntryPendingProc> typed(EntryPendingHook, KeepTypedText);
+      command = EditArea == LabelEditArea::Form
+                    ? EditEntryScreen(LabelForm, LabelForm.currentFieldNumber, false)
+                    : EditLabelText();
+    }
+    DropTypedWork();
     NoteRecordChanges(SettingsRecord::Label, EntryEdits != edits);
     edits = EntryEdits;
     switch (Cmd(command)) {

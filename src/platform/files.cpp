@@ -221,7 +221,8 @@ int WriteAllAt(int fd, const uint8_t* data, size_t size) {
 
 // Writes the file in place, keeping its inode and with it its owner, mode and
 // every hard link. The record is small: it is written whole, flushed and read
-// back; when any step fails the old bytes are put back.
+// back; when any step after the first write fails (a file size limit, a full
+// disk, a short read back) the old bytes are put back as they were.
 int WriteInPlace(const std::string& path, const uint8_t* data, size_t size) {
   int fd = open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) return errno;
@@ -231,12 +232,16 @@ int WriteInPlace(const std::string& path, const uint8_t* data, size_t size) {
   // Only a file of settings size is written over; a large file is refused
   // rather than risked.
   if (error == 0) error = ReadAll(fd, old, size_t(1) << 20);
-  if (error == 0) error = WriteAllAt(fd, data, size);
+  bool written = false;
+  if (error == 0) {
+    written = true;
+    error = WriteAllAt(fd, data, size);
+  }
   if (error == 0 && fsync(fd) != 0) error = errno;
   if (error == 0) error = ReadAll(fd, check, size + 1);
   if (error == 0 && (check.size() != size || std::memcmp(check.data(), data, size) != 0))
     error = EIO;
-  if (error != 0 && error != EFBIG && !old.empty()) {
+  if (error != 0 && written) {
     WriteAllAt(fd, old.data(), old.size());
     fsync(fd);
   }
@@ -271,7 +276,12 @@ int WriteWhole(std::string path, const void* data, size_t size) {
   size_t slash = path.rfind('/');
   std::string directory = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
   std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-  std::string temporary = (directory == "/" ? "" : directory) + "/." + base + ".XXXXXX";
+  // The temporary name is the target's, hidden and with a random ending,
+  // shortened to fit where the target's name is near the longest there is.
+  long nameMax = pathconf(directory.c_str(), _PC_NAME_MAX);
+  size_t room = size_t(nameMax > 0 ? nameMax : NAME_MAX) - std::string_view("..XXXXXX").size();
+  std::string temporary =
+      (directory == "/" ? "" : directory) + "/." + base.substr(0, room) + ".XXXXXX";
   int fd = mkostemp(temporary.data(), O_CLOEXEC);
   if (fd < 0) {
     int error = errno;
@@ -390,6 +400,61 @@ int WriteToDevice(const std::string& path, const void* data, size_t size) {
   if (fd >= 0 && close(fd) != 0 && error == 0 && errno != EINTR) error = errno;
   NoteIoError(error, false);
   return error;
+}
+
+namespace {
+// FNV-1a over the bytes: enough to tell one settings file from another.
+uint64_t HashBytes(const std::vector<uint8_t>& data) {
+  uint64_t hash = 0xcbf29ce484222325ULL;
+  for (uint8_t byte : data) hash = (hash ^ byte) * 0x100000001b3ULL;
+  return hash;
+}
+
+std::string LinkTarget(const std::string& path) {
+  struct stat info;
+  if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return {};
+  std::string target(PATH_MAX, '\0');
+  ssize_t length = readlink(path.c_str(), target.data(), target.size());
+  if (length <= 0) return {};
+  target.resize(size_t(length));
+  return target;
+}
+}  // namespace
+
+FileStamp FileStampOf(const std::string& path) {
+  FileStamp stamp;
+  int fd = -1;
+  if (path.empty() || OpenForReading(path, false, fd) != 0) return stamp;
+  struct stat info;
+  std::vector<uint8_t> data;
+  // A settings file is small; a large one is stamped by its size and times only.
+  int error = fstat(fd, &info) != 0 ? errno : ReadAll(fd, data, size_t(1) << 20);
+  close(fd);
+  if (error != 0 && error != EFBIG) return stamp;
+  stamp.identity = {uint64_t(info.st_dev), uint64_t(info.st_ino), true, true};
+  stamp.size = uint64_t(info.st_size);
+  stamp.modifiedSeconds = info.st_mtim.tv_sec;
+  stamp.modifiedNanoseconds = info.st_mtim.tv_nsec;
+  stamp.hash = HashBytes(data);
+  stamp.linkTarget = LinkTarget(path);
+  stamp.known = true;
+  return stamp;
+}
+
+FileChange CheckFileStamp(const std::string& path, const FileStamp& stamp) {
+  if (!stamp.known) return FileChange::Same;
+  struct stat info;
+  if (lstat(path.c_str(), &info) != 0) return errno == ENOENT ? FileChange::Removed : FileChange::Same;
+  if (LinkTarget(path) != stamp.linkTarget) return FileChange::Replaced;
+  if (stat(path.c_str(), &info) != 0) return FileChange::Removed;  // a dangling link
+  if (!S_ISREG(info.st_mode)) return FileChange::Replaced;
+  if (uint64_t(info.st_dev) == stamp.identity.device && uint64_t(info.st_ino) == stamp.identity.inode &&
+      uint64_t(info.st_size) == stamp.size && info.st_mtim.tv_sec == stamp.modifiedSeconds &&
+      info.st_mtim.tv_nsec == stamp.modifiedNanoseconds)
+    return FileChange::Same;
+  FileStamp now = FileStampOf(path);
+  if (!now.known) return FileChange::Same;  // unreadable: the save will say so
+  return now.size == stamp.size && now.hash == stamp.hash ? FileChange::Same : FileChange::Changed;
 }
 
 int WriteFileWhole(const std::string& path, const void* data, size_t size) {
@@ -613,15 +678,23 @@ int SearchDirectory(const std::string& directory, std::string_view mask, uint8_t
 namespace {
 struct EmergencySlot {
   // The name's two parts, built ahead: "NAME.save" and ".lbl"; a number goes
-  // between them when the plain name is taken.
+  // between them when the plain name is taken. The short stem is the one for
+  // the state directory when NAME is too long to take ".save" and a number.
   char stem[1024] = {};
+  char shortStem[256] = {};
   char extension[16] = {};
-  const uint8_t* record = nullptr;
+  const void* (*image)() = nullptr;
   bool (*differs)() = nullptr;
   size_t size = 0;
   volatile sig_atomic_t changed = 0;
 };
 EmergencySlot emergencySlots[EmergencySlotCount];
+
+// The state directory and the directories above it that may have to be made,
+// built ahead: the handler only calls mkdir on each in turn.
+constexpr int StateLevels = 3;
+char stateDirectories[StateLevels][PATH_MAX] = {};
+constexpr const char* LostWorkMark = "kestrova-work-not-kept";
 
 // Blocks the signals that run the emergency saves while a slot is rebuilt.
 struct SlotUpdate {
@@ -635,50 +708,140 @@ struct SlotUpdate {
   ~SlotUpdate() { sigprocmask(SIG_SETMASK, &saved, nullptr); }
 };
 
-size_t TextLength(const char* text) {
-  size_t length = 0;
-  while (text[length]) ++length;
-  return length;
-}
-
-// Appends text to buffer at *at, keeping room for the terminating zero.
-void Append(char* buffer, size_t capacity, size_t& at, const char* text) {
+// Appends text to buffer at *at, keeping room for the terminating zero;
+// false when it did not fit.
+bool Append(char* buffer, size_t capacity, size_t& at, const char* text) {
   while (*text && at + 1 < capacity) buffer[at++] = *text++;
   buffer[at] = 0;
+  return *text == 0;
 }
 
-// Creates a file that did not exist and writes size bytes to it; true when all
-// of them were written. Only calls that may run in a signal handler.
-bool WriteNewFile(const char* name, const uint8_t* data, size_t size, bool& taken) {
+// Creates a file that did not exist and writes size bytes to it; 0 when all
+// of them were written, else the errno (EEXIST: the name is taken). Only
+// calls that may run in a signal handler.
+int WriteNewFile(const char* name, const uint8_t* data, size_t size) {
   int fd = open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0666);
-  taken = fd < 0 && errno == EEXIST;
-  if (fd < 0) return false;
+  if (fd < 0) return errno;
   size_t done = 0;
-  while (done < size) {
+  int error = 0;
+  while (done < size && error == 0) {
     ssize_t n = write(fd, data + done, size - done);
     if (n > 0) done += size_t(n);
-    else if (n < 0 && errno == EINTR) continue;
-    else break;
+    else if (n == 0) error = EIO;
+    else if (errno != EINTR) error = errno;
   }
-  bool whole = done == size;
-  if (fsync(fd) != 0) whole = false;
+  if (error == 0 && fsync(fd) != 0) error = errno;
   close(fd);
-  if (!whole) unlink(name);
-  return whole;
+  if (error != 0) unlink(name);
+  return error;
+}
+
+// Writes a slot's image as "<directory>/<stem><number><extension>", the
+// first number (none, 1 ... 99) whose name is free; 0 or the errno.
+int WriteRecoveryFile(const char* directory, const char* stem, const char* extension,
+                      const uint8_t* data, size_t size) {
+  for (int number = 0; number < 100; ++number) {
+    char name[PATH_MAX + 1100];
+    char digits[3] = {};
+    int length = 0;
+    if (number >= 10) digits[length++] = char('0' + number / 10);
+    if (number > 0) digits[length++] = char('0' + number % 10);
+    size_t at = 0;
+    name[0] = 0;
+    bool fits = (!directory || (Append(name, sizeof name, at, directory) &&
+                                Append(name, sizeof name, at, "/"))) &&
+                Append(name, sizeof name, at, stem) && Append(name, sizeof name, at, digits) &&
+                Append(name, sizeof name, at, extension);
+    if (!fits) return ENAMETOOLONG;
+    int error = WriteNewFile(name, data, size);
+    if (error != EEXIST) return error;
+  }
+  return EEXIST;
+}
+
+// Makes the state directory and those above it, as far as they are missing.
+bool MakeStateDirectory() {
+  if (stateDirectories[StateLevels - 1][0] == 0) return false;
+  for (const char* directory : stateDirectories)
+    if (directory[0] != 0 && mkdir(directory, 0700) != 0 && errno != EEXIST) return false;
+  return true;
+}
+
+// Leaves a mark, an empty file, that the next start finds and reports.
+void MarkWorkLost() {
+  char name[PATH_MAX + 64];
+  size_t at = 0;
+  name[0] = 0;
+  if (MakeStateDirectory() && Append(name, sizeof name, at, stateDirectories[StateLevels - 1]) &&
+      Append(name, sizeof name, at, "/") && Append(name, sizeof name, at, LostWorkMark)) {
+    int fd = open(name, O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600);
+    if (fd >= 0) {
+      close(fd);
+      return;
+    }
+  }
+  int fd = open(LostWorkMark, O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0666);
+  if (fd >= 0) close(fd);
+}
+
+// The state directory and the ones above it below the home directory (or
+// the XDG_STATE_HOME the user set), each a path of its own.
+void PrepareStateDirectories() {
+  SlotUpdate update;
+  for (char* directory : stateDirectories) directory[0] = 0;
+  std::string base;
+  std::vector<std::string> levels;
+  const char* state = std::getenv("XDG_STATE_HOME");
+  const char* home = std::getenv("HOME");
+  // A relative XDG_STATE_HOME is not one to use.
+  if (state && state[0] == '/') {
+    levels = {std::string(state)};
+  } else if (home && home[0] == '/') {
+    std::string root(home);
+    while (root.size() > 1 && root.back() == '/') root.pop_back();
+    if (root == "/") root.clear();
+    levels = {root + "/.local", root + "/.local/state"};
+  } else {
+    return;
+  }
+  levels.push_back(levels.back() + "/kestrova");
+  if (levels.back().size() >= PATH_MAX) return;
+  int level = StateLevels - int(levels.size());
+  for (const std::string& directory : levels) {
+    size_t at = 0;
+    Append(stateDirectories[level++], PATH_MAX, at, directory.c_str());
+  }
 }
 }  // namespace
 
+std::string RecoveryStateDirectory() {
+  if (stateDirectories[StateLevels - 1][0] == 0) PrepareStateDirectories();
+  return stateDirectories[StateLevels - 1];
+}
+
 void ArmEmergencySave(int slot, const std::string& stem, const std::string& extension,
-                      const void* record, size_t size, bool (*differs)()) {
+                      const void* (*image)(), size_t size, bool (*differs)()) {
   if (slot < 0 || slot >= EmergencySlotCount) return;
+  PrepareStateDirectories();
+  // A name with ".save", two digits and the extension still fits NAME_MAX.
+  std::string shortStem = stem;
+  size_t room = NAME_MAX - 2 - extension.size();
+  if (shortStem.size() > room) {
+    size_t cut = room - std::string_view(".save").size();
+    // Not within a UTF-8 character.
+    while (cut > 0 && (uint8_t(stem[cut]) & 0xC0) == 0x80) --cut;
+    shortStem = stem.substr(0, cut) + ".save";
+  }
   SlotUpdate update;
   EmergencySlot& target = emergencySlots[slot];
-  target.stem[0] = target.extension[0] = 0;
+  target.stem[0] = target.shortStem[0] = target.extension[0] = 0;
   size_t at = 0;
   Append(target.stem, sizeof target.stem, at, stem.c_str());
   at = 0;
+  Append(target.shortStem, sizeof target.shortStem, at, shortStem.c_str());
+  at = 0;
   Append(target.extension, sizeof target.extension, at, extension.c_str());
-  target.record = static_cast<const uint8_t*>(record);
+  target.image = image;
   target.differs = differs;
   target.size = size;
 }
@@ -690,27 +853,16 @@ void SetEmergencyChanged(int slot, bool changed) {
 void RunEmergencySaves() {
   int saved = errno;
   for (EmergencySlot& slot : emergencySlots) {
-    if (!slot.record || slot.stem[0] == 0) continue;
+    if (!slot.image || slot.stem[0] == 0) continue;
     bool changed = slot.changed || !slot.differs || slot.differs();
     if (!changed) continue;
-    // NAME.save.lbl, then NAME.save1.lbl ... NAME.save99.lbl: never over a file.
-    for (int number = 0; number < 100; ++number) {
-      char name[1100];
-      size_t at = 0;
-      name[0] = 0;
-      Append(name, sizeof name, at, slot.stem);
-      if (number > 0) {
-        char digits[4] = {};
-        int length = 0;
-        if (number >= 10) digits[length++] = char('0' + number / 10);
-        digits[length++] = char('0' + number % 10);
-        Append(name, sizeof name, at, digits);
-      }
-      Append(name, sizeof name, at, slot.extension);
-      if (at < TextLength(slot.stem) + TextLength(slot.extension)) break;
-      bool taken = false;
-      if (WriteNewFile(name, slot.record, slot.size, taken) || !taken) break;
-    }
+    const uint8_t* record = static_cast<const uint8_t*>(slot.image());
+    // Beside the work, else in the state directory; never lost unsaid.
+    int error = WriteRecoveryFile(nullptr, slot.stem, slot.extension, record, slot.size);
+    if (error != 0 && MakeStateDirectory())
+      error = WriteRecoveryFile(stateDirectories[StateLevels - 1], slot.shortStem, slot.extension,
+                                record, slot.size);
+    if (error != 0) MarkWorkLost();
   }
   errno = saved;
 }
@@ -724,12 +876,12 @@ bool RecoveryFileName(std::string_view name) {
   return stem.size() > 5 && stem.substr(stem.size() - 5) == ".save";
 }
 
-std::string TakeRecoveryNotice(const std::string& directory) {
+std::vector<std::string> TakeRecoveryNotices(const std::string& directory) {
+  std::vector<std::string> names;
   std::string dir = directory.empty() ? "." : directory;
   std::unique_ptr<DIR, int (*)(DIR*)> handle(opendir(dir.c_str()), closedir);
-  if (!handle) return {};
+  if (!handle) return names;
   int fd = dirfd(handle.get());
-  std::string first;
   while (dirent* entry = readdir(handle.get())) {
     if (!RecoveryFileName(entry->d_name)) continue;
     struct stat info;
@@ -745,7 +897,22 @@ std::string TakeRecoveryNotice(const std::string& directory) {
     if (times[1].tv_nsec > 0) --times[1].tv_nsec;
     else --times[1].tv_sec;
     if (utimensat(fd, entry->d_name, times, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    if (first.empty() || std::string(entry->d_name) < first) first = entry->d_name;
+    names.emplace_back(entry->d_name);
   }
-  return first;
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+bool TakeLostWorkNotice() {
+  bool lost = false;
+  for (const std::string& directory : {RecoveryStateDirectory(), std::string(".")}) {
+    if (directory.empty()) continue;
+    std::string mark = directory + "/" + LostWorkMark;
+    struct stat info;
+    if (lstat(mark.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+      lost = true;
+      unlink(mark.c_str());
+    }
+  }
+  return lost;
 }

@@ -75,10 +75,31 @@ FileIdentity FileIdentityOfDescriptor(int fd);
 // Both known and the same file: writing to one would write over the other.
 bool SameFile(const FileIdentity& a, const FileIdentity& b);
 
+// What a file was when it was loaded or saved, to tell before writing over it
+// whether someone else has since: its identity, size, modification time and a
+// hash of its bytes, and the target when the path was a symbolic link.
+struct FileStamp {
+  FileIdentity identity;
+  uint64_t size = 0;
+  int64_t modifiedSeconds = 0;
+  int64_t modifiedNanoseconds = 0;
+  uint64_t hash = 0;
+  std::string linkTarget;  // empty unless the path is a symbolic link
+  bool known = false;      // a regular file was there and read
+};
+FileStamp FileStampOf(const std::string& path);
+// How the file at path stands to its stamp: Same (also when only its times
+// or inode changed, the bytes being the same), Changed (other bytes), Removed
+// (nothing there), Replaced (no regular file any more, or a symbolic link that
+// now points elsewhere). An unknown stamp is always Same.
+enum class FileChange { Same, Changed, Removed, Replaced };
+FileChange CheckFileStamp(const std::string& path, const FileStamp& stamp);
+
 // Writes size bytes as the whole new content of the file at path, or changes
 // nothing: the bytes go to a temporary file in the same directory, which is
 // flushed, given the old file's owner, group and mode, and renamed over path
-// only when every byte was written. Where that rename would change the file's
+// only when every byte was written (its name is path's, cut to fit where path's
+// is near the longest the directory takes). Where that rename would change the file's
 // identity (it has more than one link, its owner cannot be given back, or the
 // directory may not be written) the file is written in place instead: whole,
 // flushed and read back, with the old bytes put back when a step fails. A
@@ -136,20 +157,32 @@ void ReplacementAbandon(FileReplacement& replacement);
 // A slot per record that a terminal closing (SIGHUP) or SIGTERM must not lose.
 // RunEmergencySaves, called from the handler of those signals, writes each
 // armed slot that was marked changed, or whose differs() says its record
-// changed (it must be async-signal-safe), to a new file "<stem><ext>" in the current directory ("<stem>1<ext>"
-// ... when that name is taken): created exclusively, so it never replaces a
-// file. Everything it needs is prepared by ArmEmergencySave; it uses only
-// open, write, fsync, close and unlink.
+// changed, the size bytes image() gives (both must be async-signal-safe), to
+// a new file "<stem><ext>" in the current directory ("<stem>1<ext>" ... when
+// that name is taken): created exclusively, so it never replaces a file. When
+// it cannot be written there (a read-only directory or one removed, a full
+// disk, a name too long) it goes to the same kind of name in the state
+// directory, made if need be (a stem too long there is cut to fit, ".save"
+// kept); when that fails too, an empty mark is left for TakeLostWorkNotice.
+// Everything it needs is prepared by ArmEmergencySave; it uses only open,
+// write, fsync, close, unlink and mkdir.
 constexpr int EmergencySlotCount = 2;
 void ArmEmergencySave(int slot, const std::string& stem, const std::string& extension,
-                      const void* record, size_t size, bool (*differs)());
+                      const void* (*image)(), size_t size, bool (*differs)());
 void SetEmergencyChanged(int slot, bool changed);
 void RunEmergencySaves();
+// The state directory recovery files fall back to: $XDG_STATE_HOME/kestrova
+// (an absolute XDG_STATE_HOME only), else ~/.local/state/kestrova; empty when
+// there is no home directory to put it under.
+std::string RecoveryStateDirectory();
 // True for a recovery file's name: "<name>.save<digits>.lbl" or ".prn".
 bool RecoveryFileName(std::string_view name);
-// The first (in byte order) recovery file of directory not announced before,
-// marking every such file announced; empty when there is none.
-std::string TakeRecoveryNotice(const std::string& directory);
+// The recovery files of directory not announced before, in byte order,
+// marking each announced; empty when there is none.
+std::vector<std::string> TakeRecoveryNotices(const std::string& directory);
+// True once after emergency saves could keep some work nowhere (the mark is
+// looked for in the state directory and the current one, and removed).
+bool TakeLostWorkNotice();
 
 // The name of an entry of `directory` that equals `name` ignoring case (ASCII
 // and the Latin-1 letters, so "ÉTÉ.LBL" finds "été.lbl"), the exact spelling

@@ -3,7 +3,9 @@
 // buffer first so that a failed or refused load leaves the record untouched.
 #include "settings/settings.h"
 
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -49,6 +51,7 @@ namespace {
 LabelDefinitionRecord labelUnchanged;
 PrinterCodesRecord printerUnchanged;
 bool labelChanged = false, printerChanged = false;
+FileStamp labelStamp, printerStamp;
 
 int Slot(SettingsRecord which) { return which == SettingsRecord::Label ? 0 : 1; }
 
@@ -78,8 +81,29 @@ bool PrinterCodesDiffer(const PrinterCodesRecord& a, const PrinterCodesRecord& b
   return false;
 }
 
-bool LabelDiffers() { return LabelsDiffer(LabelDefinition, labelUnchanged); }
-bool PrinterDiffers() { return PrinterCodesDiffer(PrinterCodes, printerUnchanged); }
+// The work as F3 would save it while a field is still being typed (kept by
+// KeepTypedLabel/KeepTypedPrinter), which a recovery file and the changes
+// check take instead of the record. The flag is cleared before a copy and set
+// after it, so a signal in between sees the record.
+LabelDefinitionRecord labelPending;
+PrinterCodesRecord printerPending;
+volatile sig_atomic_t labelPendingKept = 0, printerPendingKept = 0;
+// The printer image a recovery file writes, trimmed as F3 trims it.
+PrinterCodesRecord printerEmergency;
+
+const LabelDefinitionRecord& LabelWork() { return labelPendingKept ? labelPending : LabelDefinition; }
+const PrinterCodesRecord& PrinterWork() { return printerPendingKept ? printerPending : PrinterCodes; }
+
+bool LabelDiffers() { return LabelsDiffer(LabelWork(), labelUnchanged); }
+bool PrinterDiffers() { return PrinterCodesDiffer(PrinterWork(), printerUnchanged); }
+
+// The images a recovery file writes; only copies, so a signal handler may ask.
+const void* LabelImage() { return &LabelWork(); }
+const void* PrinterImage() {
+  printerEmergency = PrinterWork();
+  TrimPrinterCodes(printerEmergency);
+  return &printerEmergency;
+}
 
 // The recovery file's stem: the remembered file's name without its extension
 // and ".save", in the current directory.
@@ -94,6 +118,14 @@ std::string RecoveryStem(const std::string& remembered, const char* fallback) {
 }
 }  // namespace
 
+void RememberFileStamp(SettingsRecord which, const std::string& path) {
+  (which == SettingsRecord::Label ? labelStamp : printerStamp) = FileStampOf(path);
+}
+
+const FileStamp& RememberedFileStamp(SettingsRecord which) {
+  return which == SettingsRecord::Label ? labelStamp : printerStamp;
+}
+
 bool SettingsRecordOf(const void* record, SettingsRecord& which) {
   if (record == &LabelDefinition) which = SettingsRecord::Label;
   else if (record == &PrinterCodes) which = SettingsRecord::Printer;
@@ -105,12 +137,12 @@ void MarkRecordUnchanged(SettingsRecord which) {
   if (which == SettingsRecord::Label) {
     labelUnchanged = LabelDefinition;
     labelChanged = false;
-    ArmEmergencySave(Slot(which), RecoveryStem(LabelFileName, "label"), ".lbl", &LabelDefinition,
+    ArmEmergencySave(Slot(which), RecoveryStem(LabelFileName, "label"), ".lbl", LabelImage,
                      sizeof LabelDefinition, LabelDiffers);
   } else {
     printerUnchanged = PrinterCodes;
     printerChanged = false;
-    ArmEmergencySave(Slot(which), RecoveryStem(PrinterFileName, "printer"), ".prn", &PrinterCodes,
+    ArmEmergencySave(Slot(which), RecoveryStem(PrinterFileName, "printer"), ".prn", PrinterImage,
                      sizeof PrinterCodes, PrinterDiffers);
   }
   SetEmergencyChanged(Slot(which), false);
@@ -128,6 +160,31 @@ bool NoteRecordChanges(SettingsRecord which, bool edited) {
 
 bool RecordChanged(SettingsRecord which) { return NoteRecordChanges(which); }
 
+namespace {
+// The flag is cleared before the copy and set after it (see labelPending).
+template <typename Record>
+void KeepPending(volatile sig_atomic_t& kept, Record& pending, const Record& image) {
+  kept = 0;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  pending = image;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  kept = 1;
+}
+}  // namespace
+
+void KeepTypedLabel(const LabelDefinitionRecord& image) {
+  KeepPending(labelPendingKept, labelPending, image);
+}
+
+void KeepTypedPrinter(const PrinterCodesRecord& image) {
+  KeepPending(printerPendingKept, printerPending, image);
+}
+
+void DropTypedWork() {
+  labelPendingKept = 0;
+  printerPendingKept = 0;
+}
+
 void ResetSettings() {
   LabelFileName.clear();
   PrinterFileName.clear();
@@ -135,6 +192,8 @@ void ResetSettings() {
   std::memset(&PrinterCodes, 0, sizeof PrinterCodes);
   MarkRecordUnchanged(SettingsRecord::Label);
   MarkRecordUnchanged(SettingsRecord::Printer);
+  RememberFileStamp(SettingsRecord::Label, "");
+  RememberFileStamp(SettingsRecord::Printer, "");
 }
 
 void DefaultLabelDefinition(LabelDefinitionRecord& label) {
@@ -233,6 +292,7 @@ void LoadDefaultPrinterCodes() {
   std::string name = FindDefaultPrinterFile();
   if (!name.empty() && LoadBlock(name, sizeof PrinterCodes, &PrinterCodes)) {
     PrinterFileName = name;
+    RememberFileStamp(SettingsRecord::Printer, name);
   } else {
     std::memset(&PrinterCodes, 0, sizeof PrinterCodes);
   }

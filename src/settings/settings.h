@@ -17,6 +17,8 @@
 #include <string>
 #include <type_traits>
 
+#include "platform/files.h"
+
 // An unsigned 16-bit number stored little-endian.
 struct U16LE {
   uint8_t bytes[2];
@@ -169,7 +171,9 @@ void DefaultLabelDefinition(LabelDefinitionRecord& label);
 // still counts. A terminal that closes (SIGHUP) or SIGTERM writes a changed
 // record to a recovery file "<name>.save.lbl" / ".prn" in the current
 // directory (<name> from the remembered file, else "label" / "printer"),
-// never over an existing file (see ArmEmergencySave).
+// never over an existing file (see ArmEmergencySave). The file holds what F3
+// would save at that moment: the text being typed included, the printer codes
+// trimmed.
 enum class SettingsRecord { Label, Printer };
 // The record as it now stands becomes the unchanged one.
 void MarkRecordUnchanged(SettingsRecord which);
@@ -177,6 +181,17 @@ void MarkRecordUnchanged(SettingsRecord which);
 // edited says an entry field of it was changed. Returns whether it is changed.
 bool NoteRecordChanges(SettingsRecord which, bool edited = false);
 bool RecordChanged(SettingsRecord which);
+// The work being typed: the record as F3 would save it this moment, with a
+// field's text not yet left. A recovery file and the changes check see it
+// instead of the record until DropTypedWork (the screen's edit returned).
+void KeepTypedLabel(const LabelDefinitionRecord& image);
+void KeepTypedPrinter(const PrinterCodesRecord& image);
+void DropTypedWork();
+// What the record's remembered file was when it was last loaded or saved
+// (path), so a save can tell whether someone else has written it since; an
+// empty path forgets it.
+void RememberFileStamp(SettingsRecord which, const std::string& path);
+const FileStamp& RememberedFileStamp(SettingsRecord which);
 // The record a settings file dialog was given, when it is one of the two.
 bool SettingsRecordOf(const void* record, SettingsRecord& which);
 // Recomputes every CodeLength: trailing zero code bytes are dropped.
@@ -288,8 +303,11 @@ void SaveRecord(SettingsRecord which);
 
 // F3 of the work areas: asks for a name in the " Save Configuration " window,
 // offering SaveDialogName(rememberedName), and saves record to SavePathFor's
-// path. The window and its field widen for a long name. rememberedName changes
-// only when the save succeeded, and then LabelDefinition or PrinterCodes
-// becomes unchanged.
+// path. The window and its field widen for a long name, and the field scrolls
+// for a name typed past its width. Over the remembered file of LabelDefinition
+// or PrinterCodes that someone else changed, removed or replaced since its
+// stamp, AskFileChanged asks first: O writes, S asks for the name again, Esc
+// writes nothing. rememberedName changes only when the save succeeded, and
+// then LabelDefinition or PrinterCodes becomes unchanged.
 void SaveSettingsFile(std::string_view extension, size_t size, const void* record,
                       std::string& rememberedName);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -26,6 +27,8 @@ constexpr int SaveInnerWidth = 39;
 constexpr std::string_view SavePrompt = "Enter Filename to save: ";
 constexpr int SaveFieldWidth = 8;
 constexpr int SaveFieldRoom = 8;
+// The field scrolls past its width and holds a path of any length Linux takes.
+constexpr size_t SaveNameMax = PATH_MAX - 1;
 // The widest field beside the prompt on one row of the screen, and the widest
 // on a row of its own under the prompt.
 constexpr int SaveFieldBeside = ScreenCols - 4 - int(SavePrompt.size()) - 2;
@@ -201,6 +204,7 @@ bool LoadNamedFile(const std::string& name, SettingsRecord which, LoadReport& re
   if (report.fault != LoadFault::None) return false;
   (label ? LabelFileName : PrinterFileName) = name;
   MarkRecordUnchanged(which);
+  RememberFileStamp(which, name);
   return true;
 }
 
@@ -223,7 +227,10 @@ bool LoadSettingsFile(std::string_view mask, std::string_view description, size_
   }
   rememberedName = chosen;
   SettingsRecord which;
-  if (SettingsRecordOf(record, which)) MarkRecordUnchanged(which);
+  if (SettingsRecordOf(record, which)) {
+    MarkRecordUnchanged(which);
+    RememberFileStamp(which, chosen);
+  }
   return true;
 }
 
@@ -251,26 +258,54 @@ void SaveSettingsFile(std::string_view extension, size_t size, const void* recor
     WindowFree(window);
     return;
   }
-  std::string typed = offered.substr(0, size_t(width));
+  std::string typed = offered.substr(0, SaveNameMax);
   const std::string shown = typed;
+  const std::string picture(SaveNameMax, 'X');
   SetPromptColour(SaveAttr);
   SetSelectedColour(SaveAttr);
   SetCtrlCharColour(SaveAttr);
   bool escaped = false;
-  if (below) {
-    PutStringInWindow(std::string(SavePrompt), 1, 2, SaveAttr);
-    ReadFieldString("", 13, left + 2, width, "", 0, escaped, typed);
-  } else {
-    ReadFieldString(SavePrompt, 12, left + 2, width, "", 0, escaped, typed);
+  SettingsRecord which;
+  const bool stamped = SettingsRecordOf(record, which);
+  std::string path;
+  for (;;) {
+    if (below) {
+      PutStringInWindow(std::string(SavePrompt), 1, 2, SaveAttr);
+      ReadFieldString("", 13, left + 2, width, picture, 0, escaped, typed);
+    } else {
+      ReadFieldString(SavePrompt, 12, left + 2, width, picture, 0, escaped, typed);
+    }
+    path = escaped ? std::string() : SavePathFor(typed, shown, rememberedName, extension);
+    if (path.empty() || !stamped) break;
+    // Over the file last loaded or saved: not over what someone else wrote since.
+    const FileStamp& stamp = RememberedFileStamp(which);
+    if (path != rememberedName && !SameFile(FileIdentityOfPath(path), stamp.identity)) break;
+    std::string_view message;
+    switch (CheckFileStamp(path, stamp)) {
+      case FileChange::Same: break;
+      case FileChange::Changed: message = " has changed on disk since it was loaded or saved."; break;
+      case FileChange::Removed: message = " was removed since it was loaded or saved."; break;
+      case FileChange::Replaced: message = " was replaced by something else since it was loaded."; break;
+    }
+    if (message.empty()) break;
+    FileChangedAnswer answer = AskFileChanged(Utf8ToCp437(LastPart(path)) + std::string(message));
+    if (answer == FileChangedAnswer::Overwrite) break;
+    if (answer == FileChangedAnswer::Back) {
+      // Nothing written: the work stays as it is, unsaved.
+      WindowHideTop();
+      WindowFree(window);
+      return;
+    }
   }
-  std::string path = escaped ? std::string() : SavePathFor(typed, shown, rememberedName, extension);
   if (!path.empty()) {
     if (below) PutStringInWindow(std::string(size_t(inner), ' '), 2, 1, SaveAttr);
     ShowSaveMessage("Saving file.");
     if (SaveBlock(path, size, record)) {
       rememberedName = path;
-      SettingsRecord which;
-      if (SettingsRecordOf(record, which)) MarkRecordUnchanged(which);
+      if (stamped) {
+        MarkRecordUnchanged(which);
+        RememberFileStamp(which, path);
+      }
     } else {
       ShowSaveMessage("Error saving file.");
       PauseMs(2000);

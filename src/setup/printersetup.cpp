@@ -57,6 +57,14 @@ void DrawBackground() {
                    HintAttr);
 }
 
+// The codes as F3 would save them with the number typed so far.
+void KeepTypedCode(EntryScreen&, EntryField& field, std::string_view text) {
+  const PrinterCodesRecord saved = PrinterCodes;
+  if (EntryStoreText(field, text)) KeepTypedPrinter(PrinterCodes);
+  else DropTypedWork();
+  PrinterCodes = saved;
+}
+
 }  // namespace
 
 void PrinterSetup() {
@@ -66,8 +74,12 @@ void PrinterSetup() {
     ScopedEntryBindings setupKeys(PrinterSetupOpenBindings, PrinterSetupCloseBindings);
     unsigned long edits = EntryEdits;
     for (;;) {
-      uint8_t command =
-          EditEntryScreen(PrinterSetupScreen, PrinterSetupScreen.currentFieldNumber, false);
+      uint8_t command;
+      {
+        Scoped<EntryPendingProc> typed(EntryPendingHook, KeepTypedCode);
+        command = EditEntryScreen(PrinterSetupScreen, PrinterSetupScreen.currentFieldNumber, false);
+      }
+      DropTypedWork();
       NoteRecordChanges(SettingsRecord::Printer, EntryEdits != edits);
       edits = EntryEdits;
       if (command == C(Cmd::UserExit1)) {

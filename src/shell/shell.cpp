@@ -213,11 +213,24 @@ bool MayLeaveProgram() {
   return true;
 }
 
-// Once per recovery file: the first start after it was written says so.
-void AnnounceRecoveryFile() {
-  std::string name = TakeRecoveryNotice(".");
-  if (name.empty()) return;
-  ShowNoticeBox("Unsaved work was kept in " + Utf8ToCp437(name) + "; F2 loads it.");
+// Once per recovery file: the first start after it was written says so, and
+// says when work could be kept nowhere.
+void AnnounceRecoveryFiles() {
+  for (const std::string& name : TakeRecoveryNotices("."))
+    ShowNoticeBox("Unsaved work was kept in " + Utf8ToCp437(name) + "; F2 loads it.");
+  std::string state = RecoveryStateDirectory();
+  if (!state.empty()) {
+    // Shown under "~" where it is in the home directory.
+    const char* home = std::getenv("HOME");
+    std::string shown = state;
+    if (home && home[0] == '/' && state.rfind(std::string(home) + "/", 0) == 0)
+      shown = "~" + state.substr(std::string(home).size());
+    for (const std::string& name : TakeRecoveryNotices(state))
+      ShowNoticeBox("Unsaved work was kept in the state directory:",
+                    Utf8ToCp437(shown + "/" + name));
+  }
+  if (TakeLostWorkNotice())
+    ShowNoticeBox("Unsaved work could not be kept when the program last ended.");
 }
 
 // Returns false when the menus could not be built, so there is nothing to choose.
@@ -285,7 +298,7 @@ int ShellMain(int argc, char** argv) {
   });
   DrawMainScreen();
   LoadStartFiles();
-  AnnounceRecoveryFile();
+  AnnounceRecoveryFiles();
   bool chosen = MainLoop();
   ScreenAttr = PlainAttr;
   ClearTextWindow();

@@ -23,6 +23,7 @@ bool ShowCtrlChars = true;
 EntryHelpProc EntryHelpHook = nullptr;
 ReadKeyProc EntryReadKeyHook = KeyWait;
 unsigned long EntryEdits = 0;
+EntryPendingProc EntryPendingHook = nullptr;
 EntryCommandSet EntryPictureCommands;
 EntryCommandSet EntryNumberCommands;
 EntryCommandSet EntryReadOnlyCommands;
@@ -742,6 +743,7 @@ void EntryStartup() {
   ShowCtrlChars = true;
   EntryHelpHook = nullptr;
   EntryReadKeyHook = KeyWait;
+  EntryPendingHook = nullptr;
   EntryPictureCommands = CommandRange(1, 45);
   EntryNumberCommands = CommandRange(1, 45);
   for (Cmd removed : {Cmd::Literal, Cmd::DeleteToEnd, Cmd::DeleteToStart, Cmd::DeleteWord})
@@ -961,6 +963,23 @@ void EntryPlaceCursorAt(EntryField& field, int column) {
   placeColumn = column;
 }
 
+bool EntryStoreText(EntryField& field, std::string_view text) {
+  if (text.size() != field.picture.size()) return false;
+  // The number editor takes only what its picture allows as it is typed.
+  bool numeric = field.options & EntryNumericEntry;
+  for (size_t i = 0; i < text.size() && !numeric; ++i) {
+    uint8_t picture = uint8_t(field.picture[i]);
+    if (IsEditPosition(picture) && !Accepts(picture, uint8_t(text[i]))) return false;
+  }
+  Scoped<std::string> kept(field.editText, std::string(text));
+  uint8_t code = 0;
+  std::string message;
+  if (field.validate && !field.validate(field, code, message)) return false;
+  TrimField(field);
+  Convert(field, 1);
+  return true;
+}
+
 void DisposeEntryScreen(EntryScreen& screen) {
   for (EntryField* field = screen.firstField; field;) {
     EntryField* next = field->next;
@@ -986,6 +1005,7 @@ uint8_t EditPictureField(EntryScreen& screen, EntryField& field, int startMode) 
   bool touched = false;
   for (;;) {
     editor.Draw();
+    if (EntryPendingHook && !screen.readOnly) EntryPendingHook(screen, field, editor.work);
     int before = editor.cursor;
     KeyCode key = 0;
     uint8_t command = ReadEntryCommand(screen, allowed, key);
@@ -1023,6 +1043,7 @@ uint8_t EditNumberField(EntryScreen& screen, EntryField& field) {
   bool touched = false;
   for (;;) {
     editor.Draw();
+    if (EntryPendingHook && !screen.readOnly) EntryPendingHook(screen, field, editor.Display());
     KeyCode key = 0;
     uint8_t command = ReadEntryCommand(screen, allowed, key);
     std::string textBefore = editor.Display();
@@ -1094,7 +1115,7 @@ void ConvertString(EntryField& field, int direction) {
     field.editText = variable->text->substr(0, field.picture.size());
     field.editText.resize(field.picture.size(), ' ');
   } else {
-    *variable->text = field.editText.substr(0, std::min(variable->maxLength, size_t(255)));
+    *variable->text = field.editText.substr(0, variable->maxLength);
   }
 }
 
@@ -1112,6 +1133,7 @@ void ReadFieldString(std::string_view prompt, int row, int column, int width,
   InitEntryScreen(screen);
   // A name typed in a dialog is no edit of the screen's record.
   Scoped<unsigned long> edits(EntryEdits);
+  Scoped<EntryPendingProc> pending(EntryPendingHook, nullptr);
   Scoped<uint16_t> options(EntryOptions, uint16_t(EntryOptions & ~(EntrySkip | EntryRequired |
                                                                    EntryProtected | EntryChoice)));
   if (picture.find_first_of("$,") != std::string_view::npos) EntryOptions |= EntryNumericEntry;
@@ -1119,7 +1141,7 @@ void ReadFieldString(std::string_view prompt, int row, int column, int width,
       (EntryOptions & EntryNumericEntry) ? EntryNumberCommands : EntryPictureCommands;
   Scoped<EntryCommandSet> savedCommands(commands, commands & ~CommandRange(23, 41));
   AddStringField(screen, prompt, row, column, picture, row, column + int(prompt.size()), width,
-                 helpNumber, nullptr, text);
+                 helpNumber, nullptr, text, std::max(picture.size(), size_t(width)));
   escaped = EditEntryScreen(screen, 0, false) == C(Cmd::QuitScreen);
   DisposeEntryScreen(screen);
 }

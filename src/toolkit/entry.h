@@ -143,6 +143,11 @@ extern ReadKeyProc EntryReadKeyHook;
 // Counts the fields left (other than by QuitScreen) after a key changed their
 // text, even when it was typed back; the screens compare it to see edits.
 extern unsigned long EntryEdits;
+// Called before each key a field editor of an editable screen waits for, with
+// the field's text as on screen: the work being typed, for those who must
+// keep it (a recovery file) before the field is left. Null: nobody.
+using EntryPendingProc = void (*)(EntryScreen& screen, EntryField& field, std::string_view text);
+extern EntryPendingProc EntryPendingHook;
 extern EntryCommandSet EntryPictureCommands;
 extern EntryCommandSet EntryNumberCommands;
 extern EntryCommandSet EntryReadOnlyCommands;
@@ -198,6 +203,10 @@ EntryField* EntryFieldAt(const EntryScreen& screen, int column, int row);
 // The next edit of field starts with the cursor at an absolute screen column,
 // as a click there would place it.
 void EntryPlaceCursorAt(EntryField& field, int column);
+// Stores text into the field's variable as leaving the field with it would:
+// only when the picture and the field's checks accept it, and without
+// reporting anything. False, and nothing stored, otherwise.
+bool EntryStoreText(EntryField& field, std::string_view text);
 // Releases every field, leaving the screen initialised and empty.
 void DisposeEntryScreen(EntryScreen& screen);
 

@@ -64,6 +64,8 @@ void ShowErrorBoxDetails(std::string_view message, const std::vector<std::string
 namespace {
 constexpr uint8_t DialogAttr = 0x70;  // black on light grey, as the file dialogs
 constexpr std::string_view UnsavedAnswers = "S Save   L Leave without saving   Esc Go back";
+constexpr std::string_view FileChangedAnswers =
+    "O Overwrite   S Save under another name   Esc Go back";
 
 // Opens and shows a grey window holding lines centred, as wide as the
 // longest; null when it cannot be made.
@@ -97,41 +99,71 @@ void CloseDialog(WindowRec* window) {
 }
 }  // namespace
 
-UnsavedAnswer AskUnsavedChanges(std::string_view message) {
+namespace {
+// A question in a grey window: the message, a blank row and the answers, each
+// group led by its key letter and three blanks apart ("Esc" last). That
+// letter in either case or a click on its group answers. Returns the letter
+// in upper case, or Esc; Esc also when the window cannot be made.
+int AskAnswer(std::string_view header, std::string_view message, std::string_view answers) {
   Scoped shadows(WindowShadows, true);
-  WindowRec* window = OpenDialog(" Unsaved Changes ", {message, "", UnsavedAnswers});
-  if (!window) return UnsavedAnswer::Back;
-  // A click on one of the answers chooses it; the answers row is the box's
-  // third, centred as OpenDialog centres it.
+  WindowRec* window = OpenDialog(header, {message, "", answers});
+  const int esc = Key::KeyChar(Key::Esc);
+  if (!window) return esc;
+  // The answers row is the box's third, centred as OpenDialog centres it.
   const int answersRow = window->inner.top + 2;
   const int innerWidth = window->inner.right - window->inner.left + 1;
-  const int answersColumn = window->inner.left + (innerWidth - int(UnsavedAnswers.size())) / 2;
-  UnsavedAnswer answer;
+  const int answersColumn = window->inner.left + (innerWidth - int(answers.size())) / 2;
+  auto upper = [](int ch) { return ch >= 'a' && ch <= 'z' ? ch - 'a' + 'A' : ch; };
+  auto offered = [&](int letter) {
+    if (letter == 'E' || letter == 0) return false;
+    for (size_t at = 0; at != std::string_view::npos; at = answers.find("   ", at)) {
+      while (at < answers.size() && answers[at] == ' ') ++at;
+      if (at < answers.size() && answers[at] == letter) return true;
+    }
+    return false;
+  };
+  int answer = 0;
   for (;;) {
     int ch = ReadAnswerKey();
     if (ch == Clicked) {
       if (MouseLast.row != answersRow) continue;
       int offset = MouseLast.column - answersColumn;
-      if (offset < 0 || offset >= int(UnsavedAnswers.size()) || UnsavedAnswers[offset] == ' ')
-        continue;
+      if (offset < 0 || offset >= int(answers.size()) || answers[offset] == ' ') continue;
       // The answer is the key letter that starts the clicked word group.
-      size_t start = UnsavedAnswers.rfind("   ", offset);
-      ch = UnsavedAnswers[start == std::string_view::npos ? 0 : start + 3];
-      if (ch == 'E') ch = Key::KeyChar(Key::Esc);
+      size_t start = answers.rfind("   ", offset);
+      ch = answers[start == std::string_view::npos ? 0 : start + 3];
+      if (ch == 'E') ch = esc;
     }
-    if (ch == Key::KeyChar(Key::Esc)) answer = UnsavedAnswer::Back;
-    else if (ch == 'S' || ch == 's') answer = UnsavedAnswer::Save;
-    else if (ch == 'L' || ch == 'l') answer = UnsavedAnswer::Leave;
+    if (ch == esc) answer = esc;
+    else if (offered(upper(ch))) answer = upper(ch);
     else continue;
     break;
   }
   CloseDialog(window);
   return answer;
 }
+}  // namespace
 
-void ShowNoticeBox(std::string_view message) {
+UnsavedAnswer AskUnsavedChanges(std::string_view message) {
+  switch (AskAnswer(" Unsaved Changes ", message, UnsavedAnswers)) {
+    case 'S': return UnsavedAnswer::Save;
+    case 'L': return UnsavedAnswer::Leave;
+    default: return UnsavedAnswer::Back;
+  }
+}
+
+FileChangedAnswer AskFileChanged(std::string_view message) {
+  switch (AskAnswer(" File Changed on Disk ", message, FileChangedAnswers)) {
+    case 'O': return FileChangedAnswer::Overwrite;
+    case 'S': return FileChangedAnswer::SaveAs;
+    default: return FileChangedAnswer::Back;
+  }
+}
+
+void ShowNoticeBox(std::string_view message, std::string_view detail) {
   Scoped shadows(WindowShadows, true);
-  WindowRec* window = OpenDialog(" NOTE ", {message, "Press ESC."});
+  WindowRec* window = detail.empty() ? OpenDialog(" NOTE ", {message, "Press ESC."})
+                                     : OpenDialog(" NOTE ", {message, detail, "Press ESC."});
   if (!window) return;
   WaitForEscOrClick();
   CloseDialog(window);

@@ -24,6 +24,14 @@ void ShowErrorBoxDetails(std::string_view message, const std::vector<std::string
 enum class UnsavedAnswer { Save, Leave, Back };
 UnsavedAnswer AskUnsavedChanges(std::string_view message);
 
+// Before a save writes over a file that someone else changed, removed or
+// replaced since it was loaded or saved: the same kind of window headed
+// " File Changed on Disk " with the message and the answers
+// "O Overwrite   S Save under another name   Esc Go back", answered the same way.
+enum class FileChangedAnswer { Overwrite, SaveAs, Back };
+FileChangedAnswer AskFileChanged(std::string_view message);
+
 // A notice in the grey window style headed " NOTE ", shown until Esc or a
-// click.
-void ShowNoticeBox(std::string_view message);
+// click; a detail (a path too long to share the message's row) goes on a row
+// of its own under it.
+void ShowNoticeBox(std::string_view message, std::string_view detail = {});

@@ -2,12 +2,15 @@
 // symbolic link's target), an ending signal during a save leaves no temporary
 // file, and the recovery files are written only as new files.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -129,10 +132,11 @@ TEST_F(FileSaves, AnEndingSignalDuringASaveLeavesNoTemporaryFile) {
 uint8_t record[5] = {'l', 'a', 'b', 'e', 'l'};
 bool recordDiffers = false;
 bool RecordDiffers() { return recordDiffers; }
+const void* RecordImage() { return record; }
 
 TEST_F(FileSaves, RecoveryFilesAreNewFilesOnly) {
   Write("ship.save.lbl", "the user's own");
-  ArmEmergencySave(0, "ship.save", ".lbl", record, sizeof record, RecordDiffers);
+  ArmEmergencySave(0, "ship.save", ".lbl", RecordImage, sizeof record, RecordDiffers);
   recordDiffers = false;
   SetEmergencyChanged(0, false);
   RunEmergencySaves();
@@ -150,7 +154,7 @@ TEST_F(FileSaves, RecoveryFilesAreNewFilesOnly) {
   EXPECT_EQ(Contents("ship.save3.lbl"), "label");
   // A link under the name is never followed.
   ASSERT_EQ(symlink("elsewhere.lbl", "x.save.lbl"), 0);
-  ArmEmergencySave(0, "x.save", ".lbl", record, sizeof record, RecordDiffers);
+  ArmEmergencySave(0, "x.save", ".lbl", RecordImage, sizeof record, RecordDiffers);
   SetEmergencyChanged(0, true);
   RunEmergencySaves();
   EXPECT_EQ(Contents("x.save1.lbl"), "label");
@@ -164,9 +168,95 @@ TEST_F(FileSaves, RecoveryFilesAreNewFilesOnly) {
   } names[] = {{"ship.save.lbl", true}, {"a.save12.prn", true}, {"save.lbl", false},
                {"ship.lbl", false},     {"x.save.LBL", false},  {"x.saved.lbl", false}};
   for (const Case& c : names) EXPECT_EQ(RecoveryFileName(c.name), c.recovery) << c.name;
-  std::string first = TakeRecoveryNotice(".");
-  EXPECT_TRUE(first == "ship.save.lbl" || first == "ship.save1.lbl") << first;
-  EXPECT_EQ(TakeRecoveryNotice("."), "");
+  // ship.save.lbl is the user's own file, but looks like one not yet announced.
+  EXPECT_EQ(TakeRecoveryNotices("."),
+            (std::vector<std::string>{"ship.save.lbl", "ship.save1.lbl", "ship.save2.lbl",
+                                      "ship.save3.lbl", "x.save1.lbl"}));
+  EXPECT_TRUE(TakeRecoveryNotices(".").empty());
+}
+
+// Where the current directory takes no recovery file (here a name too long
+// for it), the state directory does, under a name cut to fit; where that
+// cannot be made either, a mark says so once.
+TEST_F(FileSaves, RecoveryFilesFallBackToTheStateDirectory) {
+  struct StateHomeKept {
+    const char* saved = std::getenv("XDG_STATE_HOME");
+    std::string before = saved ? saved : "";
+    ~StateHomeKept() {
+      if (saved) setenv("XDG_STATE_HOME", before.c_str(), 1);
+      else unsetenv("XDG_STATE_HOME");
+      ArmEmergencySave(0, "", "", nullptr, 0, nullptr);
+    }
+  } kept;
+  char here[PATH_MAX];
+  ASSERT_NE(getcwd(here, sizeof here), nullptr);
+  std::string state = std::string(here) + "/state";
+  setenv("XDG_STATE_HOME", state.c_str(), 1);
+  const std::string longStem = std::string(300, 'n') + ".save";
+  ArmEmergencySave(0, longStem, ".lbl", RecordImage, sizeof record, RecordDiffers);
+  SetEmergencyChanged(0, true);
+  RunEmergencySaves();
+  EXPECT_EQ(RecoveryStateDirectory(), state + "/kestrova");
+  const std::string cut = std::string(NAME_MAX - 11, 'n') + ".save.lbl";
+  EXPECT_EQ(DirectoryListing("state/kestrova"), std::vector<std::string>{cut});
+  EXPECT_EQ(Contents("state/kestrova/" + cut), "label");
+  EXPECT_EQ(TakeRecoveryNotices(state + "/kestrova"), std::vector<std::string>{cut});
+  EXPECT_FALSE(TakeLostWorkNotice());
+  // A state directory that cannot be made: the work is lost, and said so.
+  Write("blocked", "");
+  setenv("XDG_STATE_HOME", (std::string(here) + "/blocked").c_str(), 1);
+  ArmEmergencySave(0, longStem, ".lbl", RecordImage, sizeof record, RecordDiffers);
+  RunEmergencySaves();
+  EXPECT_TRUE(TakeLostWorkNotice());
+  EXPECT_FALSE(TakeLostWorkNotice()) << "said once";
+}
+
+// What a file was at its load tells whether someone wrote it since.
+TEST_F(FileSaves, AStampTellsWhatHappenedToTheFileSince) {
+  struct Case {
+    const char* what;
+    void (*since)();
+    FileChange change;
+  } cases[] = {
+      {"nothing", [] {}, FileChange::Same},
+      {"touched", [] { ASSERT_EQ(utimensat(AT_FDCWD, "x.lbl", nullptr, 0), 0); }, FileChange::Same},
+      {"the same bytes saved by rename", [] {
+         Write("copy", "old");
+         ASSERT_EQ(rename("copy", "x.lbl"), 0);
+       }, FileChange::Same},
+      {"other bytes of the same size", [] { Write("x.lbl", "new"); }, FileChange::Changed},
+      {"other bytes saved by rename", [] {
+         Write("copy", "other");
+         ASSERT_EQ(rename("copy", "x.lbl"), 0);
+       }, FileChange::Changed},
+      {"removed", [] { ASSERT_EQ(unlink("x.lbl"), 0); }, FileChange::Removed},
+      {"a directory", [] {
+         ASSERT_EQ(unlink("x.lbl"), 0);
+         ASSERT_EQ(mkdir("x.lbl", 0755), 0);
+       }, FileChange::Replaced},
+      {"a link to another file", [] {
+         ASSERT_EQ(unlink("x.lbl"), 0);
+         ASSERT_EQ(symlink("other.lbl", "x.lbl"), 0);
+       }, FileChange::Replaced},
+  };
+  for (const Case& c : cases) {
+    rmdir("x.lbl");
+    unlink("x.lbl");
+    Write("x.lbl", "old");
+    Write("other.lbl", "old");
+    FileStamp stamp = FileStampOf("x.lbl");
+    ASSERT_TRUE(stamp.known);
+    c.since();
+    EXPECT_EQ(CheckFileStamp("x.lbl", stamp), c.change) << c.what;
+  }
+  // Through a link that still points where it did, the file behind it counts.
+  unlink("x.lbl");
+  ASSERT_EQ(symlink("other.lbl", "x.lbl"), 0);
+  FileStamp linked = FileStampOf("x.lbl");
+  EXPECT_EQ(CheckFileStamp("x.lbl", linked), FileChange::Same);
+  Write("other.lbl", "changed");
+  EXPECT_EQ(CheckFileStamp("x.lbl", linked), FileChange::Changed);
+  EXPECT_EQ(CheckFileStamp("x.lbl", FileStamp{}), FileChange::Same) << "nothing known, nothing asked";
 }
 
 TEST(FileNames, CaseReuseFoldsLatinLettersAndSkipsDirectoriesWhenAsked) {

@@ -240,25 +240,54 @@ TEST_F(SettingsFiles, ReadOnlyDirectoryTakesNoNewFile) {
   EXPECT_EQ(DirectoryListing("locked"), std::vector<std::string>{"OLD.LBL"});
 }
 
-// A file size limit stands in for a full disk: the write stops short.
+// A file size limit stands in for a full disk: the write stops short. A file
+// with one name goes through a temporary file; a hard-linked one is written in
+// place and put back.
 TEST_F(SettingsFiles, FullDiskLeavesTheOldFileWholeAndNoTemporary) {
-  std::string old(1000, 'o');
-  Write("BIG.LBL", old.data(), old.size());
-  pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    signal(SIGXFSZ, SIG_IGN);
-    rlimit limit = {1024, 1024};
-    setrlimit(RLIMIT_FSIZE, &limit);
-    LabelDefinitionRecord label = GoodLabel(7);
-    _exit(SaveBlock("BIG.LBL", sizeof label, &label) ? 0 : 3);
+  for (bool linked : {false, true}) {
+    std::string old(1000, linked ? 'h' : 'o');
+    Write("BIG.LBL", old.data(), old.size());
+    if (linked) {
+      ASSERT_EQ(link("BIG.LBL", "LINK.LBL"), 0);
+    }
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      signal(SIGXFSZ, SIG_IGN);
+      rlimit limit = {1024, 1024};
+      setrlimit(RLIMIT_FSIZE, &limit);
+      LabelDefinitionRecord label = GoodLabel(7);
+      _exit(SaveBlock("BIG.LBL", sizeof label, &label) ? 0 : 3);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 3) << "the save reported failure, linked " << linked;
+    EXPECT_TRUE(Contents("BIG.LBL") == old) << "the old bytes are back, linked " << linked;
+    if (linked) {
+      struct stat big, other;
+      ASSERT_EQ(stat("BIG.LBL", &big), 0);
+      ASSERT_EQ(stat("LINK.LBL", &other), 0);
+      EXPECT_EQ(big.st_ino, other.st_ino) << "still one file";
+      ASSERT_EQ(unlink("LINK.LBL"), 0);
+    }
+    EXPECT_EQ(DirectoryListing(), std::vector<std::string>{"BIG.LBL"});
   }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 3) << "the save reported failure";
-  EXPECT_EQ(Contents("BIG.LBL"), old);
-  EXPECT_EQ(DirectoryListing(), std::vector<std::string>{"BIG.LBL"});
+}
+
+// The longest name Linux takes is saved new, over itself, and hard-linked.
+TEST_F(SettingsFiles, TheLongestNameSavesBack) {
+  const std::string name = std::string(251, 'n') + ".lbl";
+  for (uint16_t count : {1, 2, 3}) {
+    if (count == 3) {
+      ASSERT_EQ(link(name.c_str(), "other.lbl"), 0);
+    }
+    LabelDefinitionRecord label = GoodLabel(count);
+    ASSERT_TRUE(SaveBlock(name, sizeof label, &label)) << "save " << count;
+    EXPECT_TRUE(Contents(name) == std::string(reinterpret_cast<char*>(&label), sizeof label));
+  }
+  EXPECT_TRUE(Contents("other.lbl") == Contents(name)) << "the link is kept";
+  EXPECT_EQ(DirectoryListing(), (std::vector<std::string>{name, "other.lbl"}));
 }
 
 // ---- The loader ----
@@ -461,6 +490,27 @@ TEST_F(SaveDialog, ReplacesAFileThatDiffersOnlyInCase) {
   EXPECT_EQ(Contents("new.lbl"), Image()) << "lower case name, lower case extension";
   EXPECT_EQ(DirectoryListing(), (std::vector<std::string>{"Other.LBL", "new.lbl", "ship.lbl"}));
   EXPECT_EQ(remembered, "new.lbl");
+}
+
+// Typed past the field's width, a name scrolls and is kept whole.
+TEST_F(SaveDialog, ALongTypedNameScrollsAndIsNotCut) {
+  ASSERT_EQ(mkdir("sub", 0755), 0);
+  const std::string longest(251, 'n');  // with ".lbl", the longest name Linux takes
+  for (const std::string& name : {std::string("abcdefghijkl"), std::string("sub/inner"), longest}) {
+    ScreensAtWait.clear();
+    SnapshotAtEachWait([] { return ScreenRowBytes(12).substr(45, 8); });
+    std::string remembered;
+    for (char ch : name) PlatformScriptKey(Char(ch));
+    PlatformScriptKey(Key::Enter);
+    label = GoodLabel(9);
+    SaveSettingsFile("LBL", sizeof label, &label, remembered);
+    EXPECT_EQ(PlatformScriptRemaining(), 0u);
+    EXPECT_EQ(remembered, name + ".lbl");
+    EXPECT_TRUE(Contents(name + ".lbl") == Image()) << name;
+    // Before Enter the field shows the name's end and the place after it.
+    ASSERT_FALSE(ScreensAtWait.empty());
+    EXPECT_EQ(ScreensAtWait.back(), name.substr(name.size() - 7) + " ") << name;
+  }
 }
 
 TEST_F(SaveDialog, EscapeOrBlankNameAborts) {

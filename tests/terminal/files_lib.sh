@@ -47,5 +47,15 @@ leave_program() {
   tt_expect_exit 0
 }
 
+# Leaves the program from a work area with changes unsaved: L in the question.
+leave_unsaved() {
+  tt_keys Escape
+  tt_wait_for "Version 5.01."
+  tt_keys e
+  tt_wait_for "The label has changes that are not saved."
+  tt_keys l
+  tt_expect_exit 0
+}
+
 holds_x() { LC_ALL=C grep -qF 'Xabc' "$1"; }
 inode() { stat -c %i "$1"; }

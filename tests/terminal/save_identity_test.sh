@@ -2,7 +2,8 @@
 # writes back to the very file loaded (a long name, a name that is not UTF-8),
 # keeps a hard-linked file's links, a file's owner and mode (as root), writes
 # through a symbolic link and into a writable file of a read-only directory
-# (as an unprivileged user); a failed save loses nothing.
+# (as an unprivileged user); a failed save loses nothing, and a hard-linked
+# file written in place past a file size limit is put back as it was.
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/label_files.sh"
 source "$(dirname "$0")/files_lib.sh"
@@ -95,11 +96,26 @@ tt_wait_for "Error saving file."
 tt_wait_gone "Save Configuration"
 cmp -s "$dir/locked.lbl" "$TT_DIR/locked.orig" || fail "the failed save changed locked.lbl"
 [ "$(ls -A "$dir")" = locked.lbl ] || fail "files left after the failed save: $(ls -A "$dir")"
-tt_keys Escape
+leave_unsaved
+
+# ---- (6) A hard-linked file written in place past a file size limit is put back ----
+dir=$TT_DIR/limit
+mkdir "$dir"
+label "$dir/linked.lbl" "$HEADER" 'abc'
+ln "$dir/linked.lbl" "$dir/other.lbl"
+cp "$dir/linked.lbl" "$TT_DIR/linked.orig"
+tt_start "cd '$dir' && KESTROVA_PRINTER='$TT_DIR/printed.prn' prlimit --fsize=1024 '$TT_BUILD/kestrova'"
 tt_wait_for "Version 5.01."
-tt_keys e
-tt_wait_for "The label has changes that are not saved."
-tt_keys l
-tt_expect_exit 0
+load_only_label
+tt_keys PageUp
+tt_type X
+tt_keys F3
+tt_wait_for "Enter Filename to save: linked"
+tt_keys Enter
+tt_wait_for "Error saving file."
+tt_wait_gone "Save Configuration"
+cmp -s "$dir/linked.lbl" "$TT_DIR/linked.orig" || fail "the save past the size limit left linked.lbl changed"
+[ "$(stat -c %h "$dir/linked.lbl")" = 2 ] || fail "the hard link was broken"
+leave_unsaved
 
 tt_done

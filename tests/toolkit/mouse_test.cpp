@@ -282,6 +282,31 @@ TEST_F(ToolkitMouse, UnsavedQuestionTakesAClickOnAnAnswer) {
   }
 }
 
+// The changed-on-disk question takes its letters in either case, Esc, or a
+// click on an answer; other letters (L of the unsaved question) are dropped.
+TEST_F(ToolkitMouse, FileChangedQuestionTakesItsLettersAndClicks) {
+  const struct {
+    const char* what;
+    std::vector<ScriptStep> steps;
+    FileChangedAnswer answer;
+  } cases[] = {
+      {"o", {Press(Char('o'))}, FileChangedAnswer::Overwrite},
+      {"S", {Press(Char('S'))}, FileChangedAnswer::SaveAs},
+      {"Esc", {Press(Key::Esc)}, FileChangedAnswer::Back},
+      {"l, then a click on the name answer", {Press(Char('l')), ClickOn("another name")},
+       FileChangedAnswer::SaveAs},
+      {"a click on Overwrite", {ClickOn("O Overwrite", 3)}, FileChangedAnswer::Overwrite},
+  };
+  for (const auto& c : cases) {
+    std::vector<ScriptStep> steps = c.steps;
+    steps.push_back(Press(Char('x')));
+    StartStepScript(steps);
+    EXPECT_EQ(AskFileChanged("x.lbl has changed on disk since it was loaded or saved."), c.answer)
+        << c.what;
+    EXPECT_EQ(TopWindow, nullptr) << c.what;
+  }
+}
+
 class MouseEntry : public ToolkitMouse {
  protected:
   void SetUp() override {
