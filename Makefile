@@ -100,7 +100,7 @@ test-asan: libraries $(ASAN_BUILD)/CMakeCache.txt
 # Each benchmark prints its goals as lines "goal: WHAT: RATIO (goal <= N)";
 # they are listed together at the end.
 bench: libraries $(BUILD)/CMakeCache.txt
-	cmake --build $(BUILD) -j $(JOBS) --target kestrova-print $(BENCHES)
+	cmake --build $(BUILD) -j $(JOBS) --target kestrova kestrova-print $(BENCHES)
 	@rm -f $(BUILD)/bench.log
 	@for b in $(BENCHES); do echo "== $$b"; ./$(BUILD)/$$b | tee -a $(BUILD)/bench.log || exit 1; done
 	@echo "== goals"; grep '^goal:' $(BUILD)/bench.log | sed 's/^goal: /  /'

@@ -25,9 +25,9 @@ struct ListReading {
   const std::function<bool(const MergeRecord&)>* onRecord = nullptr;
   const MergeListReport* checked = nullptr;
   MergeListReport report;
-  MergeRecord values;
-  std::vector<std::string> raw;  // the record's fields as read: the first rawCount
-  size_t rawCount = 0;           // (their storage is used again by the next record)
+  MergeRecord values;     // the record's values so far: the first `count`
+  size_t count = 0;       // (their storage is used again by the next record)
+  uint64_t recordUnmapped = 0;  // counted once the record is handed on
   long line = 1;          // the line being fed
   long recordLine = 1;    // where the record now being read began
   bool recordStarted = false;
@@ -68,10 +68,18 @@ bool IsUtf8(std::string_view text) {
   return true;
 }
 
+// How many of text's first bytes are printable ASCII: the usual field is
+// all of it, which is UTF-8 and its own code page 437 form.
+size_t PlainPrefix(std::string_view text) {
+  size_t plain = 0;
+  while (plain < text.size() && uint8_t(text[plain] - 0x20) < 0x5F) ++plain;
+  return plain;
+}
+
 void OnField(void* data, size_t size, void* context) {
   auto& reading = *static_cast<ListReading*>(context);
   if (reading.failed) return;
-  if (reading.rawCount >= MergeFieldMax) {
+  if (reading.count >= MergeFieldMax) {
     Fail(reading, reading.recordLine,
          "more than " + std::to_string(MergeFieldMax) + " fields in a record");
     return;
@@ -81,44 +89,65 @@ void OnField(void* data, size_t size, void* context) {
     Fail(reading, reading.line, FieldTooLong());
     return;
   }
-  if (!IsUtf8(text)) {
+  size_t plain = PlainPrefix(text);
+  if (plain < text.size() && !IsUtf8(text.substr(plain))) {
     Fail(reading, reading.line, "text that is not UTF-8");
     return;
   }
-  if (reading.rawCount == reading.raw.size()) reading.raw.emplace_back();
-  reading.raw[reading.rawCount++].assign(text);
+  if (!*reading.onRecord) {
+    ++reading.count;  // a check: the values are not wanted
+    return;
+  }
+  if (reading.count == reading.values.size()) reading.values.emplace_back();
+  MergeValueInto(reading.values[reading.count++], text, reading.recordUnmapped);
 }
 
 void OnRecord(int, void* context) {
   auto& reading = *static_cast<ListReading*>(context);
   reading.recordStarted = false;
+  size_t count = reading.count;
+  uint64_t unmapped = reading.recordUnmapped;
+  reading.count = 0;
+  reading.recordUnmapped = 0;
   if (reading.failed) return;
   if (reading.skipHeader) {
     reading.skipHeader = false;
-    reading.rawCount = 0;
     return;
   }
   ++reading.report.records;
   if (reading.checked && reading.report.records > reading.checked->records) {
-    reading.rawCount = 0;
     reading.failed = true;
     reading.report.line = reading.recordLine;
     reading.report.reason = std::string(ListChanged) + ": more records than before";
     return;
   }
-  if (!*reading.onRecord) {
-    reading.rawCount = 0;  // a check: the values are not wanted
-    return;
-  }
-  reading.values.resize(reading.rawCount);
-  for (size_t i = 0; i < reading.rawCount; ++i) {
-    MergeValueInto(reading.values[i], reading.raw[i], reading.report.unmapped);
-  }
-  reading.rawCount = 0;
-  if (*reading.onRecord && !(*reading.onRecord)(reading.values)) {
+  if (!*reading.onRecord) return;
+  reading.values.resize(count);
+  reading.report.unmapped += unmapped;
+  if (!(*reading.onRecord)(reading.values)) {
     reading.report.stopped = true;
     reading.failed = true;
   }
+}
+
+// A whole line (its line end included) that holds no quote and no carriage
+// return but one before its line feed: its fields are the text between the
+// commas, as the parser would find them, so it is split here without it.
+// Only taken at the start of a record, where the parser holds nothing.
+bool SplitPlainLine(ListReading& reading, const char* at, const char* newline) {
+  const char* end = newline;
+  if (end > at && end[-1] == '\r') --end;
+  if (std::memchr(at, '"', size_t(end - at)) || std::memchr(at, '\r', size_t(end - at))) return false;
+  if (end == at) return true;  // an empty line is no record
+  for (const char* field = at;;) {
+    const char* comma = static_cast<const char*>(std::memchr(field, ',', size_t(end - field)));
+    const char* stop = comma ? comma : end;
+    OnField(const_cast<char*>(field), size_t(stop - field), &reading);
+    if (!comma) break;
+    field = comma + 1;
+  }
+  OnRecord('\n', &reading);
+  return true;
 }
 
 // RFC 4180: blanks around a field are part of it.
@@ -192,7 +221,8 @@ struct ListParser {
   void Restart(bool lineEnded) {
     csv_free(&parser);
     Start();
-    reading.rawCount = 0;
+    reading.count = 0;
+    reading.recordUnmapped = 0;
     reading.failed = false;
     reading.recordStarted = false;
     reading.report.line = 0;
@@ -221,6 +251,17 @@ struct ListParser {
       if (!reading.recordStarted && !(stop - at == 1 && *at == '\n')) {
         reading.recordStarted = true;
         reading.recordLine = reading.line;
+        if (newline && SplitPlainLine(reading, at, newline)) {
+          reading.recordStarted = false;
+          if (onRefused && reading.failed && !reading.report.stopped) {
+            ++reading.report.refused;
+            (*onRefused)(reading.report.line, reading.report.reason);
+            Restart(true);
+          }
+          ++reading.line;
+          at = stop;
+          continue;
+        }
       }
       size_t size = size_t(stop - at);
       if (csv_parse(&parser, at, size, OnField, OnRecord, &reading) != size && !reading.failed) {
@@ -309,9 +350,8 @@ MergeListReport FollowMergeList(const std::function<long(char*, size_t)>& read, 
   return reading.report;
 }
 
-void FillMergeFields(const LabelLineRec& line, int length, const MergeRecord& record,
-                     LabelLineRec& out) {
-  out = line;
+std::vector<MergeRoom> MergeRooms(const LabelLineRec& line, int length) {
+  std::vector<MergeRoom> rooms;
   int k = 0;
   while (k < length) {
     uint8_t c = line.chars[k];
@@ -319,12 +359,25 @@ void FillMergeFields(const LabelLineRec& line, int length, const MergeRecord& re
       ++k;
       continue;
     }
-    int room = 1;
-    while (k + room < length && line.chars[k + room] == ' ') ++room;
-    const std::string* value = c <= record.size() ? &record[c - 1] : nullptr;
-    size_t used = value ? std::min(value->size(), size_t(room)) : 0;
-    if (used) std::memcpy(out.chars + k, value->data(), used);
-    std::memset(out.chars + k + used, ' ', size_t(room) - used);
-    k += room;
+    int size = 1;
+    while (k + size < length && line.chars[k + size] == ' ') ++size;
+    rooms.push_back({c, uint8_t(k), uint8_t(size)});
+    k += size;
   }
+  return rooms;
+}
+
+void FillMergeRooms(const std::vector<MergeRoom>& rooms, const MergeRecord& record, LabelLineRec& out) {
+  for (const MergeRoom& room : rooms) {
+    const std::string* value = room.field <= record.size() ? &record[room.field - 1] : nullptr;
+    size_t used = value ? std::min(value->size(), size_t(room.size)) : 0;
+    if (used) std::memcpy(out.chars + room.start, value->data(), used);
+    std::memset(out.chars + room.start + used, ' ', size_t(room.size) - used);
+  }
+}
+
+void FillMergeFields(const LabelLineRec& line, int length, const MergeRecord& record,
+                     LabelLineRec& out) {
+  out = line;
+  FillMergeRooms(MergeRooms(line, length), record, out);
 }
