@@ -68,10 +68,19 @@ bool IsUtf8(std::string_view text) {
   return true;
 }
 
-// How many of text's first bytes are printable ASCII: the usual field is
-// all of it, which is UTF-8 and its own code page 437 form.
+// How many of text's first bytes are printable ASCII (0x20-0x7E): the usual
+// field is all of it, which is UTF-8 and its own code page 437 form. Eight
+// bytes at a time: a byte below 0x20 borrows into its top bit, one of 0x7F or
+// more has it set or sets it when one is added.
 size_t PlainPrefix(std::string_view text) {
+  constexpr uint64_t Ones = 0x0101010101010101ULL, Tops = 0x8080808080808080ULL;
   size_t plain = 0;
+  while (plain + 8 <= text.size()) {
+    uint64_t word;
+    std::memcpy(&word, text.data() + plain, 8);
+    if (((word - 0x20 * Ones) | word | (word + Ones)) & Tops) break;
+    plain += 8;
+  }
   while (plain < text.size() && uint8_t(text[plain] - 0x20) < 0x5F) ++plain;
   return plain;
 }
@@ -99,7 +108,12 @@ void OnField(void* data, size_t size, void* context) {
     return;
   }
   if (reading.count == reading.values.size()) reading.values.emplace_back();
-  MergeValueInto(reading.values[reading.count++], text, reading.recordUnmapped);
+  std::string& value = reading.values[reading.count++];
+  if (plain == text.size()) {
+    value.assign(text);
+  } else {
+    MergeValueInto(value, text, reading.recordUnmapped);
+  }
 }
 
 void OnRecord(int, void* context) {
@@ -130,21 +144,38 @@ void OnRecord(int, void* context) {
   }
 }
 
-// A whole line (its line end included) that holds no quote and no carriage
-// return but one before its line feed: its fields are the text between the
-// commas, as the parser would find them, so it is split here without it.
-// Only taken at the start of a record, where the parser holds nothing.
+// A whole line (its line end included) of the usual shape: no carriage
+// return but one before its line feed, and every field either without
+// quotes or quoted whole with no quote inside. Its fields are then found
+// here, as the parser would find them, and handed on without it; any other
+// line is the parser's (false). Only taken at the start of a record, where
+// the parser holds nothing.
 bool SplitPlainLine(ListReading& reading, const char* at, const char* newline) {
   const char* end = newline;
   if (end > at && end[-1] == '\r') --end;
-  if (std::memchr(at, '"', size_t(end - at)) || std::memchr(at, '\r', size_t(end - at))) return false;
+  if (std::memchr(at, '\r', size_t(end - at))) return false;
   if (end == at) return true;  // an empty line is no record
+  std::string_view fields[MergeFieldMax + 1];
+  size_t count = 0;
   for (const char* field = at;;) {
-    const char* comma = static_cast<const char*>(std::memchr(field, ',', size_t(end - field)));
-    const char* stop = comma ? comma : end;
-    OnField(const_cast<char*>(field), size_t(stop - field), &reading);
-    if (!comma) break;
-    field = comma + 1;
+    if (count > MergeFieldMax) return false;  // the parser tells what is wrong
+    const char* stop;
+    if (field < end && *field == '"') {
+      const char* close = static_cast<const char*>(std::memchr(field + 1, '"', size_t(end - field - 1)));
+      if (!close || (close + 1 < end && close[1] != ',')) return false;
+      fields[count++] = std::string_view(field + 1, size_t(close - field - 1));
+      stop = close + 1;
+    } else {
+      const char* comma = static_cast<const char*>(std::memchr(field, ',', size_t(end - field)));
+      stop = comma ? comma : end;
+      if (std::memchr(field, '"', size_t(stop - field))) return false;
+      fields[count++] = std::string_view(field, size_t(stop - field));
+    }
+    if (stop == end) break;
+    field = stop + 1;
+  }
+  for (size_t i = 0; i < count; ++i) {
+    OnField(const_cast<char*>(fields[i].data()), fields[i].size(), &reading);
   }
   OnRecord('\n', &reading);
   return true;
@@ -153,12 +184,41 @@ bool SplitPlainLine(ListReading& reading, const char* at, const char* newline) {
 // RFC 4180: blanks around a field are part of it.
 int NoSpace(unsigned char) { return 0; }
 
-// FNV-1a over the bytes read: a second reading that differs anywhere
-// differs here, without keeping anything of the file.
-uint64_t Digest(uint64_t digest, const char* data, size_t size) {
-  for (size_t i = 0; i < size; ++i) digest = (digest ^ uint8_t(data[i])) * 0x100000001B3ULL;
-  return digest;
-}
+// FNV-1a over the bytes read, eight at a time: a second reading that differs
+// anywhere differs here, without keeping anything of the file. The bytes are
+// taken in words of eight from the start of the file, whatever the chunks
+// they come in (`pending` holds a word's first bytes until the rest come).
+struct Digester {
+  uint64_t digest = 0xCBF29CE484222325ULL;
+  uint64_t pending = 0;
+  unsigned pendingBytes = 0;
+  void Mix(uint64_t word) {
+    digest = (digest ^ word) * 0x100000001B3ULL;
+    digest ^= digest >> 29;
+  }
+  void Add(const char* data, size_t size) {
+    while (size > 0 && (pendingBytes > 0 || size < 8)) {
+      reinterpret_cast<char*>(&pending)[pendingBytes] = *data++;
+      --size;
+      if (++pendingBytes == 8) {
+        Mix(pending);
+        pending = 0;
+        pendingBytes = 0;
+      }
+    }
+    for (; size >= 8; data += 8, size -= 8) {
+      uint64_t word;
+      std::memcpy(&word, data, 8);  // both readings are on this machine: any byte order
+      Mix(word);
+    }
+    if (size > 0) Add(data, size);
+  }
+  uint64_t Value() const {
+    Digester end = *this;
+    if (end.pendingBytes > 0) end.Mix(end.pending ^ (uint64_t(end.pendingBytes) << 56));
+    return end.digest;
+  }
+};
 
 }  // namespace
 
@@ -170,10 +230,8 @@ std::string MergeValue(std::string_view utf8, uint64_t& unmapped) {
 
 namespace {
 void MergeValueInto(std::string& out, std::string_view utf8, uint64_t& unmapped) {
-  out.clear();
   // Printable ASCII, the usual case, is itself.
-  size_t plain = 0;
-  while (plain < utf8.size() && uint8_t(utf8[plain]) >= 0x20 && uint8_t(utf8[plain]) < 0x7F) ++plain;
+  size_t plain = PlainPrefix(utf8);
   out.assign(utf8.data(), plain);
   size_t i = plain;
   while (i < utf8.size()) {
@@ -203,13 +261,13 @@ struct ListParser {
   csv_parser parser;
   bool endedLine = false;  // the last byte fed was a line end
   bool skipping = false;   // a refused record's line is being passed over
+  Digester digester;
 
   ListParser(bool header, const std::function<bool(const MergeRecord&)>* onRecord,
              const MergeListReport* checked) {
     reading.onRecord = onRecord;
     reading.checked = checked;
     reading.skipHeader = header;
-    reading.report.digest = 0xCBF29CE484222325ULL;
     Start();
   }
   ~ListParser() { csv_free(&parser); }
@@ -235,7 +293,10 @@ struct ListParser {
   void Feed(const char* chunk, size_t got,
             const std::function<void(long, const std::string&)>* onRefused) {
     reading.report.bytes += got;
-    if (!onRefused) reading.report.digest = Digest(reading.report.digest, chunk, got);
+    if (!onRefused) {
+      digester.Add(chunk, got);
+      reading.report.digest = digester.Value();
+    }
     endedLine = chunk[got - 1] == '\n';
     const char* at = chunk;
     const char* end = chunk + got;

@@ -325,8 +325,11 @@ std::string_view BuildLabelRow(PrintRun& run) {
         out.Put(plan.body);
         if (merged) {
           const LabelLineRec& text = run.mergeLines[size_t(copy) * size_t(run.height) + size_t(n - 1)];
-          for (size_t i = 0; i < plan.fieldCells.size(); ++i) {
-            body[plan.fieldAt[i]] = char(text.chars[plan.fieldCells[i]]);
+          // Held in locals: the stores through body could alias the vectors.
+          const uint8_t* cells = plan.fieldCells.data();
+          const uint16_t* at = plan.fieldAt.data();
+          for (size_t i = 0, count = plan.fieldCells.size(); i < count; ++i) {
+            body[at[i]] = char(text.chars[cells[i]]);
           }
         }
         run.AttrState = plan.lastAttrs;
