@@ -68,7 +68,7 @@ test-plain: libraries $(BUILD)/CMakeCache.txt test-tools
 # The real-terminal tests need xterm, rxvt-unicode and st, Xvfb and xdotool; the
 # TERM matrix needs the terminal entries of ncurses-term; the package test needs
 # debhelper, dpkg-dev and lintian, the man page test groff, the CUPS test cups and
-# cups-client. Each is installed from
+# cups-client, the system-call count of a key strace. Each is installed from
 # Debian when missing, without questions. If that fails (no network, not root)
 # the test run goes on and the tests that need it report themselves skipped.
 # Each line: a file whose presence shows the package is there, then the package.
@@ -76,7 +76,8 @@ TEST_TOOLS = /usr/bin/xterm:xterm /usr/bin/Xvfb:xvfb /usr/bin/xdotool:xdotool \
   /usr/bin/urxvt:rxvt-unicode /usr/bin/stterm:stterm \
   /usr/share/terminfo/p/putty-256color:ncurses-term \
   /usr/bin/dh:debhelper /usr/bin/dpkg-buildpackage:dpkg-dev /usr/bin/lintian:lintian \
-  /usr/bin/groff:groff-base /usr/sbin/cupsd:cups /usr/bin/lp:cups-client
+  /usr/bin/groff:groff-base /usr/sbin/cupsd:cups /usr/bin/lp:cups-client \
+  /usr/bin/strace:strace
 test-tools:
 	@missing=; for tool in $(TEST_TOOLS); do \
 	  [ -e "$${tool%%:*}" ] || missing="$$missing $${tool#*:}"; done; \
