@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "platform/cp437.h"
 
@@ -228,18 +229,26 @@ void AppendDecimal(std::string& out, int value) {
 }
 
 const std::string& TermMoveTo(const TermCodes& codes, int column, int row) {
-  std::string& move = codes.moveTo[row][column];
-  if (move.empty()) {
-    if (codes.address) {
-      move = codes.address(column, row);
-    } else {
-      move = "\033[";
-      AppendDecimal(move, row + 1);
-      move.push_back(';');
-      AppendDecimal(move, column + 1);
-      move.push_back('H');
-    }
+  int index = column * ScreenRows + row;
+  uint64_t bit = uint64_t(1) << (index % 64);
+  TermCodes::KeptMove& kept = codes.moveTo[column][row];
+  std::string& move = codes.moveMade;
+  if (codes.moveKept[index / 64] & bit) {
+    // A move too long to keep (an entry's padding) is built each time.
+    if (kept.size <= sizeof kept.text) return move.assign(kept.text, kept.size);
   }
+  if (codes.address) {
+    move = codes.address(column, row);
+  } else {
+    move = "\033[";
+    AppendDecimal(move, row + 1);
+    move.push_back(';');
+    AppendDecimal(move, column + 1);
+    move.push_back('H');
+  }
+  kept.size = uint8_t(std::min(move.size(), sizeof kept.text + 1));
+  if (move.size() <= sizeof kept.text) std::memcpy(kept.text, move.data(), move.size());
+  codes.moveKept[index / 64] |= bit;
   return move;
 }
 
@@ -254,8 +263,7 @@ void TermCodesAnsi(TermCodes& codes, TermColours colours) {
     codes.background[n] = n < 8 ? Ansi("\033[4", n, "m") : Ansi("\033[10", n - 8, "m");
   }
   codes.address = nullptr;
-  for (auto& row : codes.moveTo)
-    for (std::string& move : row) move.clear();
+  for (uint64_t& kept : codes.moveKept) kept = 0;
   for (int c = 0; c < ScreenCols; ++c) {
     codes.toColumn[c] = Ansi("\033[", c + 1, "G");
     codes.right[c] = c == 1 ? "\033[C" : Ansi("\033[", c, "C");

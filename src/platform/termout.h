@@ -39,9 +39,18 @@ struct TermCodes {
   std::string foreground[16], background[16];  // by terminal colour number
   // The absolute move to a cell, built the first time a flush wants it (a
   // frame needs a few of the 2000): by `address` when set (the terminal
-  // entry's own form), else in the ANSI form. See TermMoveTo.
+  // entry's own form), else in the ANSI form. See TermMoveTo. The kept moves
+  // are plain bytes marked in `moveKept`, so the table costs no constructor
+  // and no memory until used; by column, so a frame's moves to column 0 lie
+  // together.
   std::string (*address)(int column, int row) = nullptr;
-  mutable std::string moveTo[ScreenRows][ScreenCols];
+  struct KeptMove {
+    uint8_t size;
+    char text[31];
+  };
+  mutable KeptMove moveTo[ScreenCols][ScreenRows];
+  mutable uint64_t moveKept[(ScreenCols * ScreenRows + 63) / 64] = {};
+  mutable std::string moveMade;  // TermMoveTo's answer
   std::string toColumn[ScreenCols], toRow[ScreenRows];
   std::string right[ScreenCols], left[ScreenCols];  // by n cells, n >= 1
   std::string up[ScreenRows], down[ScreenRows];
@@ -67,7 +76,8 @@ bool TermReportsMouse(std::string_view term, bool listsMouseKey);
 // The absolute moves built so far are dropped, and `address` cleared.
 void TermCodesAnsi(TermCodes& codes, TermColours colours);
 
-// The absolute move to (column, row), built and kept on first use.
+// The absolute move to (column, row), built and kept on first use; the
+// reference holds until the next call.
 const std::string& TermMoveTo(const TermCodes& codes, int column, int row);
 
 // Appends the decimal digits of a non-negative number (no printf at start-up).
