@@ -163,6 +163,32 @@ long PeakMemoryKb(std::vector<std::string> args, const std::string& input) {
   return usage.ru_maxrss;
 }
 
+// A merge and plain printing as whole processes, in pairs, in turns (each
+// goes first in every other pair) after a warm-up; false when one failed.
+struct Paired {
+  std::vector<double> merges, plains, ratios, cpuRatios;
+};
+bool PairUp(const std::function<ProcessTime()>& merge, const std::function<ProcessTime()>& plain,
+            Paired& paired) {
+  merge();
+  for (int i = 0; i < Pairs; ++i) {
+    ProcessTime mergeTime, plainTime;
+    if (i % 2 == 0) {
+      mergeTime = merge();
+      plainTime = plain();
+    } else {
+      plainTime = plain();
+      mergeTime = merge();
+    }
+    if (mergeTime.wall < 0 || plainTime.wall < 0) return false;
+    paired.merges.push_back(mergeTime.wall);
+    paired.plains.push_back(plainTime.wall);
+    paired.ratios.push_back(mergeTime.wall / plainTime.wall);
+    paired.cpuRatios.push_back(plainTime.cpu > 0 ? mergeTime.cpu / plainTime.cpu : 0);
+  }
+  return true;
+}
+
 // The largest job with merge fields 1-4 opening lines 2-5, each with 20 cells of room.
 void AddMergeFields(LabelDefinitionRecord& label) {
   for (int n = 2; n <= 5; ++n) {
@@ -321,64 +347,28 @@ int main(int argc, char** argv) {
   auto runPlain = [&] {
     return TimeProcess({tool, "-o", plainOut, mergeLabelFile, printerFile}, "", plainOut);
   };
-  runMerge();
-  std::vector<double> merges, plains, mergeRatios, mergeCpuRatios;
-  for (int i = 0; i < Pairs; ++i) {
-    ProcessTime mergeTime, plainTime;
-    if (i % 2 == 0) {
-      mergeTime = runMerge();
-      plainTime = runPlain();
-    } else {
-      plainTime = runPlain();
-      mergeTime = runMerge();
-    }
-    if (mergeTime.wall < 0 || plainTime.wall < 0) {
-      std::fprintf(stderr, "print_bench: %s --merge failed\n", tool.c_str());
-      return 1;
-    }
-    merges.push_back(mergeTime.wall);
-    plains.push_back(plainTime.wall);
-    mergeRatios.push_back(mergeTime.wall / plainTime.wall);
-    mergeCpuRatios.push_back(plainTime.cpu > 0 ? mergeTime.cpu / plainTime.cpu : 0);
+  Paired small;
+  if (!PairUp(runMerge, runPlain, small)) {
+    std::fprintf(stderr, "print_bench: %s --merge failed\n", tool.c_str());
+    return 1;
   }
   unlink(mergeOut.c_str());
   unlink(plainOut.c_str());
 
   // 5. At scale, into /dev/null. Pairs of processes, in turns, as above.
-  using Run = std::function<ProcessTime()>;
-  auto pairUp = [&](const Run& merge, const Run& plain, std::vector<double>& walls,
-                    std::vector<double>& cpus, std::vector<double>& mergeTimes) {
-    merge();
-    for (int i = 0; i < Pairs; ++i) {
-      ProcessTime mergeTime, plainTime;
-      if (i % 2 == 0) {
-        mergeTime = merge();
-        plainTime = plain();
-      } else {
-        plainTime = plain();
-        mergeTime = merge();
-      }
-      if (mergeTime.wall < 0 || plainTime.wall < 0) return false;
-      mergeTimes.push_back(mergeTime.wall);
-      walls.push_back(mergeTime.wall / plainTime.wall);
-      cpus.push_back(plainTime.cpu > 0 ? mergeTime.cpu / plainTime.cpu : 0);
-    }
-    return true;
-  };
   std::string bigList = dir + "/list99990.csv";
   if (!WriteList(bigList, 99990)) {
     std::perror("print_bench: merge files");
     return 1;
   }
-  std::vector<double> scaleRatios, scaleCpuRatios, scaleMerges, millionRatios, millionCpuRatios,
-      millionMerges;
+  Paired scale, million;
   bool scaled =
-      pairUp([&] { return TimeProcess({tool, "-o", "/dev/null", "--merge", bigList, mergeLabelFile, printerFile}, "", ""); },
+      PairUp([&] { return TimeProcess({tool, "-o", "/dev/null", "--merge", bigList, mergeLabelFile, printerFile}, "", ""); },
              [&] { return TimeProcess({tool, "-o", "/dev/null", "--copies", "10", mergeLabelFile, printerFile}, "", ""); },
-             scaleRatios, scaleCpuRatios, scaleMerges) &&
-      pairUp([&] { return TimeProcess({tool, "-o", "-", "--merge", "-", addressFile}, "/dev/null", "", millionList); },
+             scale) &&
+      PairUp([&] { return TimeProcess({tool, "-o", "-", "--merge", "-", addressFile}, "/dev/null", "", millionList); },
              [&] { return TimeProcess({tool, "-o", "-", "--count", "10000", "--copies", "100", addressFile}, "/dev/null", ""); },
-             millionRatios, millionCpuRatios, millionMerges);
+             million);
   unlink(bigList.c_str());
   unlink(millionList.c_str());
   if (!scaled) {
@@ -400,24 +390,24 @@ int main(int argc, char** argv) {
   std::printf("whole print run through the channel:     %8.3f s\n", Median(runs));
   std::printf("one write() of the bytes built before:   %8.3f s\n", Median(writes));
   std::printf("  ratio run / write:                     %8.2f\n", Median(runs) / Median(writes));
-  std::printf("kestrova-print --merge of 9999 records:  %8.3f s\n", Median(merges));
-  std::printf("kestrova-print of 9999 labels, plain:    %8.3f s\n", Median(plains));
-  std::printf("  ratio of cpu times, merge / plain:      %8.2f\n", Median(mergeCpuRatios));
+  std::printf("kestrova-print --merge of 9999 records:  %8.3f s\n", Median(small.merges));
+  std::printf("kestrova-print of 9999 labels, plain:    %8.3f s\n", Median(small.plains));
+  std::printf("  ratio of cpu times, merge / plain:      %8.2f\n", Median(small.cpuRatios));
   std::printf("peak memory, --merge - of 1000 records:  %8ld KB\n", peakThousand);
   std::printf("peak memory, --merge - of 1000000:       %8ld KB\n", peakMillion);
-  std::printf("kestrova-print --merge of 99990 records into /dev/null:   %8.3f s\n", Median(scaleMerges));
-  std::printf("  ratio of cpu times, merge / plain printing of as many:  %8.2f\n", Median(scaleCpuRatios));
-  std::printf("kestrova-print --merge - of 1000000 records (standard input): %8.3f s\n", Median(millionMerges));
-  std::printf("  ratio of cpu times, merge / plain printing of as many:  %8.2f\n", Median(millionCpuRatios));
+  std::printf("kestrova-print --merge of 99990 records into /dev/null:   %8.3f s\n", Median(scale.merges));
+  std::printf("  ratio of cpu times, merge / plain printing of as many:  %8.2f\n", Median(scale.cpuRatios));
+  std::printf("kestrova-print --merge - of 1000000 records (standard input): %8.3f s\n", Median(million.merges));
+  std::printf("  ratio of cpu times, merge / plain printing of as many:  %8.2f\n", Median(million.cpuRatios));
   if (!same) std::printf("WARNING: kestrova-print wrote a different number of bytes\n");
   std::printf("goal: kestrova-print -o FILE of the largest job / cat of its bytes: %.2f (goal <= %.1f)\n",
               Median(ratios), Goal);
   std::printf("goal: kestrova-print --merge of 9999 records / plain printing of as many labels: %.2f (goal <= %.1f)\n",
-              Median(mergeRatios), Goal);
+              Median(small.ratios), Goal);
   std::printf("goal: kestrova-print --merge of 99990 records / plain printing of as many labels, into /dev/null: %.2f (goal <= 1.3)\n",
-              Median(scaleRatios));
+              Median(scale.ratios));
   std::printf("goal: kestrova-print --merge - of 1000000 records from standard input / plain printing of as many labels: %.2f (goal <= %.1f)\n",
-              Median(millionRatios), MillionGoal);
+              Median(million.ratios), MillionGoal);
   std::printf("goal: peak memory of --merge - of 1000000 records / of 1000: %.2f (goal <= 1.1)\n",
               peakThousand > 0 ? double(peakMillion) / double(peakThousand) : 0.0);
   return 0;

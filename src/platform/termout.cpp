@@ -329,8 +329,9 @@ void TermDiff(const TermCodes& codes, Cell* shown, const Cell* wanted, bool all,
     for (int c = 0; c < ScreenCols; ++c) {
       int i = r * ScreenCols + c;
       if (!all && wanted[i] == shown[i]) continue;
-      MoveCursor(codes, shown, c, r, state, &out);
-      ChangeAttr(codes, state.attr, wanted[i].attr, &out);
+      // Most cells of a run follow their neighbour in its rendition: no call.
+      if (state.column != c || state.row != r) MoveCursor(codes, shown, c, r, state, &out);
+      if (state.attr != wanted[i].attr) ChangeAttr(codes, state.attr, wanted[i].attr, &out);
       state.attr = wanted[i].attr;
       out += Glyph(wanted[i].ch);
       shown[i] = wanted[i];
