@@ -244,10 +244,11 @@ void InstallSignals() {
   sigaction(SIGWINCH, &action, nullptr);
   action.sa_handler = OnContinue;
   sigaction(SIGCONT, &action, nullptr);
-  CatchSignal(SIGTSTP, OnStop);
   signal(SIGPIPE, SIG_IGN);
   int ending[EndingSignalMax];
   int count = EndingSignals(ending);
+  SignalsHeld held;
+  CatchSignal(SIGTSTP, OnStop);
   for (int i = 0; i < count; ++i) CatchSignal(ending[i], ending[i] == SIGINT ? OnBreak : OnTerminate);
 }
 
