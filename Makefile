@@ -99,7 +99,8 @@ test-plain: libraries test-tools $(BUILD)/CMakeCache.txt
 # locales package for the Latin-1 xterm test's localedef; the TERM matrix needs
 # the terminal entries of ncurses-term; the package test needs
 # debhelper, dpkg-dev and lintian, the man page test groff, the CUPS test cups and
-# cups-client, the page tests poppler-utils. Each is installed from
+# cups-client, the page tests poppler-utils, the system-call count of a key
+# strace. Each is installed from
 # Debian when missing, without questions. If that fails (no network, not root)
 # the test run goes on and the tests that need it report themselves skipped.
 # Each line: a file whose presence shows the package is there, then the package.
@@ -109,7 +110,8 @@ TEST_TOOLS = /usr/src/googletest/CMakeLists.txt:googletest /usr/bin/tmux:tmux /u
   /usr/share/terminfo/p/putty-256color:ncurses-term \
   /usr/bin/dh:debhelper /usr/bin/dpkg-buildpackage:dpkg-dev /usr/bin/lintian:lintian \
   /usr/bin/groff:groff-base /usr/sbin/cupsd:cups /usr/bin/lp:cups-client /usr/bin/screen:screen \
-  /usr/share/i18n/charmaps/ISO-8859-1.gz:locales /usr/bin/pdfinfo:poppler-utils
+  /usr/share/i18n/charmaps/ISO-8859-1.gz:locales /usr/bin/pdfinfo:poppler-utils \
+  /usr/bin/strace:strace
 test-tools:
 	@$(call APT_INSTALL,$(TEST_TOOLS), for the tests,warning: the tests that need these will be skipped or fail:,)
 
@@ -121,7 +123,7 @@ test-asan: libraries $(ASAN_BUILD)/CMakeCache.txt
 # Each benchmark prints its goals as lines "goal: WHAT: RATIO (goal <= N)";
 # they are listed together at the end.
 bench: libraries $(BUILD)/CMakeCache.txt
-	cmake --build $(BUILD) -j $(JOBS) --target kestrova-print $(BENCHES)
+	cmake --build $(BUILD) -j $(JOBS) --target kestrova kestrova-print $(BENCHES)
 	@rm -f $(BUILD)/bench.log
 	@for b in $(BENCHES); do echo "== $$b"; ./$(BUILD)/$$b | tee -a $(BUILD)/bench.log || exit 1; done
 	@echo "== goals"; grep '^goal:' $(BUILD)/bench.log | sed 's/^goal: /  /'

@@ -14,6 +14,11 @@
 // 4. Peak memory (maximum resident set) of `kestrova-print --merge -` of a
 //    million records from standard input against a thousand, with a small
 //    address label and the output to /dev/null (goal: the same).
+// 5. Merge at scale, as whole processes in turns, into /dev/null (no disk
+//    filled): 99,990 records into the largest job against printing as many
+//    labels plainly (9999 labels, 10 copies each; goal: within 1.3), and a
+//    million records from standard input into the address label against
+//    printing as many of it plainly (10,000 labels, 100 copies each).
 //
 //   print_bench [DIRECTORY]   (default: a new directory under /tmp, removed after)
 #include <fcntl.h>
@@ -28,6 +33,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -42,6 +48,9 @@ namespace {
 
 constexpr int Pairs = 7;
 constexpr double Goal = 1.5;
+// A million small labels from a pipe: the list is read twice and kept in a
+// temporary file, and each label is short, so the list's reading weighs more.
+constexpr double MillionGoal = 2.0;
 
 using Clock = std::chrono::steady_clock;
 double Seconds(Clock::time_point since) {
@@ -91,16 +100,18 @@ struct ProcessTime {
 };
 
 // Runs argv with standard output to `output` (when given), into a file that
-// does not exist yet, so no run waits for an earlier one's file to be dropped.
+// does not exist yet (target, when given), so no run waits for an earlier
+// one's file to be dropped; standard input from `input` when given.
 ProcessTime TimeProcess(std::vector<std::string> args, const std::string& output,
-                        const std::string& target) {
-  unlink(target.c_str());
+                        const std::string& target, const std::string& input = "") {
+  if (!target.empty()) unlink(target.c_str());
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   if (!output.empty()) {
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0644);
   }
+  if (!input.empty()) posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, input.c_str(), O_RDONLY, 0);
   std::vector<char*> argv;
   for (std::string& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
@@ -150,6 +161,32 @@ long PeakMemoryKb(std::vector<std::string> args, const std::string& input) {
   }
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
   return usage.ru_maxrss;
+}
+
+// A merge and plain printing as whole processes, in pairs, in turns (each
+// goes first in every other pair) after a warm-up; false when one failed.
+struct Paired {
+  std::vector<double> merges, plains, ratios, cpuRatios;
+};
+bool PairUp(const std::function<ProcessTime()>& merge, const std::function<ProcessTime()>& plain,
+            Paired& paired) {
+  merge();
+  for (int i = 0; i < Pairs; ++i) {
+    ProcessTime mergeTime, plainTime;
+    if (i % 2 == 0) {
+      mergeTime = merge();
+      plainTime = plain();
+    } else {
+      plainTime = plain();
+      mergeTime = merge();
+    }
+    if (mergeTime.wall < 0 || plainTime.wall < 0) return false;
+    paired.merges.push_back(mergeTime.wall);
+    paired.plains.push_back(plainTime.wall);
+    paired.ratios.push_back(mergeTime.wall / plainTime.wall);
+    paired.cpuRatios.push_back(plainTime.cpu > 0 ? mergeTime.cpu / plainTime.cpu : 0);
+  }
+  return true;
 }
 
 // The largest job with merge fields 1-4 opening lines 2-5, each with 20 cells of room.
@@ -217,7 +254,6 @@ int main(int argc, char** argv) {
   }
   peakThousand = PeakMemoryKb({tool, "-o", "-", "--merge", "-", addressFile}, thousandList);
   peakMillion = PeakMemoryKb({tool, "-o", "-", "--merge", "-", addressFile}, millionList);
-  unlink(millionList.c_str());
   if (peakThousand < 0 || peakMillion < 0) {
     std::fprintf(stderr, "print_bench: %s --merge - failed\n", tool.c_str());
     return 1;
@@ -311,28 +347,34 @@ int main(int argc, char** argv) {
   auto runPlain = [&] {
     return TimeProcess({tool, "-o", plainOut, mergeLabelFile, printerFile}, "", plainOut);
   };
-  runMerge();
-  std::vector<double> merges, plains, mergeRatios, mergeCpuRatios;
-  for (int i = 0; i < Pairs; ++i) {
-    ProcessTime mergeTime, plainTime;
-    if (i % 2 == 0) {
-      mergeTime = runMerge();
-      plainTime = runPlain();
-    } else {
-      plainTime = runPlain();
-      mergeTime = runMerge();
-    }
-    if (mergeTime.wall < 0 || plainTime.wall < 0) {
-      std::fprintf(stderr, "print_bench: %s --merge failed\n", tool.c_str());
-      return 1;
-    }
-    merges.push_back(mergeTime.wall);
-    plains.push_back(plainTime.wall);
-    mergeRatios.push_back(mergeTime.wall / plainTime.wall);
-    mergeCpuRatios.push_back(plainTime.cpu > 0 ? mergeTime.cpu / plainTime.cpu : 0);
+  Paired small;
+  if (!PairUp(runMerge, runPlain, small)) {
+    std::fprintf(stderr, "print_bench: %s --merge failed\n", tool.c_str());
+    return 1;
   }
   unlink(mergeOut.c_str());
   unlink(plainOut.c_str());
+
+  // 5. At scale, into /dev/null. Pairs of processes, in turns, as above.
+  std::string bigList = dir + "/list99990.csv";
+  if (!WriteList(bigList, 99990)) {
+    std::perror("print_bench: merge files");
+    return 1;
+  }
+  Paired scale, million;
+  bool scaled =
+      PairUp([&] { return TimeProcess({tool, "-o", "/dev/null", "--merge", bigList, mergeLabelFile, printerFile}, "", ""); },
+             [&] { return TimeProcess({tool, "-o", "/dev/null", "--copies", "10", mergeLabelFile, printerFile}, "", ""); },
+             scale) &&
+      PairUp([&] { return TimeProcess({tool, "-o", "-", "--merge", "-", addressFile}, "/dev/null", "", millionList); },
+             [&] { return TimeProcess({tool, "-o", "-", "--count", "10000", "--copies", "100", addressFile}, "/dev/null", ""); },
+             million);
+  unlink(bigList.c_str());
+  unlink(millionList.c_str());
+  if (!scaled) {
+    std::fprintf(stderr, "print_bench: %s --merge at scale failed\n", tool.c_str());
+    return 1;
+  }
 
   if (ownDir) {
     std::string command = "rm -rf '" + dir + "'";
@@ -348,16 +390,24 @@ int main(int argc, char** argv) {
   std::printf("whole print run through the channel:     %8.3f s\n", Median(runs));
   std::printf("one write() of the bytes built before:   %8.3f s\n", Median(writes));
   std::printf("  ratio run / write:                     %8.2f\n", Median(runs) / Median(writes));
-  std::printf("kestrova-print --merge of 9999 records:  %8.3f s\n", Median(merges));
-  std::printf("kestrova-print of 9999 labels, plain:    %8.3f s\n", Median(plains));
-  std::printf("  ratio of cpu times, merge / plain:      %8.2f\n", Median(mergeCpuRatios));
+  std::printf("kestrova-print --merge of 9999 records:  %8.3f s\n", Median(small.merges));
+  std::printf("kestrova-print of 9999 labels, plain:    %8.3f s\n", Median(small.plains));
+  std::printf("  ratio of cpu times, merge / plain:      %8.2f\n", Median(small.cpuRatios));
   std::printf("peak memory, --merge - of 1000 records:  %8ld KB\n", peakThousand);
   std::printf("peak memory, --merge - of 1000000:       %8ld KB\n", peakMillion);
+  std::printf("kestrova-print --merge of 99990 records into /dev/null:   %8.3f s\n", Median(scale.merges));
+  std::printf("  ratio of cpu times, merge / plain printing of as many:  %8.2f\n", Median(scale.cpuRatios));
+  std::printf("kestrova-print --merge - of 1000000 records (standard input): %8.3f s\n", Median(million.merges));
+  std::printf("  ratio of cpu times, merge / plain printing of as many:  %8.2f\n", Median(million.cpuRatios));
   if (!same) std::printf("WARNING: kestrova-print wrote a different number of bytes\n");
   std::printf("goal: kestrova-print -o FILE of the largest job / cat of its bytes: %.2f (goal <= %.1f)\n",
               Median(ratios), Goal);
   std::printf("goal: kestrova-print --merge of 9999 records / plain printing of as many labels: %.2f (goal <= %.1f)\n",
-              Median(mergeRatios), Goal);
+              Median(small.ratios), Goal);
+  std::printf("goal: kestrova-print --merge of 99990 records / plain printing of as many labels, into /dev/null: %.2f (goal <= 1.3)\n",
+              Median(scale.ratios));
+  std::printf("goal: kestrova-print --merge - of 1000000 records from standard input / plain printing of as many labels: %.2f (goal <= %.1f)\n",
+              Median(million.ratios), MillionGoal);
   std::printf("goal: peak memory of --merge - of 1000000 records / of 1000: %.2f (goal <= 1.1)\n",
               peakThousand > 0 ? double(peakMillion) / double(peakThousand) : 0.0);
   return 0;

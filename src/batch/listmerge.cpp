@@ -20,15 +20,52 @@ constexpr const char* ListChanged = "the list changed while printing";
 // MergeValue into out, whose storage is used again.
 void MergeValueInto(std::string& out, std::string_view utf8, uint64_t& unmapped);
 
+// FNV-1a over the bytes read, eight at a time: a second reading that differs
+// anywhere differs here, without keeping anything of the file. The bytes are
+// taken in words of eight from the start of the file, whatever the chunks
+// they come in (`pending` holds a word's first bytes until the rest come).
+struct Digester {
+  uint64_t digest = 0xCBF29CE484222325ULL;
+  uint64_t pending = 0;
+  unsigned pendingBytes = 0;
+  void Mix(uint64_t word) {
+    digest = (digest ^ word) * 0x100000001B3ULL;
+    digest ^= digest >> 29;
+  }
+  void Add(const char* data, size_t size) {
+    while (size > 0 && (pendingBytes > 0 || size < 8)) {
+      reinterpret_cast<char*>(&pending)[pendingBytes] = *data++;
+      --size;
+      if (++pendingBytes == 8) {
+        Mix(pending);
+        pending = 0;
+        pendingBytes = 0;
+      }
+    }
+    for (; size >= 8; data += 8, size -= 8) {
+      uint64_t word;
+      std::memcpy(&word, data, 8);  // both readings are on this machine: any byte order
+      Mix(word);
+    }
+    if (size > 0) Add(data, size);
+  }
+  uint64_t Value() const {
+    Digester end = *this;
+    if (end.pendingBytes > 0) end.Mix(end.pending ^ (uint64_t(end.pendingBytes) << 56));
+    return end.digest;
+  }
+};
+
 struct ListReading {
   bool header = false;
   const std::function<bool(const MergeRecord&)>* onRecord = nullptr;
   const MergeListReport* checked = nullptr;
   FILE* ledger = nullptr;
+  Digester recordDigest;  // the record's fields so far, for the ledger
   MergeListReport report;
-  MergeRecord values;
-  std::vector<std::string> raw;  // the record's fields as read: the first rawCount
-  size_t rawCount = 0;           // (their storage is used again by the next record)
+  MergeRecord values;     // the record's values so far: the first `count`
+  size_t count = 0;       // (their storage is used again by the next record)
+  uint64_t recordUnmapped = 0;  // counted once the record is handed on
   long line = 1;          // the line being fed
   long recordLine = 1;    // where the record now being read began
   bool recordStarted = false;
@@ -69,10 +106,27 @@ bool IsUtf8(std::string_view text) {
   return true;
 }
 
+// How many of text's first bytes are printable ASCII (0x20-0x7E): the usual
+// field is all of it, which is UTF-8 and its own code page 437 form. Eight
+// bytes at a time: a byte below 0x20 borrows into its top bit, one of 0x7F or
+// more has it set or sets it when one is added.
+size_t PlainPrefix(std::string_view text) {
+  constexpr uint64_t Ones = 0x0101010101010101ULL, Tops = 0x8080808080808080ULL;
+  size_t plain = 0;
+  while (plain + 8 <= text.size()) {
+    uint64_t word;
+    std::memcpy(&word, text.data() + plain, 8);
+    if (((word - 0x20 * Ones) | word | (word + Ones)) & Tops) break;
+    plain += 8;
+  }
+  while (plain < text.size() && uint8_t(text[plain] - 0x20) < 0x5F) ++plain;
+  return plain;
+}
+
 void OnField(void* data, size_t size, void* context) {
   auto& reading = *static_cast<ListReading*>(context);
   if (reading.failed) return;
-  if (reading.rawCount >= MergeFieldMax) {
+  if (reading.count >= MergeFieldMax) {
     Fail(reading, reading.recordLine,
          "more than " + std::to_string(MergeFieldMax) + " fields in a record");
     return;
@@ -82,32 +136,36 @@ void OnField(void* data, size_t size, void* context) {
     Fail(reading, reading.line, FieldTooLong());
     return;
   }
-  if (!IsUtf8(text)) {
+  size_t plain = PlainPrefix(text);
+  if (plain < text.size() && !IsUtf8(text.substr(plain))) {
     Fail(reading, reading.line, "text that is not UTF-8");
     return;
   }
-  if (reading.rawCount == reading.raw.size()) reading.raw.emplace_back();
-  reading.raw[reading.rawCount++].assign(text);
-}
-
-// FNV-1a over the bytes read: a second reading that differs anywhere
-// differs here, without keeping anything of the file.
-uint64_t Digest(uint64_t digest, const char* data, size_t size) {
-  for (size_t i = 0; i < size; ++i) digest = (digest ^ uint8_t(data[i])) * 0x100000001B3ULL;
-  return digest;
-}
-
-// The record just read against the ledger: its digest written by the first
-// reading, compared by the second; false (the reading failed) when it cannot
-// be kept or differs.
-bool KeepInLedger(ListReading& reading) {
-  uint64_t digest = Digest(0xCBF29CE484222325ULL, reinterpret_cast<const char*>(&reading.recordLine),
-                           sizeof reading.recordLine);
-  for (size_t i = 0; i < reading.rawCount; ++i) {
-    uint64_t size = reading.raw[i].size();
-    digest = Digest(digest, reinterpret_cast<const char*>(&size), sizeof size);
-    digest = Digest(digest, reading.raw[i].data(), reading.raw[i].size());
+  if (reading.ledger) {
+    uint64_t length = text.size();
+    reading.recordDigest.Add(reinterpret_cast<const char*>(&length), sizeof length);
+    reading.recordDigest.Add(text.data(), text.size());
   }
+  if (!*reading.onRecord) {
+    ++reading.count;  // a check: the values are not wanted
+    return;
+  }
+  if (reading.count == reading.values.size()) reading.values.emplace_back();
+  std::string& value = reading.values[reading.count++];
+  if (plain == text.size()) {
+    value.assign(text);
+  } else {
+    MergeValueInto(value, text, reading.recordUnmapped);
+  }
+}
+
+// The record just read against the ledger: its digest (its line and fields)
+// written by the first reading, compared by the second; false (the reading
+// failed) when it cannot be kept or differs.
+bool KeepInLedger(ListReading& reading) {
+  Digester record = reading.recordDigest;
+  record.Add(reinterpret_cast<const char*>(&reading.recordLine), sizeof reading.recordLine);
+  uint64_t digest = record.Value();
   if (!reading.checked) {
     if (std::fwrite(&digest, sizeof digest, 1, reading.ledger) == 1) return true;
     Fail(reading, reading.recordLine, std::string("cannot keep the list's check: ") + std::strerror(errno));
@@ -125,42 +183,74 @@ bool KeepInLedger(ListReading& reading) {
 void OnRecord(int, void* context) {
   auto& reading = *static_cast<ListReading*>(context);
   reading.recordStarted = false;
-  if (reading.failed) return;
-  if (reading.ledger && !KeepInLedger(reading)) {
-    reading.rawCount = 0;
-    return;
-  }
+  size_t count = reading.count;
+  uint64_t unmapped = reading.recordUnmapped;
+  reading.count = 0;
+  reading.recordUnmapped = 0;
+  bool kept = reading.failed || !reading.ledger || KeepInLedger(reading);
+  reading.recordDigest = Digester{};
+  if (reading.failed || !kept) return;
   if (reading.skipHeader) {
     reading.skipHeader = false;
-    reading.rawCount = 0;
     return;
   }
   ++reading.report.records;
   if (reading.checked && reading.report.records > reading.checked->records) {
-    reading.rawCount = 0;
     reading.failed = true;
     reading.report.line = reading.recordLine;
     reading.report.reason = std::string(ListChanged) + ": more records than before";
     return;
   }
-  if (!*reading.onRecord) {
-    reading.rawCount = 0;  // a check: the values are not wanted
-    return;
-  }
-  reading.values.resize(reading.rawCount);
-  for (size_t i = 0; i < reading.rawCount; ++i) {
-    MergeValueInto(reading.values[i], reading.raw[i], reading.report.unmapped);
-  }
-  reading.rawCount = 0;
+  if (!*reading.onRecord) return;
+  reading.values.resize(count);
+  reading.report.unmapped += unmapped;
   reading.report.recordLine = reading.recordLine;
-  if (*reading.onRecord && !(*reading.onRecord)(reading.values)) {
+  if (!(*reading.onRecord)(reading.values)) {
     reading.report.stopped = true;
     reading.failed = true;
   }
 }
 
+// A whole line (its line end included) of the usual shape: no carriage
+// return but one before its line feed, and every field either without
+// quotes or quoted whole with no quote inside. Its fields are then found
+// here, as the parser would find them, and handed on without it; any other
+// line is the parser's (false). Only taken at the start of a record, where
+// the parser holds nothing.
+bool SplitPlainLine(ListReading& reading, const char* at, const char* newline) {
+  const char* end = newline;
+  if (end > at && end[-1] == '\r') --end;
+  if (std::memchr(at, '\r', size_t(end - at))) return false;
+  if (end == at) return true;  // an empty line is no record
+  std::string_view fields[MergeFieldMax + 1];
+  size_t count = 0;
+  for (const char* field = at;;) {
+    if (count > MergeFieldMax) return false;  // the parser tells what is wrong
+    const char* stop;
+    if (field < end && *field == '"') {
+      const char* close = static_cast<const char*>(std::memchr(field + 1, '"', size_t(end - field - 1)));
+      if (!close || (close + 1 < end && close[1] != ',')) return false;
+      fields[count++] = std::string_view(field + 1, size_t(close - field - 1));
+      stop = close + 1;
+    } else {
+      const char* comma = static_cast<const char*>(std::memchr(field, ',', size_t(end - field)));
+      stop = comma ? comma : end;
+      if (std::memchr(field, '"', size_t(stop - field))) return false;
+      fields[count++] = std::string_view(field, size_t(stop - field));
+    }
+    if (stop == end) break;
+    field = stop + 1;
+  }
+  for (size_t i = 0; i < count; ++i) {
+    OnField(const_cast<char*>(fields[i].data()), fields[i].size(), &reading);
+  }
+  OnRecord('\n', &reading);
+  return true;
+}
+
 // RFC 4180: blanks around a field are part of it.
 int NoSpace(unsigned char) { return 0; }
+
 
 }  // namespace
 
@@ -172,10 +262,8 @@ std::string MergeValue(std::string_view utf8, uint64_t& unmapped) {
 
 namespace {
 void MergeValueInto(std::string& out, std::string_view utf8, uint64_t& unmapped) {
-  out.clear();
   // Printable ASCII, the usual case, is itself.
-  size_t plain = 0;
-  while (plain < utf8.size() && uint8_t(utf8[plain]) >= 0x20 && uint8_t(utf8[plain]) < 0x7F) ++plain;
+  size_t plain = PlainPrefix(utf8);
   out.assign(utf8.data(), plain);
   size_t i = plain;
   while (i < utf8.size()) {
@@ -205,13 +293,13 @@ struct ListParser {
   csv_parser parser;
   bool endedLine = false;  // the last byte fed was a line end
   bool skipping = false;   // a refused record's line is being passed over
+  Digester digester;
 
   ListParser(bool header, const std::function<bool(const MergeRecord&)>* onRecord,
              const MergeListReport* checked) {
     reading.onRecord = onRecord;
     reading.checked = checked;
     reading.skipHeader = header;
-    reading.report.digest = 0xCBF29CE484222325ULL;
     Start();
   }
   ~ListParser() { csv_free(&parser); }
@@ -223,7 +311,9 @@ struct ListParser {
   void Restart(bool lineEnded) {
     csv_free(&parser);
     Start();
-    reading.rawCount = 0;
+    reading.count = 0;
+    reading.recordUnmapped = 0;
+    reading.recordDigest = Digester{};
     reading.failed = false;
     reading.recordStarted = false;
     reading.report.line = 0;
@@ -236,7 +326,10 @@ struct ListParser {
   void Feed(const char* chunk, size_t got,
             const std::function<void(long, const std::string&)>* onRefused) {
     reading.report.bytes += got;
-    if (!onRefused) reading.report.digest = Digest(reading.report.digest, chunk, got);
+    if (!onRefused) {
+      digester.Add(chunk, got);
+      reading.report.digest = digester.Value();
+    }
     endedLine = chunk[got - 1] == '\n';
     const char* at = chunk;
     const char* end = chunk + got;
@@ -252,6 +345,17 @@ struct ListParser {
       if (!reading.recordStarted && !(stop - at == 1 && *at == '\n')) {
         reading.recordStarted = true;
         reading.recordLine = reading.line;
+        if (newline && SplitPlainLine(reading, at, newline)) {
+          reading.recordStarted = false;
+          if (onRefused && reading.failed && !reading.report.stopped) {
+            ++reading.report.refused;
+            (*onRefused)(reading.report.line, reading.report.reason);
+            Restart(true);
+          }
+          ++reading.line;
+          at = stop;
+          continue;
+        }
       }
       size_t size = size_t(stop - at);
       if (csv_parse(&parser, at, size, OnField, OnRecord, &reading) != size && !reading.failed) {
@@ -342,9 +446,8 @@ MergeListReport FollowMergeList(const std::function<long(char*, size_t)>& read, 
   return reading.report;
 }
 
-void FillMergeFields(const LabelLineRec& line, int length, const MergeRecord& record,
-                     LabelLineRec& out) {
-  out = line;
+std::vector<MergeRoom> MergeRooms(const LabelLineRec& line, int length) {
+  std::vector<MergeRoom> rooms;
   int k = 0;
   while (k < length) {
     uint8_t c = line.chars[k];
@@ -352,12 +455,25 @@ void FillMergeFields(const LabelLineRec& line, int length, const MergeRecord& re
       ++k;
       continue;
     }
-    int room = 1;
-    while (k + room < length && line.chars[k + room] == ' ') ++room;
-    const std::string* value = c <= record.size() ? &record[c - 1] : nullptr;
-    size_t used = value ? std::min(value->size(), size_t(room)) : 0;
-    if (used) std::memcpy(out.chars + k, value->data(), used);
-    std::memset(out.chars + k + used, ' ', size_t(room) - used);
-    k += room;
+    int size = 1;
+    while (k + size < length && line.chars[k + size] == ' ') ++size;
+    rooms.push_back({c, uint8_t(k), uint8_t(size)});
+    k += size;
   }
+  return rooms;
+}
+
+void FillMergeRooms(const std::vector<MergeRoom>& rooms, const MergeRecord& record, LabelLineRec& out) {
+  for (const MergeRoom& room : rooms) {
+    const std::string* value = room.field <= record.size() ? &record[room.field - 1] : nullptr;
+    size_t used = value ? std::min(value->size(), size_t(room.size)) : 0;
+    if (used) std::memcpy(out.chars + room.start, value->data(), used);
+    std::memset(out.chars + room.start + used, ' ', size_t(room.size) - used);
+  }
+}
+
+void FillMergeFields(const LabelLineRec& line, int length, const MergeRecord& record,
+                     LabelLineRec& out) {
+  out = line;
+  FillMergeRooms(MergeRooms(line, length), record, out);
 }

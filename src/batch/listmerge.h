@@ -81,3 +81,13 @@ std::string MergeValue(std::string_view utf8, uint64_t& unmapped);
 // in place of its merge fields.
 void FillMergeFields(const LabelLineRec& line, int length, const MergeRecord& record,
                      LabelLineRec& out);
+
+// The same in two steps, for a run that fills the same lines record after
+// record: the rooms of a line's fields, worked out once (field `field`, 1-9,
+// takes `size` cells from column `start`, 0-based), and the record's values
+// put into them; out's other cells are left as they are.
+struct MergeRoom {
+  uint8_t field, start, size;
+};
+std::vector<MergeRoom> MergeRooms(const LabelLineRec& line, int length);
+void FillMergeRooms(const std::vector<MergeRoom>& rooms, const MergeRecord& record, LabelLineRec& out);

@@ -273,15 +273,26 @@ struct RowSink {
   }
 };
 
+// The rooms of each label line's merge fields, worked out once per run.
+std::vector<std::vector<MergeRoom>> lineRooms;
+
+void StartMerging(PrintRun& run) {
+  StartMergeRun(run);
+  lineRooms.clear();
+  for (int n = 1; n <= run.height; ++n) {
+    lineRooms.push_back(MergeRooms(run.label->LabelLines[n - 1], run.lines[size_t(n - 1)].length));
+  }
+}
+
 // Puts a record's labels (its copies) into the row being filled, taking
-// each row as it fills; false once the sink refuses one.
+// each row as it fills; false once the sink refuses one. The merged lines
+// hold the label's own cells outside the rooms (StartMergeRun).
 bool PutRecord(PrintRun& run, RowSink& sink, const MergeRecord& record, uint32_t& filled) {
   uint32_t first = filled;
   for (int n = 1; n <= run.height; ++n) {
-    const PrintLinePlan& plan = run.lines[size_t(n - 1)];
-    if (!plan.hasField) continue;
-    FillMergeFields(run.label->LabelLines[n - 1], plan.length, record,
-                    run.mergeLines[size_t(first) * size_t(run.height) + size_t(n - 1)]);
+    if (!run.lines[size_t(n - 1)].hasField) continue;
+    FillMergeRooms(lineRooms[size_t(n - 1)], record,
+                   run.mergeLines[size_t(first) * size_t(run.height) + size_t(n - 1)]);
   }
   for (uint32_t copy = 0; copy < run.copies; ++copy) {
     if (filled != first) {
@@ -321,7 +332,7 @@ bool PrintRows(PrintRun& run, RowSink& sink, FILE* list, const MergeListReport& 
     }
     return true;
   }
-  StartMergeRun(run);
+  StartMerging(run);
   bool failed = false;
   uint32_t filled = 0;
   report = ReadMergeList(list, sink.options.header, [&](const MergeRecord& record) {
@@ -494,7 +505,7 @@ void EndFollowPages(bool taken);
 // row being filled goes out as far as it is filled. Returns the exit code.
 int FollowList(int fd, const std::string& name, RowSink& sink, PrintRun& run, bool haveOutput) {
   const Options& options = sink.options;
-  StartMergeRun(run);
+  StartMerging(run);
   FollowCatchSignals();
   bool failed = false;
   bool jobOpen = false;  // records put since the last job ended

@@ -131,10 +131,15 @@ int ReadFilePrefix(const std::string& path, size_t size, std::vector<uint8_t>& d
     NoteIoError(error, false);
     return error;
   }
-  data.resize(size);
+  // The buffer grows as the bytes come, from a regular file's own size (one
+  // more, to see its end), so a small file never costs a buffer of the bound.
+  struct stat info;
+  size_t guess = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) ? size_t(info.st_size) + 1 : 0;
+  data.resize(std::min(size, std::max<size_t>(guess, 4096)));
   size_t got = 0;
   while (error == 0 && got < size) {
-    ssize_t n = read(fd, data.data() + got, size - got);
+    if (got == data.size()) data.resize(std::min(size, data.size() * 2));
+    ssize_t n = read(fd, data.data() + got, data.size() - got);
     if (n > 0) {
       got += size_t(n);
     } else if (n == 0) {

@@ -48,19 +48,35 @@ int EndingSignals(int (&into)[EndingSignalMax]) {
   return count;
 }
 
-bool CatchSignal(int sig, void (*handler)(int)) {
-  struct sigaction found {};
-  if (sigaction(sig, nullptr, &found) != 0) return false;
-  if (found.sa_handler == SIG_IGN) return false;
-  struct sigaction action {};
-  action.sa_handler = handler;
-  // A second signal must not break into the first one's handler halfway.
-  sigemptyset(&action.sa_mask);
+namespace {
+// Every ending signal and SIGTSTP.
+sigset_t HeldSignals() {
+  sigset_t held;
+  sigemptyset(&held);
   int ending[EndingSignalMax];
   int count = EndingSignals(ending);
-  for (int i = 0; i < count; ++i) sigaddset(&action.sa_mask, ending[i]);
-  sigaddset(&action.sa_mask, SIGTSTP);
-  return sigaction(sig, &action, nullptr) == 0;
+  for (int i = 0; i < count; ++i) sigaddset(&held, ending[i]);
+  sigaddset(&held, SIGTSTP);
+  return held;
+}
+}  // namespace
+
+SignalsHeld::SignalsHeld() {
+  sigset_t held = HeldSignals();
+  sigprocmask(SIG_BLOCK, &held, &before);
+}
+
+SignalsHeld::~SignalsHeld() { sigprocmask(SIG_SETMASK, &before, nullptr); }
+
+bool CatchSignal(int sig, void (*handler)(int)) {
+  struct sigaction action {}, found {};
+  action.sa_handler = handler;
+  // A second signal must not break into the first one's handler halfway.
+  action.sa_mask = HeldSignals();
+  if (sigaction(sig, &action, &found) != 0) return false;
+  if (found.sa_handler != SIG_IGN) return true;
+  sigaction(sig, &found, nullptr);
+  return false;
 }
 
 void AddTerminationAction(void (*action)(int)) {
@@ -103,6 +119,7 @@ void OnTerminationSignal(void (*action)()) {
   terminationAction = action;
   int ending[EndingSignalMax];
   int count = EndingSignals(ending);
+  SignalsHeld held;
   for (int i = 0; i < count; ++i) CatchSignal(ending[i], OnTermination);
 }
 

@@ -9,6 +9,7 @@
 // module above converts from its 1-based columns and rows.
 #pragma once
 
+#include <csignal>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -150,8 +151,19 @@ constexpr int EndingSignalMax = 64;
 int EndingSignals(int (&into)[EndingSignalMax]);
 // Installs handler for sig, its mask blocking every ending signal, unless sig
 // was ignored when the program started (nohup): that one stays ignored, and
-// the result is false.
+// the result is false. One system call for a signal caught; callers hold the
+// signals back meanwhile (SignalsHeld), so an ignored one that comes while it
+// is briefly caught is still ignored.
 bool CatchSignal(int sig, void (*handler)(int));
+// Holds every ending signal and SIGTSTP back for its lifetime (two system
+// calls in all); one that came meanwhile is taken as the handlers then say.
+struct SignalsHeld {
+  SignalsHeld();
+  ~SignalsHeld();
+  SignalsHeld(const SignalsHeld&) = delete;
+  SignalsHeld& operator=(const SignalsHeld&) = delete;
+  sigset_t before;
+};
 // Adds an action run when a signal is about to end the program, before the
 // terminal is restored; the last added runs first. It runs inside the signal
 // handler, so it must be async-signal-safe. The signal is passed.

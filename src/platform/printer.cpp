@@ -22,7 +22,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <iterator>
 #include <string_view>
 #include <utility>
@@ -337,17 +336,39 @@ void PrinterKillJob() {
   if (job > 0) kill(-job, SIGKILL);
 }
 
+namespace {
+// The names of a path made absolute and normal by its text alone: "." and
+// empty names dropped, ".." taking the name before it away (none above "/").
+// Done by hand: the library's path type would bring its locale machinery
+// into every start of the programs.
+std::vector<std::string> NormalNames(const std::string& path) {
+  std::string whole = path;
+  if (whole.empty() || whole[0] != '/') {
+    char here[PATH_MAX];
+    if (getcwd(here, sizeof here) == nullptr) return {};
+    whole = std::string(here) + "/" + whole;
+  }
+  std::vector<std::string> names;
+  size_t at = 0;
+  while (at <= whole.size()) {
+    size_t end = whole.find('/', at);
+    if (end == std::string::npos) end = whole.size();
+    std::string name = whole.substr(at, end - at);
+    if (name == "..") {
+      if (!names.empty()) names.pop_back();
+    } else if (!name.empty() && name != ".") {
+      names.push_back(name);
+    }
+    at = end + 1;
+  }
+  return names;
+}
+}  // namespace
+
 bool PrinterIsDevicePath(const std::string& path) {
-  namespace fs = std::filesystem;
-  std::error_code error;
-  fs::path where = fs::absolute(path, error).lexically_normal();
-  if (error) return false;
-  fs::path devices = fs::path(PrinterDeviceDir).lexically_normal();
-  auto [deviceEnd, whereAt] = std::mismatch(devices.begin(), devices.end(), where.begin(), where.end());
-  // Inside the directory, not the directory itself. A trailing "/" of the
-  // directory leaves an empty last element.
-  bool inside = deviceEnd == devices.end() || (std::next(deviceEnd) == devices.end() && deviceEnd->empty());
-  return inside && whereAt != where.end() && !whereAt->empty();
+  // Inside the directory, not the directory itself.
+  std::vector<std::string> devices = NormalNames(PrinterDeviceDir), where = NormalNames(path);
+  return where.size() > devices.size() && std::equal(devices.begin(), devices.end(), where.begin());
 }
 
 void PrinterChooseDestination() {

@@ -7,8 +7,9 @@
 // with the first frame, so start-up is one write too. Control strings come from
 // terminfo, with the common ANSI forms where the terminal entry lacks a needed
 // one; optional shortcuts (relative moves) are used only where listed. Every
-// terminfo string passes through tputs once, at start-up, into the string kept
-// for it, so the entry's padding ($<5>) never reaches the terminal as text.
+// terminfo string passes through tputs once into the string kept for it (at
+// start-up; an absolute move when a flush first wants it), so the entry's
+// padding ($<5>) never reaches the terminal as text.
 //
 // Every way out (normal exit, a fatal signal, SIGTERM, SIGHUP, SIGTSTP) restores
 // the terminal from strings prepared at start-up, so the signal handlers need
@@ -22,6 +23,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <clocale>
 #include <csignal>
@@ -142,16 +144,21 @@ void WriteOut(const std::string& text) {
 // Stopped halfway, the rest of the frame would land on the shell's screen once
 // the terminal was given back (or be written there after fg, if the stop came
 // between composing and writing), and the restore string could cut an escape
-// sequence in two. The stop is taken as soon as the guard ends.
+// sequence in two. The guard costs no system call: while it stands the SIGTSTP
+// handler only notes the stop, and the guard's end takes a noted one.
+volatile sig_atomic_t framing = 0;
+volatile sig_atomic_t stopNoted = 0;
 struct StopDeferred {
-  sigset_t before;
   StopDeferred() {
-    sigset_t stop;
-    sigemptyset(&stop);
-    sigaddset(&stop, SIGTSTP);
-    sigprocmask(SIG_BLOCK, &stop, &before);
+    framing = framing + 1;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
   }
-  ~StopDeferred() { sigprocmask(SIG_SETMASK, &before, nullptr); }
+  ~StopDeferred() {
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    framing = framing - 1;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    if (framing == 0 && stopNoted) raise(SIGTSTP);
+  }
   StopDeferred(const StopDeferred&) = delete;
   StopDeferred& operator=(const StopDeferred&) = delete;
 };
@@ -255,6 +262,11 @@ void OnTerminate(int sig) {
 }
 
 void OnStop(int) {
+  if (framing) {
+    stopNoted = 1;  // taken when the frame is out (StopDeferred)
+    return;
+  }
+  stopNoted = 0;
   int saved = errno;
   RestoreTerminalRaw();
   struct sigaction stop {}, own;
@@ -281,10 +293,11 @@ void InstallSignals() {
   sigaction(SIGWINCH, &action, nullptr);
   action.sa_handler = OnContinue;
   sigaction(SIGCONT, &action, nullptr);
-  CatchSignal(SIGTSTP, OnStop);
   signal(SIGPIPE, SIG_IGN);
   int ending[EndingSignalMax];
   int count = EndingSignals(ending);
+  SignalsHeld held;
+  CatchSignal(SIGTSTP, OnStop);
   for (int i = 0; i < count; ++i) CatchSignal(ending[i], ending[i] == SIGINT ? OnBreak : OnTerminate);
 }
 
@@ -527,18 +540,61 @@ bool TerminalCanBeDriven(std::string& error) {
   return false;
 }
 
-// The shorter of a parameterised move by n cells and its one-cell form
-// repeated n times; empty when the terminal entry has neither.
-std::string Steps(const char* many, const char* one, int n) {
-  std::string best;
-  if (const char* cap = TermString(many)) best = Expand(cap, n);
-  if (const char* cap = TermString(one)) {
-    std::string one = Padded(cap), repeated;
-    for (int i = 0; i < n; ++i) repeated += one;
-    if (best.empty() || repeated.size() < best.size()) best = repeated;
-  }
-  return best;
+// The expansions of a one-parameter capability for the values 0 .. count-1,
+// into into[0 .. count-1]. Expanding each value costs a tparm and a tputs; most
+// entries print the value as a decimal number between fixed text, so two
+// expansions find that pattern (checked at both ends of the range) and the
+// rest are filled in without the library.
+void ExpandRange(const char* cap, int count, std::string* into) {
+  constexpr int A = 37, B = 58;  // no digit in common at either end
+  std::string a = Expand(cap, A), b = Expand(cap, B);
+  size_t prefix = 0;
+  while (prefix < a.size() && prefix < b.size() && a[prefix] == b[prefix]) ++prefix;
+  size_t suffix = 0;
+  while (suffix < a.size() - prefix && suffix < b.size() - prefix &&
+         a[a.size() - 1 - suffix] == b[b.size() - 1 - suffix])
+    ++suffix;
+  auto number = [&](const std::string& s, int& value) {
+    std::string_view digits(s.data() + prefix, s.size() - prefix - suffix);
+    if (digits.empty() || digits.size() > 4 || (digits.size() > 1 && digits[0] == '0')) return false;
+    value = 0;
+    for (char c : digits) {
+      if (c < '0' || c > '9') return false;
+      value = value * 10 + (c - '0');
+    }
+    return true;
+  };
+  int valueA = 0, valueB = 0;
+  bool pattern = number(a, valueA) && number(b, valueB) && valueA - A == valueB - B &&
+                 valueA - A >= 0;
+  int offset = valueA - A;
+  auto filled = [&](int n) {
+    std::string out = a.substr(0, prefix);
+    AppendDecimal(out, n + offset);
+    return out.append(a, a.size() - suffix, suffix);
+  };
+  pattern = pattern && filled(0) == Expand(cap, 0) && filled(count - 1) == Expand(cap, count - 1);
+  for (int n = 0; n < count; ++n) into[n] = pattern ? filled(n) : Expand(cap, n);
 }
+
+// Moves by n cells (into[n], n >= 1): the shorter of the parameterised form
+// and the one-cell form repeated; empty when the terminal entry has neither.
+void StepRange(const char* many, const char* one, int count, std::string* into) {
+  for (int n = 0; n < count; ++n) into[n].clear();
+  if (const char* cap = TermString(many)) ExpandRange(cap, count, into);
+  into[0].clear();
+  const char* cap = TermString(one);
+  if (cap == nullptr) return;
+  std::string step = Padded(cap), repeated;
+  for (int n = 1; n < count; ++n) {
+    repeated += step;
+    if (into[n].empty() || repeated.size() < into[n].size()) into[n] = repeated;
+  }
+}
+
+// Absolute moves by the entry's cup, expanded when a flush first wants one.
+const char* cursorAddress = nullptr;
+std::string AddressByEntry(int column, int row) { return Expand(cursorAddress, row, column); }
 
 // Capabilities: control strings from terminfo over the ANSI forms, and the
 // key sequences of the terminal entry for the decoder.
@@ -552,23 +608,20 @@ void SetUpCapabilities(TermColours colours, bool linuxConsole) {
     for (int n = 0; n < 16; ++n) codes.foreground[n] = Expand(setaf, n);
   if (const char* setab = TermString("setab"))
     for (int n = 0; n < 16; ++n) codes.background[n] = Expand(setab, n);
-  if (const char* cup = TermString("cup"))
-    for (int r = 0; r < ScreenRows; ++r)
-      for (int c = 0; c < ScreenCols; ++c) codes.moveTo[r][c] = Expand(cup, r, c);
+  cursorAddress = TermString("cup");
+  if (cursorAddress) codes.address = AddressByEntry;
   // Shortcuts are taken only from the terminal entry: a terminal that does not
   // list one may not have it.
   const char* hpa = TermString("hpa");
   const char* vpa = TermString("vpa");
-  for (int c = 0; c < ScreenCols; ++c) {
-    codes.toColumn[c] = hpa ? Expand(hpa, c) : "";
-    codes.right[c] = c > 0 ? Steps("cuf", "cuf1", c) : "";
-    codes.left[c] = c > 0 ? Steps("cub", "cub1", c) : "";
-  }
-  for (int r = 0; r < ScreenRows; ++r) {
-    codes.toRow[r] = vpa ? Expand(vpa, r) : "";
-    codes.up[r] = r > 0 ? Steps("cuu", "cuu1", r) : "";
-    codes.down[r] = r > 0 ? Steps("cud", "cud1", r) : "";
-  }
+  for (std::string& move : codes.toColumn) move.clear();
+  for (std::string& move : codes.toRow) move.clear();
+  if (hpa) ExpandRange(hpa, ScreenCols, codes.toColumn);
+  if (vpa) ExpandRange(vpa, ScreenRows, codes.toRow);
+  StepRange("cuf", "cuf1", ScreenCols, codes.right);
+  StepRange("cub", "cub1", ScreenCols, codes.left);
+  StepRange("cuu", "cuu1", ScreenRows, codes.up);
+  StepRange("cud", "cud1", ScreenRows, codes.down);
   codes.carriageReturn.clear();
   LoadString("cr", codes.carriageReturn);
   LoadString("clear", codes.clear);

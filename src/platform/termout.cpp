@@ -6,7 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
+#include <cstring>
 
 #include "platform/cp437.h"
 
@@ -23,10 +23,11 @@ const std::string& Glyph(const TermCodes& codes, uint8_t code) {
   return codes.glyphs ? codes.glyphs[code] : table[code];
 }
 
-std::string Format(const char* format, int a, int b = 0) {
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, format, a, b);
-  return buffer;
+// prefix, the number, suffix: the ANSI control strings of one parameter.
+std::string Ansi(const char* prefix, int number, const char* suffix) {
+  std::string out(prefix);
+  AppendDecimal(out, number);
+  return out += suffix;
 }
 
 size_t FlagsCost(const TermCodes& codes, uint8_t flags) {
@@ -45,6 +46,7 @@ void AppendFlags(const TermCodes& codes, uint8_t flags, std::string& out) {
 // `to`: without a reset when only flags are added and colours change, else a
 // reset and the whole rendition. Appends it when out is given; returns its size.
 size_t ChangeAttr(const TermCodes& codes, int from, uint8_t to, std::string* out) {
+  if (from == int(to)) return 0;
   Rendition want = RenditionOf(to, codes.colours);
   size_t fresh = codes.reset.size() + FlagsCost(codes, want.flags) +
                  (want.foreground >= 0 ? codes.foreground[want.foreground].size() : 0) +
@@ -118,7 +120,7 @@ void ConsiderAlongRow(Move& best, const TermCodes& codes, const std::string* ver
 // The cheapest move from the state's cursor to (column, row) by control strings.
 Move CheapestMove(const TermCodes& codes, const TermState& state, int column, int row) {
   Move best;
-  Consider(best, &codes.moveTo[row][column]);
+  Consider(best, &TermMoveTo(codes, column, row));
   if (state.column < 0 || state.row < 0) return best;
   if (state.row == row) {
     ConsiderAlongRow(best, codes, nullptr, state.column, column);
@@ -216,6 +218,40 @@ Rendition RenditionOf(uint8_t attr, TermColours colours) {
   return r;
 }
 
+void AppendDecimal(std::string& out, int value) {
+  char digits[12];
+  int count = 0;
+  do {
+    digits[count++] = char('0' + value % 10);
+    value /= 10;
+  } while (value > 0);
+  while (count > 0) out.push_back(digits[--count]);
+}
+
+const std::string& TermMoveTo(const TermCodes& codes, int column, int row) {
+  int index = column * ScreenRows + row;
+  uint64_t bit = uint64_t(1) << (index % 64);
+  TermCodes::KeptMove& kept = codes.moveTo[column][row];
+  std::string& move = codes.moveMade;
+  if (codes.moveKept[index / 64] & bit) {
+    // A move too long to keep (an entry's padding) is built each time.
+    if (kept.size <= sizeof kept.text) return move.assign(kept.text, kept.size);
+  }
+  if (codes.address) {
+    move = codes.address(column, row);
+  } else {
+    move = "\033[";
+    AppendDecimal(move, row + 1);
+    move.push_back(';');
+    AppendDecimal(move, column + 1);
+    move.push_back('H');
+  }
+  kept.size = uint8_t(std::min(move.size(), sizeof kept.text + 1));
+  if (move.size() <= sizeof kept.text) std::memcpy(kept.text, move.data(), move.size());
+  codes.moveKept[index / 64] |= bit;
+  return move;
+}
+
 void TermCodesAnsi(TermCodes& codes, TermColours colours) {
   codes.colours = colours;
   codes.reset = "\033[0m";
@@ -223,20 +259,20 @@ void TermCodesAnsi(TermCodes& codes, TermColours colours) {
   codes.reverse = "\033[7m";
   codes.underline = "\033[4m";
   for (int n = 0; n < 16; ++n) {
-    codes.foreground[n] = n < 8 ? Format("\033[3%dm", n) : Format("\033[9%dm", n - 8);
-    codes.background[n] = n < 8 ? Format("\033[4%dm", n) : Format("\033[10%dm", n - 8);
+    codes.foreground[n] = n < 8 ? Ansi("\033[3", n, "m") : Ansi("\033[9", n - 8, "m");
+    codes.background[n] = n < 8 ? Ansi("\033[4", n, "m") : Ansi("\033[10", n - 8, "m");
   }
-  for (int r = 0; r < ScreenRows; ++r)
-    for (int c = 0; c < ScreenCols; ++c) codes.moveTo[r][c] = Format("\033[%d;%dH", r + 1, c + 1);
+  codes.address = nullptr;
+  for (uint64_t& kept : codes.moveKept) kept = 0;
   for (int c = 0; c < ScreenCols; ++c) {
-    codes.toColumn[c] = Format("\033[%dG", c + 1);
-    codes.right[c] = c == 1 ? "\033[C" : Format("\033[%dC", c);
-    codes.left[c] = c <= 3 ? std::string(size_t(c), '\b') : Format("\033[%dD", c);
+    codes.toColumn[c] = Ansi("\033[", c + 1, "G");
+    codes.right[c] = c == 1 ? "\033[C" : Ansi("\033[", c, "C");
+    codes.left[c] = c <= 3 ? std::string(size_t(c), '\b') : Ansi("\033[", c, "D");
   }
   for (int r = 0; r < ScreenRows; ++r) {
-    codes.toRow[r] = Format("\033[%dd", r + 1);
-    codes.up[r] = r == 1 ? "\033[A" : Format("\033[%dA", r);
-    codes.down[r] = r == 1 ? "\033[B" : Format("\033[%dB", r);
+    codes.toRow[r] = Ansi("\033[", r + 1, "d");
+    codes.up[r] = r == 1 ? "\033[A" : Ansi("\033[", r, "A");
+    codes.down[r] = r == 1 ? "\033[B" : Ansi("\033[", r, "B");
   }
   codes.carriageReturn = "\r";
   codes.cursorHidden = "\033[?25l";
@@ -299,8 +335,9 @@ void TermDiff(const TermCodes& codes, Cell* shown, const Cell* wanted, bool all,
     for (int c = 0; c < ScreenCols; ++c) {
       int i = r * ScreenCols + c;
       if (!all && wanted[i] == shown[i]) continue;
-      MoveCursor(codes, shown, c, r, state, &out);
-      ChangeAttr(codes, state.attr, wanted[i].attr, &out);
+      // Most cells of a run follow their neighbour in its rendition: no call.
+      if (state.column != c || state.row != r) MoveCursor(codes, shown, c, r, state, &out);
+      if (state.attr != wanted[i].attr) ChangeAttr(codes, state.attr, wanted[i].attr, &out);
       state.attr = wanted[i].attr;
       out += Glyph(codes, wanted[i].ch);
       shown[i] = wanted[i];

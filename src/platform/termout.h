@@ -37,7 +37,20 @@ struct TermCodes {
   TermColours colours = TermColours::Sixteen;
   std::string reset, bold, reverse, underline;
   std::string foreground[16], background[16];  // by terminal colour number
-  std::string moveTo[ScreenRows][ScreenCols];   // absolute
+  // The absolute move to a cell, built the first time a flush wants it (a
+  // frame needs a few of the 2000): by `address` when set (the terminal
+  // entry's own form), else in the ANSI form. See TermMoveTo. The kept moves
+  // are plain bytes marked in `moveKept`, so the table costs no constructor
+  // and no memory until used; by column, so a frame's moves to column 0 lie
+  // together.
+  std::string (*address)(int column, int row) = nullptr;
+  struct KeptMove {
+    uint8_t size;
+    char text[31];
+  };
+  mutable KeptMove moveTo[ScreenCols][ScreenRows];
+  mutable uint64_t moveKept[(ScreenCols * ScreenRows + 63) / 64] = {};
+  mutable std::string moveMade;  // TermMoveTo's answer
   std::string toColumn[ScreenCols], toRow[ScreenRows];
   std::string right[ScreenCols], left[ScreenCols];  // by n cells, n >= 1
   std::string up[ScreenRows], down[ScreenRows];
@@ -66,7 +79,15 @@ struct TermCodes {
 bool TermReportsMouse(std::string_view term, bool listsMouseKey);
 
 // The ANSI forms xterm-compatible terminals understand, for what terminfo lacks.
+// The absolute moves built so far are dropped, and `address` cleared.
 void TermCodesAnsi(TermCodes& codes, TermColours colours);
+
+// The absolute move to (column, row), built and kept on first use; the
+// reference holds until the next call.
+const std::string& TermMoveTo(const TermCodes& codes, int column, int row);
+
+// Appends the decimal digits of a non-negative number (no printf at start-up).
+void AppendDecimal(std::string& out, int value);
 
 // Sent when the program takes the terminal (before its first frame) and when it
 // gives it back (on every way out, also before a suspension). The restore

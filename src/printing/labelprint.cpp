@@ -207,8 +207,13 @@ PrintLinePlan PlanLine(const PrintRun& run, int n) {
       uint8_t c = line.chars[k - 1];
       inRoom = (c >= 1 && c <= MergeFieldMax) || (inRoom && c == ' ');
       if (inRoom) {
-        plan.fieldCells.push_back(uint8_t(k - 1));
-        plan.fieldAt.push_back(uint16_t(plan.body.size()));
+        uint16_t at = uint16_t(plan.body.size());
+        PrintLinePlan::FieldRun* last = plan.fieldRuns.empty() ? nullptr : &plan.fieldRuns.back();
+        if (last && last->cell + last->count == k - 1 && last->at + last->count == at) {
+          ++last->count;
+        } else {
+          plan.fieldRuns.push_back({uint8_t(k - 1), 1, at});
+        }
       }
       plan.body.push_back(char(c));
     }
@@ -325,8 +330,14 @@ std::string_view BuildLabelRow(PrintRun& run) {
         out.Put(plan.body);
         if (merged) {
           const LabelLineRec& text = run.mergeLines[size_t(copy) * size_t(run.height) + size_t(n - 1)];
-          for (size_t i = 0; i < plan.fieldCells.size(); ++i) {
-            body[plan.fieldAt[i]] = char(text.chars[plan.fieldCells[i]]);
+          // Held in locals: the stores through body could alias the vector.
+          const PrintLinePlan::FieldRun* cells = plan.fieldRuns.data();
+          for (const auto* end = cells + plan.fieldRuns.size(); cells != end; ++cells) {
+            if (cells->count == 1) {
+              body[cells->at] = char(text.chars[cells->cell]);
+            } else {
+              std::memcpy(body + cells->at, text.chars + cells->cell, cells->count);
+            }
           }
         }
         run.AttrState = plan.lastAttrs;

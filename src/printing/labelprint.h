@@ -44,10 +44,14 @@ struct PrintLinePlan {
   uint16_t codesEnd[LabelLineMax] = {};  // where column k's codes end in `codes`
   std::string body;           // the copy's bytes after column 1's attribute changes,
                               // when nothing is skipped and no number is sent
-  // Merging: the columns (0-based) of the fields' rooms and where each one's
-  // character stands in body, so a merged copy is body with those bytes put in.
-  std::vector<uint8_t> fieldCells;
-  std::vector<uint16_t> fieldAt;
+  // Merging: the fields' rooms as runs of columns (0-based) whose characters
+  // stand one after the other in body (no codes between), so a merged copy is
+  // body with each run's bytes put in at once.
+  struct FieldRun {
+    uint8_t cell, count;
+    uint16_t at;
+  };
+  std::vector<FieldRun> fieldRuns;
 };
 
 // The state of one print run.

@@ -41,6 +41,34 @@ TEST(MergeList, QuotedFieldsLineEndsAndHeader) {
   EXPECT_EQ(read.records[2], (MergeRecord{"Cy"}));
 }
 
+// Lines of the usual shape are split without the parser: each must come out
+// as the parser reads it, and every other shape still goes to the parser.
+TEST(MergeList, UsualLinesReadAsTheParserReadsThem) {
+  struct Case {
+    const char* text;
+    std::vector<MergeRecord> records;
+  } cases[] = {
+      {"a,b,\nc\n", {{"a", "b", ""}, {"c"}}},
+      {"\"\",x\r\n\"a,b\",\"c\"\r\n", {{"", "x"}, {"a,b", "c"}}},
+      {"\",\",\",\"\n", {{",", ","}}},
+      {"Zo\xC3\xAB and a longer field,\"\xE2\x82\xAC 5\"\n", {{"Zo\x89 and a longer field", "? 5"}}},
+      {"\"a\"\"b\",c\n\"two\nlines\",d\n", {{"a\"b", "c"}, {"two lines", "d"}}},
+      {"x\ry,z\n", {{"x"}, {"y", "z"}}},
+      {"1,2,3,4,5,6,7,8,9\n\n\r\n", {{"1", "2", "3", "4", "5", "6", "7", "8", "9"}}},
+  };
+  for (const Case& c : cases) {
+    Read read = ReadText(c.text);
+    EXPECT_EQ(read.report.line, 0) << c.text << ": " << read.report.reason;
+    EXPECT_EQ(read.records, c.records) << c.text;
+  }
+  // A line split here counts its unmapped characters once; a stray character
+  // after a closing quote is the parser's to refuse.
+  Read read = ReadText("Zo\xC3\xAB,\"\xE2\x82\xAC\"\n\"a\"b,c\n");
+  EXPECT_EQ(read.report.unmapped, 1u);
+  EXPECT_EQ(read.report.line, 2);
+  EXPECT_NE(read.report.reason.find("wrong place"), std::string::npos) << read.report.reason;
+}
+
 TEST(MergeList, FaultsWithTheirLines) {
   struct Case {
     const char* text;
