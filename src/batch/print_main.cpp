@@ -15,6 +15,7 @@
 // standard error), 2 usage error.
 #include <poll.h>
 #include <signal.h>
+#include <strings.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -23,7 +24,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
-#include <strings.h>
 #include <string>
 #include <vector>
 
@@ -148,9 +148,9 @@ constexpr OptionSpec OptionSpecs[] = {
     {OptionId::SameNumber, "same-number", 0, nullptr},
     {OptionId::ToText, "to-text", 0, "a file name"},  {OptionId::FromText, "from-text", 0, "a file name"},
     {OptionId::Pages, "pages", 0, "a format"},        {OptionId::Stock, "stock", 0, "a stock name"},
-    {OptionId::Stocks, "stocks", 0, nullptr},         {OptionId::First, "first", 0, "a number"},
+    {OptionId::Stocks, "stocks", 0, nullptr},         {OptionId::First, "first", 0, "a number", 1, 1000000},
     {OptionId::Fit, "fit", 0, nullptr},               {OptionId::Outlines, "outlines", 0, nullptr},
-    {OptionId::Dpi, "dpi", 0, "a number"},
+    {OptionId::Dpi, "dpi", 0, "a number", PageDpiMin, PageDpiMax},
 };
 
 // A name as it can stand in a one-line message: control bytes and bytes that
@@ -770,8 +770,9 @@ void EndFollowPages(bool taken) {
 
 // Prints the run as pages (see pages.h): to -o's file or files, standard
 // output, or the printer destination as one PDF job. Returns the exit code.
-int PrintPages(PageOptions& pageOptions, RowSink& sink, FILE* list, const MergeListReport& checked,
-               MergeListReport& report, bool haveOutput, const std::string& output) {
+int PrintPages(PageOptions& pageOptions, RowSink& sink, FILE* list, FILE* ledger,
+               const MergeListReport& checked, MergeListReport& report, bool haveOutput,
+               const std::string& output) {
   const Options& options = sink.options;
   std::string error;
   PageLabel = PageRunLabel(LabelDefinition, pageOptions.stock);
@@ -789,7 +790,7 @@ int PrintPages(PageOptions& pageOptions, RowSink& sink, FILE* list, const MergeL
     PrintRun run = StartPrintRun(PageLabel, PrinterCodes);
     SetPrintCopies(run, uint32_t(options.copies), options.sameNumber);
     TracePrintRun(run);
-    printed = PrintRows(run, sink, list, checked, report);
+    printed = PrintRows(run, sink, list, checked, report, ledger);
     // A list that changed under the run leaves nothing under the output's names.
     bool ended = EndPages(printed && report.line == 0, error);
     printed = printed && ended;
@@ -930,10 +931,10 @@ int main(int argc, char** argv) {
         case OptionId::Fit: options.fit = true; break;
         case OptionId::Outlines: options.outlines = true; break;
         case OptionId::First:
-          good = options.haveFirst = ParseNumber(value.c_str(), 1, 1000000, options.first);
+          good = options.haveFirst = ParseNumber(value.c_str(), *chosen, options.first);
           break;
         case OptionId::Dpi:
-          good = options.haveDpi = ParseNumber(value.c_str(), PageDpiMin, PageDpiMax, options.dpi);
+          good = options.haveDpi = ParseNumber(value.c_str(), *chosen, options.dpi);
           break;
       }
       if (!good) return UsageError(shown + " takes " + NumberRange(*chosen) + ", not " + Shown(value));
@@ -1145,7 +1146,7 @@ int main(int argc, char** argv) {
     return FollowList(followFd, listName, sink, run, false);
   }
   if (options.pages) {
-    int code = PrintPages(pageOptions, sink, list, checked, report, haveOutput, output);
+    int code = PrintPages(pageOptions, sink, list, ledger, checked, report, haveOutput, output);
     if (report.line != 0) ReportListFault(listName, report);
     return code;
   }
