@@ -158,8 +158,8 @@ done << 'EOF'
 2|unknown stock "letter-31"|--stock letter-31
 2|--first 31 is past the sheet: letter-30 has 30 labels|--stock letter-30 --first 31
 2|--first is for sheets|--first 2
-2|--dpi needs a whole number in range, not 35|--pages png --dpi 35
-2|--dpi needs a whole number in range, not 2401|--pages png --dpi 2401
+2|--dpi takes a whole number from 36 to 2400, not 35|--pages png --dpi 35
+2|--dpi takes a whole number from 36 to 2400, not 2401|--pages png --dpi 2401
 2|--dpi is for PNG pages|--dpi 100
 2|--pages needs pdf, png or svg, not tiff|--pages tiff
 2|--preview writes to standard output|--preview --pages pdf

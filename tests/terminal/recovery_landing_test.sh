@@ -56,7 +56,10 @@ expect_notices() {
     tt_keys Escape
   done
   tt_wait_gone "NOTE"
-  leave_program
+  # Already on the main menu: an Esc sent now could reach the program with
+  # the e in one read, as Alt-E.
+  tt_keys e
+  tt_expect_exit 0
 }
 
 # ---- (1) Beside the work: both recovery files, both named at the next start ----
