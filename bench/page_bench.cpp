@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "address_list.h"
+
 namespace {
 
 constexpr const char* LabelText =
@@ -63,16 +65,6 @@ bool WriteText(const std::string& path, const std::string& text) {
   return std::fclose(file) == 0;
 }
 
-bool WriteList(const std::string& path, long count) {
-  FILE* file = std::fopen(path.c_str(), "w");
-  if (!file) return false;
-  for (long i = 1; i <= count; ++i) {
-    std::fprintf(file, "Customer %ld,\"%ld Long Street, Flat %ld\",Town %ld,%05ld\n", i, i, i % 97,
-                 i % 1000, i % 100000);
-  }
-  return std::fclose(file) == 0;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -95,7 +87,7 @@ int main(int argc, char** argv) {
   }
   auto pages = [&](long count) {
     std::string list = dir + "/list" + std::to_string(count) + ".csv";
-    if (!WriteList(list, count)) return Run{};
+    if (!bench::WriteAddressList(list, count)) return Run{};
     Run run = RunTool({tool, "--stock", "letter-30", "--merge", list, "-o", dir + "/out.pdf", label});
     unlink(list.c_str());
     return run;

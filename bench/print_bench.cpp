@@ -37,6 +37,8 @@
 #include <string>
 #include <vector>
 
+#include "address_list.h"
+
 #include "platform/printer.h"
 #include "printing/channel.h"
 #include "printing/labelprint.h"
@@ -198,17 +200,6 @@ void AddMergeFields(LabelDefinitionRecord& label) {
   }
 }
 
-// A list of `count` records of four fields, as an address list holds them.
-bool WriteList(const std::string& path, long count) {
-  FILE* file = std::fopen(path.c_str(), "w");
-  if (!file) return false;
-  for (long i = 1; i <= count; ++i) {
-    std::fprintf(file, "Customer %ld,\"%ld Long Street, Flat %ld\",Town %ld,%05ld\n", i, i, i % 97,
-                 i % 1000, i % 100000);
-  }
-  return std::fclose(file) == 0;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -247,8 +238,9 @@ int main(int argc, char** argv) {
   std::string addressFile = dir + "/address.lbl", millionList = dir + "/million.csv";
   std::string thousandList = dir + "/thousand.csv";
   long peakMillion = 0, peakThousand = 0;
-  if (!WriteFile(addressFile, &address, sizeof address) || !WriteList(millionList, 1000000) ||
-      !WriteList(thousandList, 1000)) {
+  if (!WriteFile(addressFile, &address, sizeof address) ||
+      !bench::WriteAddressList(millionList, 1000000) ||
+      !bench::WriteAddressList(thousandList, 1000)) {
     std::perror("print_bench: lists");
     return 1;
   }
@@ -336,7 +328,8 @@ int main(int argc, char** argv) {
   AddMergeFields(mergeLabel);
   std::string mergeLabelFile = dir + "/merge.lbl", listFile = dir + "/list.csv";
   std::string mergeOut = dir + "/merge.prn", plainOut = dir + "/plain.prn";
-  if (!WriteFile(mergeLabelFile, &mergeLabel, sizeof mergeLabel) || !WriteList(listFile, 9999)) {
+  if (!WriteFile(mergeLabelFile, &mergeLabel, sizeof mergeLabel) ||
+      !bench::WriteAddressList(listFile, 9999)) {
     std::perror("print_bench: merge files");
     return 1;
   }
@@ -357,7 +350,7 @@ int main(int argc, char** argv) {
 
   // 5. At scale, into /dev/null. Pairs of processes, in turns, as above.
   std::string bigList = dir + "/list99990.csv";
-  if (!WriteList(bigList, 99990)) {
+  if (!bench::WriteAddressList(bigList, 99990)) {
     std::perror("print_bench: merge files");
     return 1;
   }
