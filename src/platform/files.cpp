@@ -488,15 +488,7 @@ int CreateFileBeside(const std::string& path, int& fd, std::string& temporary) {
 }
 
 int WriteToDescriptor(int fd, const void* data, size_t size) {
-  const char* at = static_cast<const char*>(data);
-  while (size > 0) {
-    ssize_t wrote = write(fd, at, size);
-    if (wrote < 0 && errno == EINTR) continue;
-    if (wrote < 0) return errno;
-    at += wrote;
-    size -= size_t(wrote);
-  }
-  return 0;
+  return WriteAll(fd, static_cast<const uint8_t*>(data), size);
 }
 
 int CloseWrittenFile(int fd) {
