@@ -42,6 +42,7 @@ using Clock = std::chrono::steady_clock;
 struct Start {
   double frame = -1;  // seconds from the start to the first frame's end; -1: never
   double cpu = 0;     // processor time of the whole run
+  double faults = 0;  // page faults of the whole run
   bool ok = false;
 };
 
@@ -122,6 +123,7 @@ Start Run(const std::vector<std::string>& args, const std::string& marker,
   close(master);
   result.cpu = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
                double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+  result.faults = double(usage.ru_minflt + usage.ru_majflt);
   result.ok = result.frame >= 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
   return result;
 }
@@ -225,7 +227,7 @@ int main(int argc, char** argv) {
   bool haveLess = access(lessPath.c_str(), X_OK) == 0;
 
   // 1. In turns, each going first in every other pair, after a warm-up.
-  std::vector<double> frames, lessFrames, cpus, lessCpus;
+  std::vector<double> frames, lessFrames, cpus, lessCpus, faults, lessFaults;
   startKestrova();
   if (haveLess) startLess();
   for (int i = 0; i < starts; ++i) {
@@ -243,9 +245,11 @@ int main(int argc, char** argv) {
     }
     frames.push_back(own.frame);
     cpus.push_back(own.cpu);
+    faults.push_back(own.faults);
     if (less.ok) {
       lessFrames.push_back(less.frame);
       lessCpus.push_back(less.cpu);
+      lessFaults.push_back(less.faults);
     }
   }
 
@@ -263,11 +267,11 @@ int main(int argc, char** argv) {
   if (std::system(command.c_str()) != 0) std::fprintf(stderr, "firstframe_bench: cannot remove %s\n", dir.c_str());
 
   std::printf("first frame on a pseudo-terminal of 80 x 25, medians of %d starts in turns\n", starts);
-  std::printf("kestrova, main screen:                 %8.2f ms, processor %6.2f ms\n",
-              Median(frames) * 1e3, Median(cpus) * 1e3);
+  std::printf("kestrova, main screen:                 %8.2f ms, processor %6.2f ms, page faults %4.0f\n",
+              Median(frames) * 1e3, Median(cpus) * 1e3, Median(faults));
   if (!lessFrames.empty()) {
-    std::printf("less, a 20-line file:                  %8.2f ms, processor %6.2f ms\n",
-                Median(lessFrames) * 1e3, Median(lessCpus) * 1e3);
+    std::printf("less, a 20-line file:                  %8.2f ms, processor %6.2f ms, page faults %4.0f\n",
+                Median(lessFrames) * 1e3, Median(lessCpus) * 1e3, Median(lessFaults));
     std::printf("  ratio of processor times, kestrova / less: %.2f\n", Median(cpus) / Median(lessCpus));
   } else {
     std::printf("less: not found or did not start\n");

@@ -8,6 +8,7 @@
 #include <csv.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 
@@ -49,6 +50,27 @@ struct Digester {
     }
     if (size > 0) Add(data, size);
   }
+  // A whole field, its length first: cheaper than Add for short values.
+  // Only where whole words were added before (pendingBytes is 0).
+  void AddField(const char* data, size_t size) {
+    Mix(size);
+    for (; size >= 8; data += 8, size -= 8) {
+      uint64_t word;
+      std::memcpy(&word, data, 8);
+      Mix(word);
+    }
+    // The last bytes without a copy of variable length: two words of four
+    // that overlap, or three bytes that cover a shorter tail. The size mixed
+    // in first tells apart what this folds together.
+    if (size >= 4) {
+      uint32_t low, high;
+      std::memcpy(&low, data, 4);
+      std::memcpy(&high, data + size - 4, 4);
+      Mix(low | uint64_t(high) << 32);
+    } else if (size > 0) {
+      Mix(uint8_t(data[0]) | uint64_t(uint8_t(data[size / 2])) << 8 | uint64_t(uint8_t(data[size - 1])) << 16);
+    }
+  }
   uint64_t Value() const {
     Digester end = *this;
     if (end.pendingBytes > 0) end.Mix(end.pending ^ (uint64_t(end.pendingBytes) << 56));
@@ -66,6 +88,11 @@ struct ListReading {
   MergeRecord values;     // the record's values so far: the first `count`
   size_t count = 0;       // (their storage is used again by the next record)
   uint64_t recordUnmapped = 0;  // counted once the record is handed on
+  bool linePlain = false;  // the fields being handed on are printable ASCII
+  // The ledger's digests, written and read a batch at a time.
+  static constexpr size_t LedgerBatch = 1024;
+  uint64_t ledgerDigests[LedgerBatch];
+  size_t ledgerUsed = 0, ledgerFilled = 0;
   long line = 1;          // the line being fed
   long recordLine = 1;    // where the record now being read began
   bool recordStarted = false;
@@ -136,15 +163,13 @@ void OnField(void* data, size_t size, void* context) {
     Fail(reading, reading.line, FieldTooLong());
     return;
   }
-  size_t plain = PlainPrefix(text);
+  size_t plain = reading.linePlain ? text.size() : PlainPrefix(text);
   if (plain < text.size() && !IsUtf8(text.substr(plain))) {
     Fail(reading, reading.line, "text that is not UTF-8");
     return;
   }
   if (reading.ledger) {
-    uint64_t length = text.size();
-    reading.recordDigest.Add(reinterpret_cast<const char*>(&length), sizeof length);
-    reading.recordDigest.Add(text.data(), text.size());
+    reading.recordDigest.AddField(text.data(), text.size());
   }
   if (!*reading.onRecord) {
     ++reading.count;  // a check: the values are not wanted
@@ -159,21 +184,37 @@ void OnField(void* data, size_t size, void* context) {
   }
 }
 
+// Writes the digests gathered so far to the ledger (the first reading);
+// false (the reading failed) when it cannot keep them.
+bool FlushLedger(ListReading& reading) {
+  size_t count = reading.ledgerUsed;
+  reading.ledgerUsed = 0;
+  if (count == 0 || std::fwrite(reading.ledgerDigests, sizeof(uint64_t), count, reading.ledger) == count) {
+    return true;
+  }
+  Fail(reading, reading.recordLine, std::string("cannot keep the list's check: ") + std::strerror(errno));
+  return false;
+}
+
 // The record just read against the ledger: its digest (its line and fields)
 // written by the first reading, compared by the second; false (the reading
 // failed) when it cannot be kept or differs.
 bool KeepInLedger(ListReading& reading) {
   Digester record = reading.recordDigest;
-  record.Add(reinterpret_cast<const char*>(&reading.recordLine), sizeof reading.recordLine);
+  record.Mix(uint64_t(reading.recordLine));
   uint64_t digest = record.Value();
   if (!reading.checked) {
-    if (std::fwrite(&digest, sizeof digest, 1, reading.ledger) == 1) return true;
-    Fail(reading, reading.recordLine, std::string("cannot keep the list's check: ") + std::strerror(errno));
-    return false;
+    reading.ledgerDigests[reading.ledgerUsed++] = digest;
+    return reading.ledgerUsed < ListReading::LedgerBatch || FlushLedger(reading);
   }
   // A record beyond the ledger's end is one more than before: counted below.
-  uint64_t before = 0;
-  if (std::fread(&before, sizeof before, 1, reading.ledger) != 1 || before == digest) return true;
+  if (reading.ledgerUsed == reading.ledgerFilled) {
+    reading.ledgerUsed = 0;
+    reading.ledgerFilled =
+        std::fread(reading.ledgerDigests, sizeof digest, ListReading::LedgerBatch, reading.ledger);
+    if (reading.ledgerFilled == 0) return true;
+  }
+  if (reading.ledgerDigests[reading.ledgerUsed++] == digest) return true;
   reading.failed = true;
   reading.report.line = reading.recordLine;
   reading.report.reason = ListChanged;
@@ -211,6 +252,30 @@ void OnRecord(int, void* context) {
   }
 }
 
+// The first quote or carriage return from p on, or the first comma too when
+// Comma; end when there is none. Eight bytes at a time where the machine
+// keeps the first byte lowest: a word's matching bytes become zero, and the
+// lowest of the bits that mark zero bytes is always a true one.
+template <bool Comma>
+const char* NextStop(const char* p, const char* end) {
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr uint64_t Ones = 0x0101010101010101ULL, Tops = 0x8080808080808080ULL;
+    auto hitsIn = [](const char* at) {
+      auto zeros = [](uint64_t x) { return (x - Ones) & ~x & Tops; };
+      uint64_t word;
+      std::memcpy(&word, at, 8);
+      uint64_t hits = zeros(word ^ ('"' * Ones)) | zeros(word ^ ('\r' * Ones));
+      if (Comma) hits |= zeros(word ^ (',' * Ones));
+      return hits;
+    };
+    for (; end - p >= 8; p += 8) {
+      if (uint64_t hits = hitsIn(p)) return p + (std::countr_zero(hits) >> 3);
+    }
+  }
+  while (p < end && *p != '"' && *p != '\r' && !(Comma && *p == ',')) ++p;
+  return p;
+}
+
 // A whole line (its line end included) of the usual shape: no carriage
 // return but one before its line feed, and every field either without
 // quotes or quoted whole with no quote inside. Its fields are then found
@@ -220,30 +285,34 @@ void OnRecord(int, void* context) {
 bool SplitPlainLine(ListReading& reading, const char* at, const char* newline) {
   const char* end = newline;
   if (end > at && end[-1] == '\r') --end;
-  if (std::memchr(at, '\r', size_t(end - at))) return false;
   if (end == at) return true;  // an empty line is no record
-  std::string_view fields[MergeFieldMax + 1];
+  struct Span {
+    const char* data;
+    size_t size;
+  } fields[MergeFieldMax + 1];
   size_t count = 0;
   for (const char* field = at;;) {
     if (count > MergeFieldMax) return false;  // the parser tells what is wrong
     const char* stop;
     if (field < end && *field == '"') {
-      const char* close = static_cast<const char*>(std::memchr(field + 1, '"', size_t(end - field - 1)));
-      if (!close || (close + 1 < end && close[1] != ',')) return false;
-      fields[count++] = std::string_view(field + 1, size_t(close - field - 1));
+      const char* close = NextStop<false>(field + 1, end);
+      if (close == end || *close == '\r' || (close + 1 < end && close[1] != ',')) return false;
+      fields[count++] = {field + 1, size_t(close - field - 1)};
       stop = close + 1;
     } else {
-      const char* comma = static_cast<const char*>(std::memchr(field, ',', size_t(end - field)));
-      stop = comma ? comma : end;
-      if (std::memchr(field, '"', size_t(stop - field))) return false;
-      fields[count++] = std::string_view(field, size_t(stop - field));
+      stop = NextStop<true>(field, end);
+      if (stop < end && *stop != ',') return false;  // a quote or a carriage return
+      fields[count++] = {field, size_t(stop - field)};
     }
     if (stop == end) break;
     field = stop + 1;
   }
+  // A line of printable ASCII alone, the usual one, needs no look at each field's bytes.
+  reading.linePlain = PlainPrefix(std::string_view(at, size_t(end - at))) == size_t(end - at);
   for (size_t i = 0; i < count; ++i) {
-    OnField(const_cast<char*>(fields[i].data()), fields[i].size(), &reading);
+    OnField(const_cast<char*>(fields[i].data), fields[i].size, &reading);
   }
+  reading.linePlain = false;
   OnRecord('\n', &reading);
   return true;
 }
@@ -412,6 +481,7 @@ MergeListReport ReadMergeList(FILE* file, bool header,
   }
   if (!reading.failed && std::ferror(file)) Fail(reading, reading.line, std::strerror(errno));
   list.Finish(nullptr);
+  if (ledger && !checked && !reading.failed) FlushLedger(reading);
   if (reading.report.stopped) {
     reading.report.line = 0;
     reading.report.reason.clear();

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <sstream>
 
 #include "pages/pages.h"
 #include "platform/files.h"
@@ -56,12 +55,32 @@ std::vector<Stock> MakeBuiltIns() {
   };
 }
 
+// The words of a line, split at white space as a stream would split them
+// (no stream: the programs carry no locale machinery for this).
+struct Words {
+  std::string_view rest;
+  bool ok = true;  // false once a word was asked for and none was left
+
+  static bool Blank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+  Words& operator>>(std::string& word) {
+    size_t start = 0;
+    while (start < rest.size() && Blank(rest[start])) ++start;
+    size_t end = start;
+    while (end < rest.size() && !Blank(rest[end])) ++end;
+    if (end == start) ok = false;
+    if (ok) word.assign(rest.substr(start, end - start));
+    rest.remove_prefix(end);
+    return *this;
+  }
+  explicit operator bool() const { return ok; }
+};
+
 bool SameName(std::string_view a, std::string_view b) {
   return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
 }
 
 bool IsAlias(const Stock& stock, const std::string& name) {
-  std::istringstream words(stock.aliases);
+  Words words{stock.aliases};
   std::string word;
   while (words >> word) {
     if (SameName(word, name)) return true;
@@ -98,7 +117,7 @@ std::string Trimmed(std::string_view text) {
 
 std::string Number(double value) {
   char text[32];
-  std::snprintf(text, sizeof text, "%g", std::round(value * 1000) / 1000);
+  std::snprintf(text, sizeof text, "%g", std::floor(value * 1000 + 0.5) / 1000);
   return text;
 }
 
@@ -142,7 +161,7 @@ bool ParseStock(std::string_view text, const std::string& defaultName, Stock& st
     at = end + 1;
     ++lineNumber;
     if (line.empty() || line[0] == '#') continue;
-    std::istringstream words(line);
+    Words words{line};
     std::string key;
     words >> key;
     for (const std::string& earlier : seen) {
@@ -162,9 +181,7 @@ bool ParseStock(std::string_view text, const std::string& defaultName, Stock& st
       return true;
     };
     if (key == "name") {
-      std::string rest;
-      std::getline(words, rest);
-      stock.name = Trimmed(rest);
+      stock.name = Trimmed(words.rest);
       if (stock.name.empty() || stock.name.find_first_of(" \t/") != std::string::npos) {
         return fail("the name must be one word");
       }

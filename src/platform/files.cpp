@@ -380,8 +380,10 @@ bool ReplacementOpen(const std::string& path, FileReplacement& replacement) {
 }
 
 int ReplacementCommit(FileReplacement& replacement) {
-  int error = fsync(replacement.fd) != 0 ? errno : 0;
-  if (close(replacement.fd) != 0 && error == 0 && errno != EINTR) error = errno;
+  // No flush to the disk first: a print file can be made again, and waiting
+  // for hundreds of megabytes to reach the disk would make printing to a file
+  // several times slower than copying one. A failed run still leaves the old file.
+  int error = close(replacement.fd) != 0 && errno != EINTR ? errno : 0;
   replacement.fd = -1;
   if (error == 0 && rename(replacement.temporary.c_str(), replacement.target.c_str()) != 0) {
     error = errno;
@@ -688,9 +690,12 @@ struct EmergencySlot {
 EmergencySlot emergencySlots[EmergencySlotCount];
 
 // The state directory and the directories above it that may have to be made,
-// built ahead: the handler only calls mkdir on each in turn.
+// built ahead: the handler only calls mkdir on each in turn. The paths lie
+// one after another in stateText, so a start touches one page for them.
 constexpr int StateLevels = 3;
-char stateDirectories[StateLevels][PATH_MAX] = {};
+char stateText[StateLevels * PATH_MAX];
+char noStatePath[1] = "";
+char* stateDirectories[StateLevels] = {noStatePath, noStatePath, noStatePath};
 constexpr const char* LostWorkMark = "kestrova-work-not-kept";
 
 // Blocks the signals that run the emergency saves while a slot is rebuilt.
@@ -785,7 +790,7 @@ void MarkWorkLost() {
 // the XDG_STATE_HOME the user set), each a path of its own.
 void PrepareStateDirectories() {
   SlotUpdate update;
-  for (char* directory : stateDirectories) directory[0] = 0;
+  for (char*& directory : stateDirectories) directory = noStatePath;
   std::string base;
   std::vector<std::string> levels;
   const char* state = std::getenv("XDG_STATE_HOME");
@@ -804,9 +809,12 @@ void PrepareStateDirectories() {
   levels.push_back(levels.back() + "/kestrova");
   if (levels.back().size() >= PATH_MAX) return;
   int level = StateLevels - int(levels.size());
+  size_t at = 0;
   for (const std::string& directory : levels) {
-    size_t at = 0;
-    Append(stateDirectories[level++], PATH_MAX, at, directory.c_str());
+    char* path = stateText + at;
+    Append(stateText, sizeof stateText, at, directory.c_str());
+    ++at;  // past its terminating NUL
+    stateDirectories[level++] = path;
   }
 }
 }  // namespace

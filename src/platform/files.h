@@ -138,8 +138,8 @@ extern void (*SaveStepHook)();
 
 // A file replaced whole or not at all by a stream of writes (a print run):
 // ReplacementOpen makes a temporary file beside path, with the old file's
-// mode, and gives its descriptor; ReplacementCommit flushes it and renames it
-// over path (0 or the errno of the failed step); ReplacementAbandon removes
+// mode, and gives its descriptor; ReplacementCommit closes it and renames it
+// over path, without waiting for the disk (0 or the errno of the failed step); ReplacementAbandon removes
 // it. ReplacementOpen is false, and the caller writes path as it is, for
 // what is no regular file (a device, a FIFO), a file the user may not write,
 // a file a rename would change (more than one link, an owner or group that

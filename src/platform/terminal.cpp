@@ -32,6 +32,7 @@
 #include <cstring>
 #include <deque>
 #include <exception>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -57,7 +58,11 @@ TermCodes codes;
 // is not UTF-8; acsEnable readies its alternate characters (terminfo enacs).
 bool eightBit = false;
 Charset termCharset;
-std::string eightBitGlyphs[256];
+// Made only for such a terminal: a start on UTF-8 touches none of it.
+struct GlyphTable {
+  std::string glyphs[256];
+};
+std::unique_ptr<GlyphTable> eightBitGlyphs;
 std::string acsEnable;
 std::string enterString;    // modes, alternate screen, keypad mode, hidden cursor
 std::string restoreString;  // everything back as it was found
@@ -695,8 +700,9 @@ void SetUpCharset() {
   LoadString("rmacs", rmacs);
   LoadString("enacs", acsEnable);
   const char* acsc = TermString("acsc");
-  CharsetGlyphs(termCharset, acsc ? acsc : "", smacs, rmacs, eightBitGlyphs);
-  codes.glyphs = eightBitGlyphs;
+  eightBitGlyphs = std::make_unique<GlyphTable>();
+  CharsetGlyphs(termCharset, acsc ? acsc : "", smacs, rmacs, eightBitGlyphs->glyphs);
+  codes.glyphs = eightBitGlyphs->glyphs;
   KeyDecoderCharset(&termCharset);
 }
 
@@ -726,7 +732,7 @@ bool PlatformUseTerminal(std::string& error) {
     error = "standard input and output must be a terminal";
     return false;
   }
-  std::setlocale(LC_ALL, "");
+  std::setlocale(LC_CTYPE, "");
   if (!ChooseCharset(error)) return false;
 
   int status = 0;

@@ -44,11 +44,6 @@ struct TermCodes {
   // and no memory until used; by column, so a frame's moves to column 0 lie
   // together.
   std::string (*address)(int column, int row) = nullptr;
-  struct KeptMove {
-    uint8_t size;
-    char text[31];
-  };
-  mutable KeptMove moveTo[ScreenCols][ScreenRows];
   mutable uint64_t moveKept[(ScreenCols * ScreenRows + 63) / 64] = {};
   mutable std::string moveMade;  // TermMoveTo's answer
   std::string toColumn[ScreenCols], toRow[ScreenRows];
@@ -71,6 +66,13 @@ struct TermCodes {
   // Bracketed paste on and off (terminfo BE and BD, or xterm's mode 2004);
   // empty where the terminal has none.
   std::string pasteOn, pasteOff;
+  // The kept moves themselves, last: the constructor writes the members
+  // above, and the pages of this table are touched only as moves are kept.
+  struct KeptMove {
+    uint8_t size;
+    char text[31];
+  };
+  mutable KeptMove moveTo[ScreenCols][ScreenRows];
 };
 
 // Whether a terminal reports the mouse: one of the xterm-compatible families

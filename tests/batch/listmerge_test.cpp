@@ -55,6 +55,11 @@ TEST(MergeList, UsualLinesReadAsTheParserReadsThem) {
       {"\"a\"\"b\",c\n\"two\nlines\",d\n", {{"a\"b", "c"}, {"two lines", "d"}}},
       {"x\ry,z\n", {{"x"}, {"y", "z"}}},
       {"1,2,3,4,5,6,7,8,9\n\n\r\n", {{"1", "2", "3", "4", "5", "6", "7", "8", "9"}}},
+      // Longer fields, their commas and quotes at every place in a word.
+      {"abcdefghijklm,nopqrstuvwxyz0,\"quoted, and longer than a word\",x\n",
+       {{"abcdefghijklm", "nopqrstuvwxyz0", "quoted, and longer than a word", "x"}}},
+      {"abcdefgh,\"ijklmnop\"\r\n", {{"abcdefgh", "ijklmnop"}}},
+      {"abcdefghijk\rlmnop,q\n", {{"abcdefghijk"}, {"lmnop", "q"}}},
   };
   for (const Case& c : cases) {
     Read read = ReadText(c.text);
@@ -145,6 +150,55 @@ TEST(MergeList, SecondReadingMustFindTheSameList) {
     EXPECT_EQ(report.line, c.line) << c.now;
     EXPECT_EQ(report.reason, c.reason) << c.now;
     EXPECT_EQ(records.size(), c.handedOn) << c.now;
+  }
+}
+
+// With a ledger the second reading stops at the first record that differs,
+// whatever byte of a field changed (fields of every length around a word),
+// also past the first batch of kept digests.
+TEST(MergeList, LedgerFindsTheFirstChangedRecord) {
+  std::string first;
+  for (int i = 1; i <= 3000; ++i) {
+    first += "r" + std::to_string(i) + ",abc,abcdefg,abcdefghijklmnopq,\"quoted, field\"\n";
+  }
+  auto changedAt = [&](size_t at, char byte) {
+    std::string now = first;
+    now[at] = byte;
+    return now;
+  };
+  size_t line2500 = 0;
+  for (int i = 1; i < 2500; ++i) line2500 = first.find('\n', line2500) + 1;
+  size_t fields = first.find(',', line2500) + 1;  // "abc,abcdefg,abcdefghijklmnopq,..."
+  struct Case {
+    std::string now;
+    long line;
+  } cases[] = {
+      {first, 0},
+      {changedAt(fields + 1, 'x'), 2500},       // the middle of three bytes
+      {changedAt(fields + 4 + 6, 'x'), 2500},   // the last of seven
+      {changedAt(fields + 12 + 16, 'x'), 2500}, // the last of seventeen
+      {changedAt(fields + 12 + 18 + 8, 'X'), 2500},
+      {changedAt(1, '9'), 1},
+  };
+  for (const Case& c : cases) {
+    FILE* ledger = std::tmpfile();
+    ASSERT_NE(ledger, nullptr);
+    FILE* file = fmemopen(const_cast<char*>(first.data()), first.size(), "rb");
+    MergeListReport checked = ReadMergeList(file, false, {}, nullptr, nullptr, ledger);
+    std::fclose(file);
+    ASSERT_EQ(checked.line, 0) << checked.reason;
+    ASSERT_EQ(checked.records, 3000u);
+    std::rewind(ledger);
+    long handedOn = 0;
+    file = fmemopen(const_cast<char*>(c.now.data()), c.now.size(), "rb");
+    MergeListReport report = ReadMergeList(file, false, [&](const MergeRecord&) {
+      ++handedOn;
+      return true;
+    }, &checked, nullptr, ledger);
+    std::fclose(file);
+    std::fclose(ledger);
+    EXPECT_EQ(report.line, c.line) << c.line;
+    EXPECT_EQ(handedOn, c.line ? c.line - 1 : 3000) << c.line;
   }
 }
 
