@@ -5,7 +5,9 @@
 // 1. The first frame: Kestrova's main screen against `less` showing a short
 //    file (its "(END)" prompt), started in turns, each timed from the start of
 //    the process to the last byte of its first frame on the terminal; then
-//    quit with a key ("e", "q"). Goal: the ratio of the medians below 1.
+//    quit with a key ("e", "q"). Goal: the ratio of the medians below 1. The
+//    page faults of each run are printed too: on a virtual machine they cost
+//    more than many instructions.
 // 2. The instructions of one start to the first frame and out, by `perf stat`
 //    where the processor's counters can be read, else by callgrind.
 // 3. The system calls of a key: Kestrova under `strace -c`, once quit at once
@@ -13,7 +15,7 @@
 //    frame of the one before is out; the difference per key (goal: 3, the
 //    wait, the read and the one write of the frame).
 //
-//   firstframe_bench [STARTS]   (default 21 starts of each)
+//   firstframe_bench [STARTS]   (default 41 starts of each)
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -204,7 +206,7 @@ std::pair<long, long> SystemCalls(const std::string& program, int keys) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  int starts = argc > 1 ? std::max(3, std::atoi(argv[1])) : 21;
+  int starts = argc > 1 ? std::max(3, std::atoi(argv[1])) : 41;
   // The programs start in a directory of their own: the path must not be relative.
   char* self = realpath(argv[0], nullptr);
   std::string path = self ? self : argv[0];

@@ -49,14 +49,20 @@ int EndingSignals(int (&into)[EndingSignalMax]) {
 }
 
 namespace {
-// Every ending signal and SIGTSTP.
+// Every ending signal and SIGTSTP. Made once: a start installs some fifty
+// handlers, each with this mask. Filling it again (a handler that comes
+// first) writes the same bits.
 sigset_t HeldSignals() {
-  sigset_t held;
-  sigemptyset(&held);
-  int ending[EndingSignalMax];
-  int count = EndingSignals(ending);
-  for (int i = 0; i < count; ++i) sigaddset(&held, ending[i]);
-  sigaddset(&held, SIGTSTP);
+  static sigset_t held;
+  static volatile sig_atomic_t ready = 0;
+  if (!ready) {
+    sigemptyset(&held);
+    int ending[EndingSignalMax];
+    int count = EndingSignals(ending);
+    for (int i = 0; i < count; ++i) sigaddset(&held, ending[i]);
+    sigaddset(&held, SIGTSTP);
+    ready = 1;
+  }
   return held;
 }
 }  // namespace
