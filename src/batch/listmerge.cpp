@@ -150,8 +150,9 @@ size_t PlainPrefix(std::string_view text) {
   return plain;
 }
 
-void OnField(void* data, size_t size, void* context) {
-  auto& reading = *static_cast<ListReading*>(context);
+// A field's value, from the parser or from a line split here (where it is
+// inlined: a call per field is a good part of a usual field's cost).
+inline void TakeField(ListReading& reading, const void* data, size_t size) {
   if (reading.failed) return;
   if (reading.count >= MergeFieldMax) {
     Fail(reading, reading.recordLine,
@@ -178,10 +179,15 @@ void OnField(void* data, size_t size, void* context) {
   if (reading.count == reading.values.size()) reading.values.emplace_back();
   std::string& value = reading.values[reading.count++];
   if (plain == text.size()) {
-    value.assign(text);
+    value.clear();
+    value.append(text);  // a plain copy, without assign's care for overlaps
   } else {
     MergeValueInto(value, text, reading.recordUnmapped);
   }
+}
+
+void OnField(void* data, size_t size, void* context) {
+  TakeField(*static_cast<ListReading*>(context), data, size);
 }
 
 // Writes the digests gathered so far to the ledger (the first reading);
@@ -255,24 +261,26 @@ void OnRecord(int, void* context) {
 // The first quote or carriage return from p on, or the first comma too when
 // Comma; end when there is none. Eight bytes at a time where the machine
 // keeps the first byte lowest: a word's matching bytes become zero, and the
-// lowest of the bits that mark zero bytes is always a true one.
+// lowest of the bits that mark zero bytes is always a true one. Every byte
+// looked at that is no printable ASCII (see PlainPrefix) sets a bit of
+// `unusual`; a word may be looked at past the stop, never past end.
 template <bool Comma>
-const char* NextStop(const char* p, const char* end) {
+const char* NextStop(const char* p, const char* end, uint64_t& unusual) {
   if constexpr (std::endian::native == std::endian::little) {
     constexpr uint64_t Ones = 0x0101010101010101ULL, Tops = 0x8080808080808080ULL;
-    auto hitsIn = [](const char* at) {
-      auto zeros = [](uint64_t x) { return (x - Ones) & ~x & Tops; };
+    auto zeros = [](uint64_t x) { return (x - Ones) & ~x & Tops; };
+    for (; end - p >= 8; p += 8) {
       uint64_t word;
-      std::memcpy(&word, at, 8);
+      std::memcpy(&word, p, 8);
+      unusual |= ((word - 0x20 * Ones) | word | (word + Ones)) & Tops;
       uint64_t hits = zeros(word ^ ('"' * Ones)) | zeros(word ^ ('\r' * Ones));
       if (Comma) hits |= zeros(word ^ (',' * Ones));
-      return hits;
-    };
-    for (; end - p >= 8; p += 8) {
-      if (uint64_t hits = hitsIn(p)) return p + (std::countr_zero(hits) >> 3);
+      if (hits) return p + (std::countr_zero(hits) >> 3);
     }
   }
-  while (p < end && *p != '"' && *p != '\r' && !(Comma && *p == ',')) ++p;
+  for (; p < end && *p != '"' && *p != '\r' && !(Comma && *p == ','); ++p) {
+    unusual |= uint8_t(*p - 0x20) >= 0x5F;
+  }
   return p;
 }
 
@@ -291,26 +299,28 @@ bool SplitPlainLine(ListReading& reading, const char* at, const char* newline) {
     size_t size;
   } fields[MergeFieldMax + 1];
   size_t count = 0;
+  uint64_t unusual = 0;
   for (const char* field = at;;) {
     if (count > MergeFieldMax) return false;  // the parser tells what is wrong
     const char* stop;
     if (field < end && *field == '"') {
-      const char* close = NextStop<false>(field + 1, end);
+      const char* close = NextStop<false>(field + 1, end, unusual);
       if (close == end || *close == '\r' || (close + 1 < end && close[1] != ',')) return false;
       fields[count++] = {field + 1, size_t(close - field - 1)};
       stop = close + 1;
     } else {
-      stop = NextStop<true>(field, end);
+      stop = NextStop<true>(field, end, unusual);
       if (stop < end && *stop != ',') return false;  // a quote or a carriage return
       fields[count++] = {field, size_t(stop - field)};
     }
     if (stop == end) break;
     field = stop + 1;
   }
-  // A line of printable ASCII alone, the usual one, needs no look at each field's bytes.
-  reading.linePlain = PlainPrefix(std::string_view(at, size_t(end - at))) == size_t(end - at);
+  // Every byte of the line was looked at but the commas and quotes found: a
+  // line of printable ASCII alone, the usual one, needs no look at each field.
+  reading.linePlain = unusual == 0;
   for (size_t i = 0; i < count; ++i) {
-    OnField(const_cast<char*>(fields[i].data), fields[i].size, &reading);
+    TakeField(reading, fields[i].data, fields[i].size);
   }
   reading.linePlain = false;
   OnRecord('\n', &reading);

@@ -273,14 +273,18 @@ struct RowSink {
   }
 };
 
-// The rooms of each label line's merge fields, worked out once per run.
+// The rooms of each label line's merge fields, worked out once per run, and
+// the lines (0-based) that have any.
 std::vector<std::vector<MergeRoom>> lineRooms;
+std::vector<size_t> fieldLines;
 
 void StartMerging(PrintRun& run) {
   StartMergeRun(run);
   lineRooms.clear();
+  fieldLines.clear();
   for (int n = 1; n <= run.height; ++n) {
     lineRooms.push_back(MergeRooms(run.label->LabelLines[n - 1], run.lines[size_t(n - 1)].length));
+    if (run.lines[size_t(n - 1)].hasField) fieldLines.push_back(size_t(n - 1));
   }
 }
 
@@ -289,18 +293,15 @@ void StartMerging(PrintRun& run) {
 // hold the label's own cells outside the rooms (StartMergeRun).
 bool PutRecord(PrintRun& run, RowSink& sink, const MergeRecord& record, uint32_t& filled) {
   uint32_t first = filled;
-  for (int n = 1; n <= run.height; ++n) {
-    if (!run.lines[size_t(n - 1)].hasField) continue;
-    FillMergeRooms(lineRooms[size_t(n - 1)], record,
-                   run.mergeLines[size_t(first) * size_t(run.height) + size_t(n - 1)]);
+  const size_t height = size_t(run.height);
+  for (size_t line : fieldLines) {
+    FillMergeRooms(lineRooms[line], record, run.mergeLines[size_t(first) * height + line]);
   }
   for (uint32_t copy = 0; copy < run.copies; ++copy) {
     if (filled != first) {
       // A copy in another slot: the filled lines again.
-      for (int n = 1; n <= run.height; ++n) {
-        if (!run.lines[size_t(n - 1)].hasField) continue;
-        run.mergeLines[size_t(filled) * size_t(run.height) + size_t(n - 1)] =
-            run.mergeLines[size_t(first) * size_t(run.height) + size_t(n - 1)];
+      for (size_t line : fieldLines) {
+        run.mergeLines[size_t(filled) * height + line] = run.mergeLines[size_t(first) * height + line];
       }
     }
     if (++filled < run.perLine) continue;
@@ -310,11 +311,7 @@ bool PutRecord(PrintRun& run, RowSink& sink, const MergeRecord& record, uint32_t
     // The next row starts at slot 0: the record's lines move there for its
     // further copies.
     if (first != 0 && copy + 1 < run.copies) {
-      for (int n = 1; n <= run.height; ++n) {
-        if (!run.lines[size_t(n - 1)].hasField) continue;
-        run.mergeLines[size_t(n - 1)] =
-            run.mergeLines[size_t(first) * size_t(run.height) + size_t(n - 1)];
-      }
+      for (size_t line : fieldLines) run.mergeLines[line] = run.mergeLines[size_t(first) * height + line];
       first = 0;
     }
   }

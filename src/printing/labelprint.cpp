@@ -217,6 +217,15 @@ PrintLinePlan PlanLine(const PrintRun& run, int n) {
       }
       plan.body.push_back(char(c));
     }
+    std::vector<PrintLinePlan::FieldRun> longer;
+    for (const PrintLinePlan::FieldRun& run : plan.fieldRuns) {
+      if (run.count == 1) {
+        plan.fieldCells.push_back({run.at, run.cell});
+      } else {
+        longer.push_back(run);
+      }
+    }
+    plan.fieldRuns = std::move(longer);
   }
   return plan;
 }
@@ -330,14 +339,14 @@ std::string_view BuildLabelRow(PrintRun& run) {
         out.Put(plan.body);
         if (merged) {
           const LabelLineRec& text = run.mergeLines[size_t(copy) * size_t(run.height) + size_t(n - 1)];
-          // Held in locals: the stores through body could alias the vector.
-          const PrintLinePlan::FieldRun* cells = plan.fieldRuns.data();
-          for (const auto* end = cells + plan.fieldRuns.size(); cells != end; ++cells) {
-            if (cells->count == 1) {
-              body[cells->at] = char(text.chars[cells->cell]);
-            } else {
-              std::memcpy(body + cells->at, text.chars + cells->cell, cells->count);
-            }
+          // Held in locals: the stores through body could alias the vectors.
+          const PrintLinePlan::FieldCell* cell = plan.fieldCells.data();
+          for (const auto* end = cell + plan.fieldCells.size(); cell != end; ++cell) {
+            body[cell->at] = char(text.chars[cell->cell]);
+          }
+          const PrintLinePlan::FieldRun* runs = plan.fieldRuns.data();
+          for (const auto* end = runs + plan.fieldRuns.size(); runs != end; ++runs) {
+            std::memcpy(body + runs->at, text.chars + runs->cell, runs->count);
           }
         }
         run.AttrState = plan.lastAttrs;

@@ -52,6 +52,13 @@ struct PrintLinePlan {
     uint16_t at;
   };
   std::vector<FieldRun> fieldRuns;
+  // The runs of one column, kept apart: where codes stand between every two
+  // columns a room is all of them, and a store each is the least work.
+  struct FieldCell {
+    uint16_t at;
+    uint8_t cell;
+  };
+  std::vector<FieldCell> fieldCells;
 };
 
 // The state of one print run.
