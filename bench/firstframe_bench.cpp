@@ -37,6 +37,8 @@
 #include <string>
 #include <vector>
 
+#include "process_time.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -48,10 +50,7 @@ struct Start {
   bool ok = false;
 };
 
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values.empty() ? 0 : values[values.size() / 2];
-}
+using bench::Median;
 
 std::string dir;
 

@@ -38,6 +38,7 @@
 #include <vector>
 
 #include "address_list.h"
+#include "process_time.h"
 
 #include "platform/printer.h"
 #include "printing/channel.h"
@@ -97,46 +98,15 @@ bool WriteFile(const std::string& path, const void* data, size_t size) {
   return close(fd) == 0 && size == 0;
 }
 
-struct ProcessTime {
-  double wall = -1, cpu = -1;  // seconds; -1 when it failed
-};
+using bench::Median;
+using bench::ProcessTime;
 
-// Runs argv with standard output to `output` (when given), into a file that
-// does not exist yet (target, when given), so no run waits for an earlier
-// one's file to be dropped; standard input from `input` when given.
+// Runs argv as bench::TimeProcess does, into a file that does not exist yet
+// (target, when given), so no run waits for an earlier one's file to be dropped.
 ProcessTime TimeProcess(std::vector<std::string> args, const std::string& output,
                         const std::string& target, const std::string& input = "") {
   if (!target.empty()) unlink(target.c_str());
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  if (!output.empty()) {
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  }
-  if (!input.empty()) posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, input.c_str(), O_RDONLY, 0);
-  std::vector<char*> argv;
-  for (std::string& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  pid_t pid;
-  auto start = Clock::now();
-  int error = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (error != 0) return {};
-  int status = 0;
-  rusage usage{};
-  while (wait4(pid, &status, 0, &usage) < 0) {
-  }
-  ProcessTime time;
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return time;
-  time.wall = Seconds(start);
-  time.cpu = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-             double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-  return time;
-}
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
+  return bench::TimeProcess(std::move(args), output, input);
 }
 
 // Runs argv with standard input from `input` and output to /dev/null, and

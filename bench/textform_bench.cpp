@@ -8,7 +8,6 @@
 //
 //   textform_bench [DIRECTORY]   (default: a new directory under /tmp, removed after)
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,16 +21,13 @@
 #include <string>
 #include <vector>
 
+#include "process_time.h"
 #include "settings/settings.h"
-
-extern char** environ;
 
 namespace {
 
 constexpr int Files = 1000, Round = 100;
 constexpr double Goal = 1.5;
-
-using Clock = std::chrono::steady_clock;
 
 struct Cost {
   double wall = 0, cpu = 0;
@@ -40,34 +36,16 @@ struct Cost {
 
 // Runs argv to its end, its output thrown away; adds its times to cost.
 void Spawn(std::vector<std::string> args, Cost& cost) {
-  std::vector<char*> argv;
-  for (std::string& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  pid_t pid;
-  auto start = Clock::now();
-  int error = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (error != 0) {
+  bench::ProcessTime time = bench::TimeProcess(std::move(args), "/dev/null");
+  if (time.wall < 0) {
     cost.ok = false;
     return;
   }
-  int status = 0;
-  rusage usage{};
-  while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
-  }
-  cost.wall += std::chrono::duration<double>(Clock::now() - start).count();
-  cost.cpu += double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-              double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) cost.ok = false;
+  cost.wall += time.wall;
+  cost.cpu += time.cpu;
 }
 
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
+using bench::Median;
 
 // A small label of its own for each file: an address label with a number.
 bool WriteLabel(const std::string& path, int n) {

@@ -14,13 +14,27 @@ namespace {
 
 constexpr int AnsiOfPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
-const std::string& Glyph(const TermCodes& codes, uint8_t code) {
-  static const auto* table = [] {
-    auto* glyphs = new std::string[256];
-    for (int c = 0; c < 256; ++c) AppendCp437Glyph(glyphs[c], uint8_t(c));
+// A code's UTF-8 bytes (at most three), 1 KB for all of them: a start
+// builds them in one page, without 256 strings on the heap.
+struct Utf8Glyph {
+  uint8_t size;
+  char text[3];
+};
+
+std::string_view Glyph(const TermCodes& codes, uint8_t code) {
+  if (codes.glyphs) return codes.glyphs[code];
+  static const Utf8Glyph* table = [] {
+    static Utf8Glyph glyphs[256];
+    std::string bytes;
+    for (int c = 0; c < 256; ++c) {
+      bytes.clear();
+      AppendCp437Glyph(bytes, uint8_t(c));
+      glyphs[c].size = uint8_t(std::min<size_t>(bytes.size(), sizeof glyphs[c].text));
+      std::memcpy(glyphs[c].text, bytes.data(), glyphs[c].size);
+    }
     return glyphs;
   }();
-  return codes.glyphs ? codes.glyphs[code] : table[code];
+  return {table[code].text, table[code].size};
 }
 
 // prefix, the number, suffix: the ANSI control strings of one parameter.
