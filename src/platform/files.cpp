@@ -224,6 +224,51 @@ int WriteAllAt(int fd, const uint8_t* data, size_t size) {
   return ftruncate(fd, off_t(size)) == 0 ? 0 : errno;
 }
 
+// Returned by TemporaryBeside when the old file's owner or group cannot be
+// given to its replacement.
+constexpr int OwnerNotKept = -1;
+
+// A new empty file beside target, for writing and then renaming over target
+// once whole: hidden, named after target and cut to fit where target's name
+// is near the longest the directory takes. With old (target's stat) it gets
+// old's owner, group and mode, else the mode a new file gets (0666 less the
+// umask). Returns 0 with fd and temporary, or OwnerNotKept or the errno of
+// the failed step, with no file left behind.
+int TemporaryBeside(const std::string& target, const struct stat* old, int& fd, std::string& temporary) {
+  size_t slash = target.rfind('/');
+  std::string directory = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
+  std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+  long nameMax = pathconf(directory.c_str(), _PC_NAME_MAX);
+  size_t room = size_t(nameMax > 0 ? nameMax : NAME_MAX) - std::string_view("..XXXXXX").size();
+  temporary = (directory == "/" ? "" : directory) + "/." + base.substr(0, room) + ".XXXXXX";
+  fd = mkostemp(temporary.data(), O_CLOEXEC);
+  if (fd < 0) return errno;
+  int error = 0;
+  mode_t mode;
+  if (old) {
+    mode = old->st_mode & 07777;
+    struct stat made;
+    if (fstat(fd, &made) != 0) {
+      error = errno;
+    } else if ((made.st_uid != old->st_uid || made.st_gid != old->st_gid) &&
+               fchown(fd, old->st_uid, old->st_gid) != 0) {
+      error = OwnerNotKept;
+    }
+  } else {
+    mode_t mask = umask(0);
+    umask(mask);
+    mode = 0666 & ~mask;
+  }
+  // After the owner: a change of owner clears the set-id bits.
+  if (error == 0 && fchmod(fd, mode) != 0) error = errno;
+  if (error != 0) {
+    close(fd);
+    fd = -1;
+    unlink(temporary.c_str());
+  }
+  return error;
+}
+
 // Writes the file in place, keeping its inode and with it its owner, mode and
 // every hard link. The record is small: it is written whole, flushed and read
 // back; when any step after the first write fails (a file size limit, a full
@@ -278,45 +323,16 @@ int WriteWhole(std::string path, const void* data, size_t size) {
   } else if (errno != ENOENT) {
     return errno;
   }
-  size_t slash = path.rfind('/');
-  std::string directory = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-  std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-  // The temporary name is the target's, hidden and with a random ending,
-  // shortened to fit where the target's name is near the longest there is.
-  long nameMax = pathconf(directory.c_str(), _PC_NAME_MAX);
-  size_t room = size_t(nameMax > 0 ? nameMax : NAME_MAX) - std::string_view("..XXXXXX").size();
-  std::string temporary =
-      (directory == "/" ? "" : directory) + "/." + base.substr(0, room) + ".XXXXXX";
-  int fd = mkostemp(temporary.data(), O_CLOEXEC);
-  if (fd < 0) {
-    int error = errno;
-    // A writable file in a directory the user may not write.
-    if (exists && (error == EACCES || error == EPERM)) return WriteInPlace(path, bytes, size);
-    return error;
+  int fd = -1;
+  std::string temporary;
+  int error = TemporaryBeside(path, exists ? &info : nullptr, fd, temporary);
+  // A writable file in a directory the user may not write, or whose owner
+  // cannot be given to a new file: the old file is written in place.
+  if (exists && (error == EACCES || error == EPERM || error == OwnerNotKept)) {
+    return WriteInPlace(path, bytes, size);
   }
+  if (error != 0) return error;
   if (SaveStepHook) SaveStepHook();
-  mode_t mode;
-  int error = 0;
-  if (exists) {
-    mode = info.st_mode & 07777;
-    // The replacement belongs to whoever owned the old file; when that cannot
-    // be given back, the old file is written in place.
-    struct stat made;
-    if (fstat(fd, &made) != 0) {
-      error = errno;
-    } else if ((made.st_uid != info.st_uid || made.st_gid != info.st_gid) &&
-               fchown(fd, info.st_uid, info.st_gid) != 0) {
-      close(fd);
-      unlink(temporary.c_str());
-      return WriteInPlace(path, bytes, size);
-    }
-  } else {
-    mode_t mask = umask(0);
-    umask(mask);
-    mode = 0666 & ~mask;
-  }
-  // After the owner: a change of owner clears the set-id bits.
-  if (error == 0 && fchmod(fd, mode) != 0) error = errno;
   if (error == 0) error = WriteAll(fd, bytes, size);
   if (error == 0 && fsync(fd) != 0) error = errno;
   if (close(fd) != 0 && error == 0 && errno != EINTR) error = errno;
@@ -326,6 +342,8 @@ int WriteWhole(std::string path, const void* data, size_t size) {
     return error;
   }
   // The rename itself reaches the disk with the directory.
+  size_t slash = path.rfind('/');
+  std::string directory = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
   int directoryFd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (directoryFd >= 0) {
     fsync(directoryFd);
@@ -349,30 +367,9 @@ bool ReplacementOpen(const std::string& path, FileReplacement& replacement) {
     target = real;
     std::free(real);
   }
-  size_t slash = target.rfind('/');
-  std::string directory = slash == std::string::npos ? "." : target.substr(0, slash + 1);
-  // A short name, so that it fits whatever the target's name.
-  std::string temporary = (directory == "." ? "./" : directory) + ".kestrova-XXXXXX";
-  int fd = mkostemp(temporary.data(), O_CLOEXEC);
-  if (fd < 0) return false;
-  mode_t mode = 0;
-  bool kept = true;
-  if (exists) {
-    mode = info.st_mode & 07777;
-    struct stat made;
-    kept = fstat(fd, &made) == 0 &&
-           ((made.st_uid == info.st_uid && made.st_gid == info.st_gid) ||
-            fchown(fd, info.st_uid, info.st_gid) == 0);
-  } else {
-    mode_t mask = umask(0);
-    umask(mask);
-    mode = 0666 & ~mask;
-  }
-  if (!kept || fchmod(fd, mode) != 0) {
-    close(fd);
-    unlink(temporary.c_str());
-    return false;
-  }
+  int fd = -1;
+  std::string temporary;
+  if (TemporaryBeside(target, exists ? &info : nullptr, fd, temporary) != 0) return false;
   replacement.fd = fd;
   replacement.temporary = temporary;
   replacement.target = target;
@@ -471,22 +468,8 @@ int WriteFileWhole(const std::string& path, const void* data, size_t size) {
 }
 
 int CreateFileBeside(const std::string& path, int& fd, std::string& temporary) {
-  size_t slash = path.rfind('/');
-  temporary = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) +
-              ".kestrova-XXXXXX";
-  std::vector<char> name(temporary.begin(), temporary.end());
-  name.push_back('\0');
-  fd = mkostemp(name.data(), O_CLOEXEC);
-  if (fd < 0) return errno;
-  temporary = name.data();
-  mode_t mask = umask(0);
-  umask(mask);
-  if (fchmod(fd, 0666 & ~mask) != 0) {
-    int error = errno;
-    DropFileBeside(fd, temporary);
-    return error;
-  }
-  return 0;
+  int error = TemporaryBeside(path, nullptr, fd, temporary);
+  return error == OwnerNotKept ? EPERM : error;
 }
 
 int WriteToDescriptor(int fd, const void* data, size_t size) {

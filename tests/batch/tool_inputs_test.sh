@@ -87,7 +87,7 @@ wait "$tool"; rc=$?
 [ "$(wc -l < err.txt)" = 1 ] && grep -qxF "kestrova-print: middle.csv: line 3: the list changed while printing" err.txt ||
   { fail "a list changed in its middle: message"; cat err.txt; }
 [ "$(cat out.prn)" = old ] || fail "a list changed in its middle: the old output is not whole"
-[ -z "$(find . -name '.kestrova-*')" ] || fail "a list changed in its middle: a temporary file was left"
+[ -z "$(find . -name '.out.prn.*')" ] || fail "a list changed in its middle: a temporary file was left"
 # Unchanged, the same run prints every label.
 yes x | head -n 60000 > big.csv
 KESTROVA_PRINTER="|cat > job.prn && touch printed" "$bin" --merge big.csv wide.lbl; rc=$?
