@@ -732,6 +732,8 @@ bool PlatformUseTerminal(std::string& error) {
     error = "standard input and output must be a terminal";
     return false;
   }
+  // The character set is all the program takes from the locale: a start
+  // loads no other category, and numbers print the same everywhere.
   std::setlocale(LC_CTYPE, "");
   if (!ChooseCharset(error)) return false;
 
