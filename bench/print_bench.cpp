@@ -49,7 +49,7 @@ extern char** environ;
 
 namespace {
 
-constexpr int Pairs = 7;
+constexpr int Pairs = 7, ScalePairs = 21;
 constexpr double Goal = 1.5;
 // A million small labels from a pipe: the list is read twice and kept in a
 // temporary file, and each label is short, so the list's reading weighs more.
@@ -141,9 +141,9 @@ struct Paired {
   std::vector<double> merges, plains, ratios, cpuRatios;
 };
 bool PairUp(const std::function<ProcessTime()>& merge, const std::function<ProcessTime()>& plain,
-            Paired& paired) {
+            Paired& paired, int pairs = Pairs) {
   merge();
-  for (int i = 0; i < Pairs; ++i) {
+  for (int i = 0; i < pairs; ++i) {
     ProcessTime mergeTime, plainTime;
     if (i % 2 == 0) {
       mergeTime = merge();
@@ -318,7 +318,8 @@ int main(int argc, char** argv) {
   unlink(mergeOut.c_str());
   unlink(plainOut.c_str());
 
-  // 5. At scale, into /dev/null. Pairs of processes, in turns, as above.
+  // 5. At scale, into /dev/null. Pairs of processes, in turns, as above;
+  // more of them, as these runs write no files and a few pairs vary widely.
   std::string bigList = dir + "/list99990.csv";
   if (!bench::WriteAddressList(bigList, 99990)) {
     std::perror("print_bench: merge files");
@@ -328,10 +329,10 @@ int main(int argc, char** argv) {
   bool scaled =
       PairUp([&] { return TimeProcess({tool, "-o", "/dev/null", "--merge", bigList, mergeLabelFile, printerFile}, "", ""); },
              [&] { return TimeProcess({tool, "-o", "/dev/null", "--copies", "10", mergeLabelFile, printerFile}, "", ""); },
-             scale) &&
+             scale, ScalePairs) &&
       PairUp([&] { return TimeProcess({tool, "-o", "-", "--merge", "-", addressFile}, "/dev/null", "", millionList); },
              [&] { return TimeProcess({tool, "-o", "-", "--count", "10000", "--copies", "100", addressFile}, "/dev/null", ""); },
-             million);
+             million, ScalePairs);
   unlink(bigList.c_str());
   unlink(millionList.c_str());
   if (!scaled) {
@@ -358,6 +359,7 @@ int main(int argc, char** argv) {
   std::printf("  ratio of cpu times, merge / plain:      %8.2f\n", Median(small.cpuRatios));
   std::printf("peak memory, --merge - of 1000 records:  %8ld KB\n", peakThousand);
   std::printf("peak memory, --merge - of 1000000:       %8ld KB\n", peakMillion);
+  std::printf("at scale, medians of %d pairs:\n", ScalePairs);
   std::printf("kestrova-print --merge of 99990 records into /dev/null:   %8.3f s\n", Median(scale.merges));
   std::printf("  ratio of cpu times, merge / plain printing of as many:  %8.2f\n", Median(scale.cpuRatios));
   std::printf("kestrova-print --merge - of 1000000 records (standard input): %8.3f s\n", Median(million.merges));
