@@ -224,6 +224,12 @@ int WriteAllAt(int fd, const uint8_t* data, size_t size) {
   return ftruncate(fd, off_t(size)) == 0 ? 0 : errno;
 }
 
+// The directory path lies in: "." for a bare name, "/" for one at the root.
+std::string ParentDirectory(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
 // Returned by TemporaryBeside when the old file's owner or group cannot be
 // given to its replacement.
 constexpr int OwnerNotKept = -1;
@@ -236,7 +242,7 @@ constexpr int OwnerNotKept = -1;
 // the failed step, with no file left behind.
 int TemporaryBeside(const std::string& target, const struct stat* old, int& fd, std::string& temporary) {
   size_t slash = target.rfind('/');
-  std::string directory = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
+  std::string directory = ParentDirectory(target);
   std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
   long nameMax = pathconf(directory.c_str(), _PC_NAME_MAX);
   size_t room = size_t(nameMax > 0 ? nameMax : NAME_MAX) - std::string_view("..XXXXXX").size();
@@ -342,9 +348,7 @@ int WriteWhole(std::string path, const void* data, size_t size) {
     return error;
   }
   // The rename itself reaches the disk with the directory.
-  size_t slash = path.rfind('/');
-  std::string directory = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-  int directoryFd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int directoryFd = open(ParentDirectory(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (directoryFd >= 0) {
     fsync(directoryFd);
     close(directoryFd);
@@ -468,8 +472,7 @@ int WriteFileWhole(const std::string& path, const void* data, size_t size) {
 }
 
 int CreateFileBeside(const std::string& path, int& fd, std::string& temporary) {
-  int error = TemporaryBeside(path, nullptr, fd, temporary);
-  return error == OwnerNotKept ? EPERM : error;
+  return TemporaryBeside(path, nullptr, fd, temporary);  // no owner to keep
 }
 
 int WriteToDescriptor(int fd, const void* data, size_t size) {

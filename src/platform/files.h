@@ -138,12 +138,13 @@ extern void (*SaveStepHook)();
 
 // A file replaced whole or not at all by a stream of writes (a print run):
 // ReplacementOpen makes a temporary file beside path, with the old file's
-// mode, and gives its descriptor; ReplacementCommit closes it and renames it
-// over path, without waiting for the disk (0 or the errno of the failed step); ReplacementAbandon removes
-// it. ReplacementOpen is false, and the caller writes path as it is, for
-// what is no regular file (a device, a FIFO), a file the user may not write,
-// a file a rename would change (more than one link, an owner or group that
-// cannot be kept) or a directory where no temporary file can be made.
+// owner, group and mode, and gives its descriptor; ReplacementCommit closes it
+// and renames it over path, without waiting for the disk (0 or the errno of
+// the failed step); ReplacementAbandon removes it. ReplacementOpen is false,
+// and the caller writes path as it is, for what is no regular file (a device,
+// a FIFO), a file the user may not write, a file a rename would change (more
+// than one link, an owner or group that cannot be kept) or a directory where
+// no temporary file can be made.
 struct FileReplacement {
   int fd = -1;
   std::string temporary;  // the temporary file's path

@@ -218,11 +218,11 @@ PrintLinePlan PlanLine(const PrintRun& run, int n) {
       plan.body.push_back(char(c));
     }
     std::vector<PrintLinePlan::FieldRun> longer;
-    for (const PrintLinePlan::FieldRun& run : plan.fieldRuns) {
-      if (run.count == 1) {
-        plan.fieldCells.push_back({run.at, run.cell});
+    for (const PrintLinePlan::FieldRun& piece : plan.fieldRuns) {
+      if (piece.count == 1) {
+        plan.fieldCells.push_back({piece.at, piece.cell});
       } else {
-        longer.push_back(run);
+        longer.push_back(piece);
       }
     }
     plan.fieldRuns = std::move(longer);
