@@ -279,8 +279,8 @@ int TemporaryBeside(const std::string& target, const struct stat* old, int& fd, 
 // every hard link. The record is small: it is written whole, flushed and read
 // back; when any step after the first write fails (a file size limit, a full
 // disk, a short read back) the old bytes are put back as they were.
-int WriteInPlace(const std::string& path, const uint8_t* data, size_t size) {
-  int fd = open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+int WriteInPlace(const std::string& path, const uint8_t* data, size_t size, bool follow) {
+  int fd = open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (follow ? 0 : O_NOFOLLOW));
   if (fd < 0) return errno;
   struct stat info;
   int error = fstat(fd, &info) != 0 ? errno : !S_ISREG(info.st_mode) ? EINVAL : 0;
@@ -309,23 +309,35 @@ int WriteInPlace(const std::string& path, const uint8_t* data, size_t size) {
 // written in place instead.
 bool RenameKeepsIdentity(const struct stat& info) { return info.st_nlink <= 1; }
 
-int WriteWhole(std::string path, const void* data, size_t size) {
+int WriteWhole(std::string path, const void* data, size_t size, const std::string* linkSeen) {
   EndingSignalsHeld held;
   const uint8_t* bytes = static_cast<const uint8_t*>(data);
+  // A link is followed only where it was seen, pointing where it did then.
+  bool follow = true;
+  if (linkSeen) {
+    std::string now = LinkTarget(path);
+    if (!now.empty() && now != *linkSeen) return ELOOP;
+    follow = !now.empty();
+  }
   struct stat info;
-  bool exists = stat(path.c_str(), &info) == 0;
+  bool exists = (follow ? stat(path.c_str(), &info) : lstat(path.c_str(), &info)) == 0;
   if (exists) {
+    if (S_ISLNK(info.st_mode)) return ELOOP;  // made a link since the look above
     if (S_ISDIR(info.st_mode)) return EISDIR;
     if (!S_ISREG(info.st_mode)) return EINVAL;
     // A file nobody may write stays so, as DOS refused its read-only files.
     if ((info.st_mode & 0222) == 0) return EACCES;
-    if (faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) return errno;
-    // Through a symbolic link the file it names is replaced, not the link.
-    char* real = realpath(path.c_str(), nullptr);
+    if (faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS | (follow ? 0 : AT_SYMLINK_NOFOLLOW)) != 0)
+      return errno;
+    // Through a symbolic link the file it names is replaced, not the link;
+    // a name not to follow keeps its last part, so a link put there later is
+    // itself replaced by the rename.
+    std::string base = path.substr(path.rfind('/') + 1);
+    char* real = realpath(follow ? path.c_str() : ParentDirectory(path).c_str(), nullptr);
     if (!real) return errno;
-    path = real;
+    path = follow ? std::string(real) : std::string(real) + (real[1] ? "/" : "") + base;
     std::free(real);
-    if (!RenameKeepsIdentity(info)) return WriteInPlace(path, bytes, size);
+    if (!RenameKeepsIdentity(info)) return WriteInPlace(path, bytes, size, follow);
   } else if (errno != ENOENT) {
     return errno;
   }
@@ -335,7 +347,7 @@ int WriteWhole(std::string path, const void* data, size_t size) {
   // A writable file in a directory the user may not write, or whose owner
   // cannot be given to a new file: the old file is written in place.
   if (exists && (error == EACCES || error == EPERM || error == OwnerNotKept)) {
-    return WriteInPlace(path, bytes, size);
+    return WriteInPlace(path, bytes, size, follow);
   }
   if (error != 0) return error;
   if (SaveStepHook) SaveStepHook();
@@ -418,6 +430,8 @@ uint64_t HashBytes(const std::vector<uint8_t>& data) {
   return hash;
 }
 
+}  // namespace
+
 std::string LinkTarget(const std::string& path) {
   struct stat info;
   if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return {};
@@ -427,7 +441,6 @@ std::string LinkTarget(const std::string& path) {
   target.resize(size_t(length));
   return target;
 }
-}  // namespace
 
 FileStamp FileStampOf(const std::string& path) {
   FileStamp stamp;
@@ -465,8 +478,9 @@ FileChange CheckFileStamp(const std::string& path, const FileStamp& stamp) {
   return now.size == stamp.size && now.hash == stamp.hash ? FileChange::Same : FileChange::Changed;
 }
 
-int WriteFileWhole(const std::string& path, const void* data, size_t size) {
-  int error = path.empty() ? ENOENT : WriteWhole(path, data, size);
+int WriteFileWhole(const std::string& path, const void* data, size_t size,
+                   const std::string* linkSeen) {
+  int error = path.empty() ? ENOENT : WriteWhole(path, data, size, linkSeen);
   NoteIoError(error, false);
   return error;
 }
@@ -672,6 +686,11 @@ struct EmergencySlot {
   bool (*differs)() = nullptr;
   size_t size = 0;
   volatile sig_atomic_t changed = 0;
+  // The mode a recovery file is made with (the umask applies too), and the
+  // group it must have to be no more open than the file it stands for
+  // (-1: any group will do).
+  mode_t mode = 0666;
+  gid_t group = gid_t(-1);
 };
 EmergencySlot emergencySlots[EmergencySlotCount];
 
@@ -707,11 +726,16 @@ bool Append(char* buffer, size_t capacity, size_t& at, const char* text) {
 // Creates a file that did not exist and writes size bytes to it; 0 when all
 // of them were written, else the errno (EEXIST: the name is taken). Only
 // calls that may run in a signal handler.
-int WriteNewFile(const char* name, const uint8_t* data, size_t size) {
-  int fd = open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0666);
+int WriteNewFile(const char* name, const uint8_t* data, size_t size, const EmergencySlot& slot) {
+  int fd = open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, slot.mode);
   if (fd < 0) return errno;
   size_t done = 0;
   int error = 0;
+  // In another group than the original's, the group may read nothing of it.
+  struct stat made;
+  if (slot.group != gid_t(-1) && (slot.mode & 0070) != 0 && fstat(fd, &made) == 0 &&
+      made.st_gid != slot.group && fchown(fd, uid_t(-1), slot.group) != 0)
+    error = fchmod(fd, slot.mode & 0707) == 0 ? 0 : errno;
   while (done < size && error == 0) {
     ssize_t n = write(fd, data + done, size - done);
     if (n > 0) done += size_t(n);
@@ -726,8 +750,9 @@ int WriteNewFile(const char* name, const uint8_t* data, size_t size) {
 
 // Writes a slot's image as "<directory>/<stem><number><extension>", the
 // first number (none, 1 ... 99) whose name is free; 0 or the errno.
-int WriteRecoveryFile(const char* directory, const char* stem, const char* extension,
-                      const uint8_t* data, size_t size) {
+int WriteRecoveryFile(const char* directory, const char* stem, const EmergencySlot& slot,
+                      const uint8_t* data) {
+  const char* extension = slot.extension;
   for (int number = 0; number < 100; ++number) {
     char name[PATH_MAX + 1100];
     char digits[3] = {};
@@ -741,7 +766,7 @@ int WriteRecoveryFile(const char* directory, const char* stem, const char* exten
                 Append(name, sizeof name, at, stem) && Append(name, sizeof name, at, digits) &&
                 Append(name, sizeof name, at, extension);
     if (!fits) return ENAMETOOLONG;
-    int error = WriteNewFile(name, data, size);
+    int error = WriteNewFile(name, data, slot.size, slot);
     if (error != EEXIST) return error;
   }
   return EEXIST;
@@ -770,6 +795,26 @@ void MarkWorkLost() {
   }
   int fd = open(LostWorkMark, O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0666);
   if (fd >= 0) close(fd);
+}
+
+// What the terminal is told once it is restored, when work could be kept
+// nowhere: built by the signal handler, so only from its own buffers.
+char lostWorkWords[2 * (PATH_MAX + 1100)];
+size_t lostWorkLength = 0;
+
+void NoteLostWork(const EmergencySlot& slot) {
+  size_t at = lostWorkLength;
+  bool label = slot.extension[0] != 0 && (slot.extension[1] == 'l' || slot.extension[1] == 'L');
+  bool fits = Append(lostWorkWords, sizeof lostWorkWords, at, "kestrova: the unsaved ") &&
+              Append(lostWorkWords, sizeof lostWorkWords, at,
+                     label ? "label" : "printer definition") &&
+              Append(lostWorkWords, sizeof lostWorkWords, at,
+                     " is lost: no recovery copy could be written in the current directory");
+  if (fits && stateDirectories[StateLevels - 1][0] != 0)
+    fits = Append(lostWorkWords, sizeof lostWorkWords, at, " or in ") &&
+           Append(lostWorkWords, sizeof lostWorkWords, at, stateDirectories[StateLevels - 1]);
+  if (fits && Append(lostWorkWords, sizeof lostWorkWords, at, "\n")) lostWorkLength = at;
+  else lostWorkWords[lostWorkLength] = 0;
 }
 
 // The state directory and the ones above it below the home directory (or
@@ -811,9 +856,18 @@ std::string RecoveryStateDirectory() {
 }
 
 void ArmEmergencySave(int slot, const std::string& stem, const std::string& extension,
-                      const void* (*image)(), size_t size, bool (*differs)()) {
+                      const void* (*image)(), size_t size, bool (*differs)(),
+                      const std::string& standsFor) {
   if (slot < 0 || slot >= EmergencySlotCount) return;
   PrepareStateDirectories();
+  // A copy is no more open than its original: its mode, read and write bits only.
+  mode_t mode = 0666;
+  gid_t group = gid_t(-1);
+  struct stat original;
+  if (!standsFor.empty() && stat(standsFor.c_str(), &original) == 0 && S_ISREG(original.st_mode)) {
+    mode = original.st_mode & 0666;
+    group = original.st_gid;
+  }
   // A name with ".save", two digits and the extension still fits NAME_MAX.
   std::string shortStem = stem;
   size_t room = NAME_MAX - 2 - extension.size();
@@ -835,6 +889,8 @@ void ArmEmergencySave(int slot, const std::string& stem, const std::string& exte
   target.image = image;
   target.differs = differs;
   target.size = size;
+  target.mode = mode;
+  target.group = group;
 }
 
 void SetEmergencyChanged(int slot, bool changed) {
@@ -849,13 +905,27 @@ void RunEmergencySaves() {
     if (!changed) continue;
     const uint8_t* record = static_cast<const uint8_t*>(slot.image());
     // Beside the work, else in the state directory; never lost unsaid.
-    int error = WriteRecoveryFile(nullptr, slot.stem, slot.extension, record, slot.size);
+    int error = WriteRecoveryFile(nullptr, slot.stem, slot, record);
     if (error != 0 && MakeStateDirectory())
-      error = WriteRecoveryFile(stateDirectories[StateLevels - 1], slot.shortStem, slot.extension,
-                                record, slot.size);
-    if (error != 0) MarkWorkLost();
+      error = WriteRecoveryFile(stateDirectories[StateLevels - 1], slot.shortStem, slot, record);
+    if (error != 0) {
+      MarkWorkLost();
+      NoteLostWork(slot);
+    }
   }
   errno = saved;
+}
+
+void SayLostWork() {
+  if (lostWorkLength == 0) return;
+  size_t done = 0;
+  while (done < lostWorkLength) {
+    ssize_t n = write(STDERR_FILENO, lostWorkWords + done, lostWorkLength - done);
+    if (n > 0) done += size_t(n);
+    else if (n < 0 && errno == EINTR) continue;
+    else break;
+  }
+  lostWorkLength = 0;
 }
 
 bool RecoveryFileName(std::string_view name) {

@@ -88,6 +88,8 @@ struct FileStamp {
   bool known = false;      // a regular file was there and read
 };
 FileStamp FileStampOf(const std::string& path);
+// What the symbolic link path is points to; empty when path is no link.
+std::string LinkTarget(const std::string& path);
 // How the file at path stands to its stamp: Same (also when only its times
 // or inode changed, the bytes being the same), Changed (other bytes), Removed
 // (nothing there), Replaced (no regular file any more, or a symbolic link that
@@ -107,9 +109,13 @@ FileChange CheckFileStamp(const std::string& path, const FileStamp& stamp);
 // old file whole and no temporary file behind; signals (but the faults)
 // wait until the write is over. An existing target that is not a
 // regular file, or that may not be written (including a file with no write
-// permission at all, whoever the user is), is refused. Returns 0 or the errno
-// of the failed step (also recorded as pending).
-int WriteFileWhole(const std::string& path, const void* data, size_t size);
+// permission at all, whoever the user is), is refused. With linkSeen (the
+// LinkTarget of path when the user last saw it: empty for no link) a link is
+// followed only when it is still that one: a link put in path's place since
+// is refused with ELOOP, and one put there during the write is replaced, not
+// followed. Returns 0 or the errno of the failed step (also recorded as pending).
+int WriteFileWhole(const std::string& path, const void* data, size_t size,
+                   const std::string* linkSeen = nullptr);
 
 // ---- Files written a piece at a time, put in place once whole ----
 // (the page renderer's files, too large to gather first). A new empty file in
@@ -164,14 +170,23 @@ void ReplacementAbandon(FileReplacement& replacement);
 // it cannot be written there (a read-only directory or one removed, a full
 // disk, a name too long) it goes to the same kind of name in the state
 // directory, made if need be (a stem too long there is cut to fit, ".save"
-// kept); when that fails too, an empty mark is left for TakeLostWorkNotice.
-// Everything it needs is prepared by ArmEmergencySave; it uses only open,
-// write, fsync, close, unlink and mkdir.
+// kept); when that fails too, an empty mark is left for TakeLostWorkNotice
+// and SayLostWork has a line to write. A recovery file gets the read and
+// write bits of standsFor (the file the record was loaded from or saved to,
+// when there is one) and its group, or no group bits where it cannot have
+// that group: it is never more open than the original. Everything it needs
+// is prepared by ArmEmergencySave; it uses only open, write, fsync, fstat,
+// fchown, fchmod, close, unlink and mkdir.
 constexpr int EmergencySlotCount = 2;
 void ArmEmergencySave(int slot, const std::string& stem, const std::string& extension,
-                      const void* (*image)(), size_t size, bool (*differs)());
+                      const void* (*image)(), size_t size, bool (*differs)(),
+                      const std::string& standsFor = {});
 void SetEmergencyChanged(int slot, bool changed);
 void RunEmergencySaves();
+// Writes on standard error, once, which work RunEmergencySaves could keep
+// nowhere (nothing when it kept all). Async-signal-safe; called as the program
+// ends by a signal, after the terminal is restored.
+void SayLostWork();
 // The state directory recovery files fall back to: $XDG_STATE_HOME/kestrova
 // (an absolute XDG_STATE_HOME only), else ~/.local/state/kestrova; empty when
 // there is no home directory to put it under.

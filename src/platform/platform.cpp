@@ -2,6 +2,8 @@
 // backend reads, the chosen backend's operations, and the exit path.
 #include "platform/platform.h"
 
+#include "platform/files.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <time.h>
@@ -98,6 +100,7 @@ void RunTerminationActions(int sig) {
 }
 
 void EndBySignal(int sig) {
+  SayLostWork();
   signal(sig, SIG_DFL);
   raise(sig);  // held while its handler runs: taken when unblocked below
   sigset_t only;

@@ -171,7 +171,8 @@ void AddTerminationAction(void (*action)(int sig));
 // Runs the termination actions (for the handlers that end the program).
 void RunTerminationActions(int sig);
 // Ends the program by sig with its default action, so its status shows the
-// signal (128 + n in a shell); for the handler of an ending signal.
+// signal (128 + n in a shell); for the handler of an ending signal, once the
+// terminal is restored: work the recovery files could not keep is said first.
 [[noreturn]] void EndBySignal(int sig);
 // For a program without the terminal backend: catches every ending signal
 // (those ignored at start stay ignored); one that arrives runs action, then

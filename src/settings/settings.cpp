@@ -17,6 +17,8 @@ LabelDefinitionRecord LabelDefinition;
 PrinterCodesRecord PrinterCodes;
 std::string LabelFileName;
 std::string PrinterFileName;
+bool LabelNameWhole = false;
+bool PrinterNameWhole = false;
 uint16_t SelectedFrameSet = 1;
 
 const char* const PrinterCodeLabels[PrinterCodeCount] = {
@@ -138,12 +140,12 @@ void MarkRecordUnchanged(SettingsRecord which) {
     labelUnchanged = LabelDefinition;
     labelChanged = false;
     ArmEmergencySave(Slot(which), RecoveryStem(LabelFileName, "label"), ".lbl", LabelImage,
-                     sizeof LabelDefinition, LabelDiffers);
+                     sizeof LabelDefinition, LabelDiffers, LabelFileName);
   } else {
     printerUnchanged = PrinterCodes;
     printerChanged = false;
     ArmEmergencySave(Slot(which), RecoveryStem(PrinterFileName, "printer"), ".prn", PrinterImage,
-                     sizeof PrinterCodes, PrinterDiffers);
+                     sizeof PrinterCodes, PrinterDiffers, PrinterFileName);
   }
   SetEmergencyChanged(Slot(which), false);
 }
@@ -188,6 +190,7 @@ void DropTypedWork() {
 void ResetSettings() {
   LabelFileName.clear();
   PrinterFileName.clear();
+  LabelNameWhole = PrinterNameWhole = false;
   DefaultLabelDefinition(LabelDefinition);
   std::memset(&PrinterCodes, 0, sizeof PrinterCodes);
   MarkRecordUnchanged(SettingsRecord::Label);
@@ -292,6 +295,7 @@ void LoadDefaultPrinterCodes() {
   std::string name = FindDefaultPrinterFile();
   if (!name.empty() && LoadBlock(name, sizeof PrinterCodes, &PrinterCodes)) {
     PrinterFileName = name;
+    PrinterNameWhole = false;
     RememberFileStamp(SettingsRecord::Printer, name);
   } else {
     std::memset(&PrinterCodes, 0, sizeof PrinterCodes);

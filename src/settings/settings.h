@@ -157,6 +157,11 @@ extern PrinterCodesRecord PrinterCodes;
 // any bytes); empty when there is none.
 extern std::string LabelFileName;
 extern std::string PrinterFileName;
+// Whether F3 offers the remembered name whole, as the user gave it (a file
+// named on the command line, and what it is saved as), rather than its last
+// part without the extension (a file F2 loaded, DEFAULT.PRN).
+extern bool LabelNameWhole;
+extern bool PrinterNameWhole;
 extern uint16_t SelectedFrameSet;    // 1-4
 
 // Both records to their defaults, both remembered names empty, and both
@@ -243,13 +248,19 @@ void LoadDefaultPrinterCodes();
 // code page 437.
 
 // Writes the record as the whole file, or leaves any old file exactly as it
-// was (see WriteFileWhole). The step reports through CombinedIoResult.
-bool SaveBlock(const std::string& name, size_t size, const void* record);
+// was (see WriteFileWhole, and its linkSeen). The step reports through
+// CombinedIoResult; error, when given, gets the errno of a failed save.
+bool SaveBlock(const std::string& name, size_t size, const void* record, int* error = nullptr,
+               const std::string* linkSeen = nullptr);
+// Why a save of path failed, as one line ("Permission denied"); linkSeen is
+// what path was when the user was asked, so a link put there since is named.
+std::string SaveErrorText(int error, const std::string& path, const std::string& linkSeen);
 
 // The name the save dialog offers for a remembered path: what follows its last
-// "/", without the extension (a leading "." is no extension), as the picker
-// shows names: code page 437, with "?" for what cannot be shown.
-std::string SaveDialogName(std::string_view path);
+// "/", without the extension (a leading "." is no extension), or with whole
+// the path as it is; as the picker shows names: code page 437, with "?" for
+// what cannot be shown.
+std::string SaveDialogName(std::string_view path, bool whole = false);
 
 // The name a save name (UTF-8) is written under: blanks around it dropped, the
 // extension forced (replacing one typed), in lower case when the name before
@@ -259,15 +270,17 @@ std::string SaveDialogName(std::string_view path);
 std::string SaveFileName(std::string_view name, std::string_view extension);
 
 // The path a save writes, from the field's text as the user left it, the text
-// the field was offered with (offered, from SaveDialogName of remembered) and
-// the remembered path. Left as offered: the remembered file itself, whatever
-// its name's bytes. Edited: the characters kept from the offered text keep
+// the field was offered with (offered, from SaveDialogName of remembered and
+// whole) and the remembered path. Left as offered: the remembered file itself,
+// whatever its name's bytes (and, offered whole, whatever its extension).
+// Edited: the characters kept from the offered text keep
 // their bytes on disk (a "?" shown for an undisplayable one is never written),
 // typed characters are written as UTF-8, and SaveFileName's rules apply; the
 // result is in the current directory unless the name says otherwise, and a
 // file whose name differs only in case is the one replaced. Empty: "Aborted.".
 std::string SavePathFor(std::string_view typed, std::string_view offered,
-                        const std::string& remembered, std::string_view extension);
+                        const std::string& remembered, std::string_view extension,
+                        bool whole = false);
 
 // F2 of the work areas: the file picker over mask ("*.LBL", "*.PRN") from the
 // current directory, then a load of the chosen file into record (size bytes).
@@ -290,7 +303,8 @@ SettingsRecord SettingsRecordOfFile(const std::string& name);
 // Loads the file into its record as F2 would, without asking: it becomes the
 // file in use and the record unchanged. A name that does not exist starts a
 // new record (the label at its defaults, the printer codes empty) with that
-// name in use, so that F3 creates it. False when the file is there but could
+// name in use, so that F3 creates it. F3 then offers the name whole and
+// writes back to it as given. False when the file is there but could
 // not be loaded: report says why, and record and name are as they were.
 bool LoadNamedFile(const std::string& name, SettingsRecord which, LoadReport& report);
 
@@ -302,8 +316,9 @@ bool KeepUnsavedWork(SettingsRecord which);
 void SaveRecord(SettingsRecord which);
 
 // F3 of the work areas: asks for a name in the " Save Configuration " window,
-// offering SaveDialogName(rememberedName), and saves record to SavePathFor's
-// path. The window and its field widen for a long name, and the field scrolls
+// offering SaveDialogName(rememberedName) (whole where LabelNameWhole or
+// PrinterNameWhole says so), and saves record to SavePathFor's path; a
+// failed save names the file and the cause in the error box. The window and its field widen for a long name, and the field scrolls
 // for a name typed past its width. Over the remembered file of LabelDefinition
 // or PrinterCodes that someone else changed, removed or replaced since its
 // stamp, AskFileChanged asks first: O writes, S asks for the name again, Esc

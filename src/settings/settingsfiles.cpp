@@ -92,6 +92,10 @@ std::string ExistingSpelling(const std::string& path) {
 // The save window's inner width; messages cover its first row.
 int saveInner = SaveInnerWidth;
 
+bool& NameOfferedWhole(SettingsRecord which) {
+  return which == SettingsRecord::Label ? LabelNameWhole : PrinterNameWhole;
+}
+
 void ShowSaveMessage(std::string_view message) {
   std::string line(size_t(saveInner), ' ');
   size_t length = std::min(message.size(), size_t(saveInner));
@@ -101,14 +105,28 @@ void ShowSaveMessage(std::string_view message) {
 
 }  // namespace
 
-bool SaveBlock(const std::string& name, size_t size, const void* record) {
-  int error = WriteFileWhole(name, record, size);
-  // Collect and clear the step's status, as after every file step.
-  return CombinedIoResult() == 0 && error == 0;
+bool SaveBlock(const std::string& name, size_t size, const void* record, int* error,
+               const std::string* linkSeen) {
+  int failed = WriteFileWhole(name, record, size, linkSeen);
+  // Collect and clear the step's status, as after every file step; an error
+  // left pending by an earlier step fails the save too.
+  int pending = 0;
+  bool saved = TakeIoStatus(pending) == 0 && failed == 0;
+  if (error) *error = saved ? 0 : failed != 0 ? failed : pending;
+  return saved;
 }
 
-std::string SaveDialogName(std::string_view path) {
-  return Utf8ToCp437(WithoutExtension(LastPart(path)));
+std::string SaveErrorText(int error, const std::string& path, const std::string& linkSeen) {
+  if (std::string now = LinkTarget(path); error == ELOOP && !now.empty() && now != linkSeen)
+    return "It was made a symbolic link meanwhile; nothing was written";
+  // The file layer refuses a device or a FIFO so.
+  if (error == EINVAL) return "Not a regular file";
+  if (error == 0) return "The file could not be written";
+  return std::strerror(error);
+}
+
+std::string SaveDialogName(std::string_view path, bool whole) {
+  return Utf8ToCp437(whole ? path : WithoutExtension(LastPart(path)));
 }
 
 std::string SaveFileName(std::string_view typed, std::string_view extension) {
@@ -129,7 +147,7 @@ std::string SaveFileName(std::string_view typed, std::string_view extension) {
 }
 
 std::string SavePathFor(std::string_view typed, std::string_view offered,
-                        const std::string& remembered, std::string_view extension) {
+                        const std::string& remembered, std::string_view extension, bool whole) {
   auto trimmed = [](std::string_view text) {
     size_t end = text.find_last_not_of(' ');
     return end == std::string_view::npos ? std::string_view() : text.substr(0, end + 1);
@@ -141,9 +159,9 @@ std::string SavePathFor(std::string_view typed, std::string_view offered,
   kind.remove_prefix(WithoutExtension(kind).size());
   bool sameKind = kind.size() == extension.size() + 1 &&
                   NamesEqualAnyCase(kind.substr(1), extension);
-  if (sameKind && !offered.empty() && typed == offered) return remembered;
+  if ((sameKind || whole) && !offered.empty() && typed == offered) return remembered;
   // The bytes on disk behind each character of the offered text.
-  std::string_view stem = WithoutExtension(LastPart(remembered));
+  std::string_view stem = whole ? std::string_view(remembered) : WithoutExtension(LastPart(remembered));
   std::vector<std::string_view> pieces;
   for (size_t at = 0; at < stem.size() && pieces.size() < offered.size();) {
     size_t length = Utf8ShownLength(stem, at);
@@ -203,6 +221,7 @@ bool LoadNamedFile(const std::string& name, SettingsRecord which, LoadReport& re
   }
   if (report.fault != LoadFault::None) return false;
   (label ? LabelFileName : PrinterFileName) = name;
+  (label ? LabelNameWhole : PrinterNameWhole) = true;
   MarkRecordUnchanged(which);
   RememberFileStamp(which, name);
   return true;
@@ -228,6 +247,7 @@ bool LoadSettingsFile(std::string_view mask, std::string_view description, size_
   rememberedName = chosen;
   SettingsRecord which;
   if (SettingsRecordOf(record, which)) {
+    NameOfferedWhole(which) = false;
     MarkRecordUnchanged(which);
     RememberFileStamp(which, chosen);
   }
@@ -237,7 +257,10 @@ bool LoadSettingsFile(std::string_view mask, std::string_view description, size_
 void SaveSettingsFile(std::string_view extension, size_t size, const void* record,
                       std::string& rememberedName) {
   Scoped<bool> shadows(WindowShadows, true);
-  const std::string offered = SaveDialogName(rememberedName);
+  SettingsRecord which;
+  const bool stamped = SettingsRecordOf(record, which);
+  const bool whole = stamped && NameOfferedWhole(which);
+  const std::string offered = SaveDialogName(rememberedName, whole);
   // A long name widens the field, the window with it, leaving room to add to
   // it; one too long to sit beside the prompt gets a row of its own.
   int width = int(offered.size()) > SaveFieldWidth ? int(offered.size()) + SaveFieldRoom
@@ -265,9 +288,10 @@ void SaveSettingsFile(std::string_view extension, size_t size, const void* recor
   SetSelectedColour(SaveAttr);
   SetCtrlCharColour(SaveAttr);
   bool escaped = false;
-  SettingsRecord which;
-  const bool stamped = SettingsRecordOf(record, which);
   std::string path;
+  // What the path was (a symbolic link, or none) when it was last looked at
+  // or asked about: the write follows no link put there since.
+  std::string linkSeen;
   for (;;) {
     if (below) {
       PutStringInWindow(std::string(SavePrompt), 1, 2, SaveAttr);
@@ -275,7 +299,8 @@ void SaveSettingsFile(std::string_view extension, size_t size, const void* recor
     } else {
       ReadFieldString(SavePrompt, 12, left + 2, width, picture, 0, escaped, typed);
     }
-    path = escaped ? std::string() : SavePathFor(typed, shown, rememberedName, extension);
+    path = escaped ? std::string() : SavePathFor(typed, shown, rememberedName, extension, whole);
+    linkSeen = path.empty() ? std::string() : LinkTarget(path);
     if (path.empty() || !stamped) break;
     // Over the file last loaded or saved: not over what someone else wrote since.
     const FileStamp& stamp = RememberedFileStamp(which);
@@ -300,7 +325,8 @@ void SaveSettingsFile(std::string_view extension, size_t size, const void* recor
   if (!path.empty()) {
     if (below) PutStringInWindow(std::string(size_t(inner), ' '), 2, 1, SaveAttr);
     ShowSaveMessage("Saving file.");
-    if (SaveBlock(path, size, record)) {
+    int error = 0;
+    if (SaveBlock(path, size, record, &error, &linkSeen)) {
       rememberedName = path;
       if (stamped) {
         MarkRecordUnchanged(which);
@@ -308,7 +334,8 @@ void SaveSettingsFile(std::string_view extension, size_t size, const void* recor
       }
     } else {
       ShowSaveMessage("Error saving file.");
-      PauseMs(2000);
+      ShowErrorBoxDetails("Error saving file.", {"File: " + Cp437SafeLine(path),
+                                                 SaveErrorText(error, path, linkSeen) + "."});
     }
   } else {
     ShowSaveMessage("Aborted.");

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <limits>
 #include <new>
+#include <optional>
 #include <vector>
 
 #include "toolkit/keys.h"
@@ -233,6 +234,34 @@ std::string PasteTyped(std::string_view text) {
   return typed;
 }
 
+bool IsNumberField(const EntryField& field) { return field.validate == CheckNumber; }
+
+// A paste into a number field gives it the first whole number in the paste,
+// its leading zeros dropped and a "-" just before it kept where the picture
+// takes one. A paste with no digit, or whose number has more digits than the
+// field has places, is refused as a number out of range is (nothing: it
+// would be cut into another number).
+std::optional<std::string> PastedNumber(EntryScreen& screen, const EntryField& field) {
+  std::string_view text = PasteLast.text;
+  size_t first = text.find_first_of("0123456789");
+  if (first == std::string_view::npos) {
+    ReportError(screen, EntryErrorNumberFormat, "Invalid number format.");
+    return std::nullopt;
+  }
+  size_t end = text.find_first_not_of("0123456789", first);
+  std::string_view digits = text.substr(first, end == std::string_view::npos ? end : end - first);
+  while (digits.size() > 1 && digits[0] == '0') digits.remove_prefix(1);
+  std::vector<int> places = EditPositions(field.picture);
+  bool sign = first > 0 && text[first - 1] == '-' && digits != "0" && !places.empty() &&
+              Accepts(uint8_t(field.picture[places.back()]), '-');
+  std::string number = (sign ? "-" : "") + std::string(digits);
+  if (number.size() > places.size()) {
+    ReportError(screen, EntryErrorNumberRange, "Number is out of range.");
+    return std::nullopt;
+  }
+  return number;
+}
+
 // ---- The picture editor ----
 
 struct PictureEditor {
@@ -309,8 +338,16 @@ struct PictureEditor {
   }
 
   // A paste typed from the cursor, stopping at the field's end: it never
-  // leaves the field. Characters the picture refuses are left out.
+  // leaves the field. Characters the picture refuses are left out. A number
+  // field takes the paste's number in place of its own.
   void TypePaste() {
+    if (IsNumberField(field)) {
+      std::optional<std::string> number = PastedNumber(screen, field);
+      if (!number) return;
+      for (int i = 0; i < Count(); ++i) At(i) = i < int(number->size()) ? (*number)[size_t(i)] : ' ';
+      cursor = std::min(int(number->size()), Count() - 1);
+      return;
+    }
     bool refused = false;
     for (uint8_t ch : PasteTyped(PasteLast.text)) {
       if (Count() == 0) return;
@@ -492,8 +529,17 @@ struct NumberEditor {
     return 0;
   }
 
-  // As typed, up to a full field: it never leaves the field.
+  // As typed, up to a full field: it never leaves the field. A number field
+  // takes the paste's number in place of its own.
   void TypePaste() {
+    if (IsNumberField(field)) {
+      std::optional<std::string> number = PastedNumber(screen, field);
+      if (!number) return;
+      sign = (*number)[0] == '-';
+      digits = number->substr(sign ? 1 : 0);
+      if (digits == "0") digits.clear();
+      return;
+    }
     bool refused = false;
     for (uint8_t ch : PasteTyped(PasteLast.text)) {
       if (edits.empty()) return;

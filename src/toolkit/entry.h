@@ -125,7 +125,9 @@ struct EntryScreen {
   // field's checks); otherwise such a click is dropped.
   bool endOnClickOutside = false;
   // A paste ends the screen with Pasted (after the field's checks), for a
-  // caller that places it itself (PasteLast); otherwise the field types it.
+  // caller that places it itself (PasteLast); otherwise the field types it,
+  // and a number field takes the first whole number in it in place of its
+  // value (none, or one too long for the field, is refused with the beep).
   bool endOnPaste = false;
   // The absolute cursor column when the last field was left.
   uint8_t leftAtColumn = 0;

@@ -511,10 +511,10 @@ TEST_F(DefineLabel, TypingGoesOnAfterThePastedText) {
 }
 
 TEST_F(DefineLabel, APasteInANumberFieldIsTypedAndStaysThere) {
-  // Refused characters and line breaks are left out; the field is not left,
-  // so Backspace after the paste takes its last digit.
+  // The first whole number of the paste takes the field's place; the field
+  // is not left, so Backspace after the paste takes its last digit.
   PlatformScriptPaste({"47x1\n1\n", 0});
   Run({Backspace, Esc});
-  EXPECT_EQ(LabelDefinition.LabelCount, 471);
+  EXPECT_EQ(LabelDefinition.LabelCount, 4);
   EXPECT_EQ(LabelDefinition.LabelHeight, 6);
 }

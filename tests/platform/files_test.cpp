@@ -108,6 +108,52 @@ TEST_F(FileSaves, AWritableFileInAReadOnlyDirectorySavesInPlace) {
   EXPECT_EQ(DirectoryListing(), std::vector<std::string>{"mine.lbl"});
 }
 
+// A save told what the name was when the user last saw it (a link to where,
+// or no link) follows no link put in its place since: one there before the
+// write is refused, one put there during the write is replaced, and the file
+// it points to keeps its bytes either way.
+TEST_F(FileSaves, ALinkPutInTheFilesPlaceSinceItWasSeenIsNeverFollowed) {
+  struct Case {
+    const char* what;
+    const char* seen;       // the link's target when seen; "" for no link
+    const char* now;        // the link's target at the write; "" for the file itself
+    int error;
+    const char* victim;     // victim.lbl afterwards
+  } cases[] = {
+      {"no link then, a link now", "", "victim.lbl", ELOOP, "theirs"},
+      {"a link then, pointing elsewhere now", "mine.lbl", "victim.lbl", ELOOP, "theirs"},
+      {"the same link then and now", "victim.lbl", "victim.lbl", 0, "new"},
+      {"a link then, the file now", "victim.lbl", "", 0, "theirs"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const char* name : {"x.lbl", "victim.lbl", "mine.lbl"}) unlink(name);
+    Write("victim.lbl", "theirs");
+    Write("mine.lbl", "mine");
+    if (*c.now) ASSERT_EQ(symlink(c.now, "x.lbl"), 0);
+    else Write("x.lbl", "old");
+    std::string seen = c.seen;
+    EXPECT_EQ(WriteFileWhole("x.lbl", "new", 3, &seen), c.error);
+    EXPECT_EQ(Contents("victim.lbl"), c.victim);
+    EXPECT_EQ(Contents("mine.lbl"), "mine");
+    EXPECT_EQ(LinkTarget("x.lbl"), c.now) << "a refused save leaves the link as it is";
+  }
+  // Put there while the temporary file is written: the rename replaces the link.
+  for (const char* name : {"x.lbl", "victim.lbl"}) unlink(name);
+  Write("victim.lbl", "theirs");
+  Write("x.lbl", "old");
+  SaveStepHook = [] {
+    unlink("x.lbl");
+    [[maybe_unused]] int made = symlink("victim.lbl", "x.lbl");
+  };
+  std::string none;
+  EXPECT_EQ(WriteFileWhole("x.lbl", "new", 3, &none), 0);
+  SaveStepHook = nullptr;
+  EXPECT_EQ(Contents("victim.lbl"), "theirs");
+  EXPECT_EQ(LinkTarget("x.lbl"), "");
+  EXPECT_EQ(Contents("x.lbl"), "new");
+}
+
 // SIGTERM arriving while the temporary file exists ends the program only once
 // the save is over: no temporary file is left behind.
 TEST_F(FileSaves, AnEndingSignalDuringASaveLeavesNoTemporaryFile) {
@@ -175,6 +221,49 @@ TEST_F(FileSaves, RecoveryFilesAreNewFilesOnly) {
   EXPECT_TRUE(TakeRecoveryNotices(".").empty());
 }
 
+// A recovery copy has the read and write bits of the file it stands for (and
+// the umask's say), so a private label never leaves a readable copy.
+TEST_F(FileSaves, ARecoveryCopyIsNoMoreOpenThanItsOriginal) {
+  mode_t mask = umask(022);
+  struct Case {
+    const char* what;
+    mode_t original;  // 0: no file to stand for
+    mode_t copy;
+  } cases[] = {
+      {"a private file", 0600, 0600},
+      {"a file the group reads", 0640, 0640},
+      {"a file anyone reads, with the umask", 0666, 0644},
+      {"an executable one", 0700, 0600},
+      {"a new label", 0, 0644},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    unlink("ship.lbl");
+    unlink("ship.save.lbl");
+    if (c.original != 0) {
+      Write("ship.lbl", "old");
+      ASSERT_EQ(chmod("ship.lbl", c.original), 0);
+    }
+    ArmEmergencySave(0, "ship.save", ".lbl", RecordImage, sizeof record, RecordDiffers, "ship.lbl");
+    SetEmergencyChanged(0, true);
+    RunEmergencySaves();
+    EXPECT_EQ(Contents("ship.save.lbl"), "label");
+    EXPECT_EQ(Stat("ship.save.lbl").st_mode & 07777, c.copy);
+  }
+  // As root, another group's file: the copy is in that group too.
+  if (geteuid() == 0) {
+    unlink("ship.save.lbl");
+    ASSERT_EQ(chmod("ship.lbl", 0640), 0);
+    ASSERT_EQ(chown("ship.lbl", 0, 65534), 0);
+    ArmEmergencySave(0, "ship.save", ".lbl", RecordImage, sizeof record, RecordDiffers, "ship.lbl");
+    RunEmergencySaves();
+    EXPECT_EQ(Stat("ship.save.lbl").st_gid, 65534u);
+    EXPECT_EQ(Stat("ship.save.lbl").st_mode & 07777, 0640u);
+  }
+  ArmEmergencySave(0, "", "", nullptr, 0, nullptr);
+  umask(mask);
+}
+
 // Where the current directory takes no recovery file (here a name too long
 // for it), the state directory does, under a name cut to fit; where that
 // cannot be made either, a mark says so once.
@@ -202,6 +291,9 @@ TEST_F(FileSaves, RecoveryFilesFallBackToTheStateDirectory) {
   EXPECT_EQ(Contents("state/kestrova/" + cut), "label");
   EXPECT_EQ(TakeRecoveryNotices(state + "/kestrova"), std::vector<std::string>{cut});
   EXPECT_FALSE(TakeLostWorkNotice());
+  testing::internal::CaptureStderr();
+  SayLostWork();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "nothing lost, nothing said";
   // A state directory that cannot be made: the work is lost, and said so.
   Write("blocked", "");
   setenv("XDG_STATE_HOME", (std::string(here) + "/blocked").c_str(), 1);
@@ -209,6 +301,13 @@ TEST_F(FileSaves, RecoveryFilesFallBackToTheStateDirectory) {
   RunEmergencySaves();
   EXPECT_TRUE(TakeLostWorkNotice());
   EXPECT_FALSE(TakeLostWorkNotice()) << "said once";
+  testing::internal::CaptureStderr();
+  SayLostWork();
+  SayLostWork();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "kestrova: the unsaved label is lost: no recovery copy could be written in the "
+            "current directory or in " + std::string(here) + "/blocked/kestrova\n")
+      << "said once, on standard error";
 }
 
 // What a file was at its load tells whether someone wrote it since.

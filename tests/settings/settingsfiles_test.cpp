@@ -126,6 +126,34 @@ TEST(SettingsFileNames, SaveGoesBackToTheLoadedFileUnlessTheNameWasEdited) {
   }
 }
 
+// A file named on the command line is offered whole, as given, and Enter
+// writes back to it whatever its extension; an edit is a new name by the
+// usual rules.
+TEST(SettingsFileNames, ANameOfferedWholeIsThePathAsGiven) {
+  ScratchDirectory scratch{true};
+  struct Case {
+    const char* typed;
+    const char* remembered;
+    const char* path;
+  } cases[] = {
+      {"my.label.dat", "my.label.dat", "my.label.dat"},
+      {"sub/x.LBL", "sub/x.LBL", "sub/x.LBL"},
+      {"NEW", "NEW", "NEW"},
+      {"??bad.dat", "\xFF\xFE" "bad.dat", "\xFF\xFE" "bad.dat"},
+      {"sub/y.LBL", "sub/x.LBL", "sub/y.lbl"},
+      {"??bad2.dat", "\xFF\xFE" "bad.dat", "\xFF\xFE" "bad2.lbl"},
+      {"my.label2.dat", "my.label.dat", "my.label2.lbl"},
+      {"", "my.label.dat", ""},
+  };
+  for (const Case& c : cases) {
+    std::string remembered = c.remembered;
+    std::string offered = SaveDialogName(remembered, true);
+    EXPECT_EQ(SavePathFor(c.typed, offered, remembered, "LBL", true), c.path)
+        << c.typed << " from " << c.remembered;
+  }
+  EXPECT_EQ(SaveDialogName("sub/\xC3\x89t\xC3\xA9.LBL", true), "sub/\x90t\x82.LBL");
+}
+
 // A fresh temporary directory, made current for the test; the records and
 // remembered names are put back afterwards.
 class SettingsFiles : public HeadlessScreenTest {
@@ -524,15 +552,71 @@ TEST_F(SaveDialog, EscapeOrBlankNameAborts) {
   EXPECT_TRUE(DirectoryListing().empty());
 }
 
+// The error box names the file and the cause under the save's own words.
 TEST_F(SaveDialog, FailedSaveSaysSoAndKeepsTheName) {
   Write("RO.LBL", "old", 3);
   ASSERT_EQ(chmod("RO.LBL", 0444), 0);
-  std::string remembered = "RO.LBL";
-  Save({Key::Enter}, remembered);
-  std::string error = std::string(10, ' ') + "Error saving file." + std::string(11, ' ');
-  EXPECT_EQ(pauses, std::vector<std::string>{"2000:" + error});
+  ASSERT_EQ(mkdir("DIR.LBL", 0755), 0);
+  struct Case {
+    const char* remembered;
+    const char* cause;
+  } cases[] = {{"RO.LBL", "Permission denied."}, {"DIR.LBL", "Is a directory."}};
+  for (const Case& c : cases) {
+    ScreensAtWait.clear();
+    SnapshotAtEachWait([] {
+      std::string rows;
+      for (int row = 10; row <= 15; ++row) rows += ScreenRowBytes(row) + "\n";
+      return rows;
+    });
+    std::string remembered = c.remembered;
+    Save({Key::Enter, Key::Esc}, remembered);
+    ASSERT_EQ(ScreensAtWait.size(), 2u) << c.remembered;
+    const std::string& box = ScreensAtWait[1];
+    for (std::string line : {std::string("Error saving file."), "File: " + std::string(c.remembered),
+                             std::string(c.cause)})
+      EXPECT_NE(box.find(line), std::string::npos) << line << " in\n" << box;
+    EXPECT_LT(box.find("Error saving file."), box.find(c.cause)) << "the cause under the words";
+    EXPECT_TRUE(pauses.empty());
+    EXPECT_EQ(remembered, c.remembered);
+  }
   EXPECT_EQ(Contents("RO.LBL"), "old");
-  EXPECT_EQ(remembered, "RO.LBL");
+}
+
+// A file named on the command line: F3 offers its path as given and Enter
+// writes back to it, whatever its extension; a file F2 loads is offered by
+// its name again.
+TEST_F(SaveDialog, AFileNamedOnTheCommandLineIsOfferedAndSavedAsGiven) {
+  ASSERT_EQ(mkdir("sub", 0755), 0);
+  LabelDefinitionRecord good = GoodLabel(42);
+  Write("sub/my.label.dat", &good, sizeof good);
+  LoadReport report;
+  ASSERT_TRUE(LoadNamedFile("sub/my.label.dat", SettingsRecord::Label, report));
+  ScreensAtWait.clear();
+  SnapshotAtEachWait([] { return ScreenRowBytes(12); });
+  LabelDefinition.LabelCount = 43;
+  PlatformScriptKeys({Key::Enter});
+  SaveRecord(SettingsRecord::Label);
+  ASSERT_EQ(ScreensAtWait.size(), 1u);
+  EXPECT_NE(ScreensAtWait[0].find("Enter Filename to save: sub/my.label.dat "), std::string::npos)
+      << ScreensAtWait[0];
+  EXPECT_EQ(LabelFileName, "sub/my.label.dat");
+  EXPECT_EQ(DirectoryListing("sub"), std::vector<std::string>{"my.label.dat"});
+  EXPECT_EQ(DirectoryListing(), std::vector<std::string>{"sub"}) << "no new file here";
+  EXPECT_FALSE(RecordChanged(SettingsRecord::Label));
+  // A name that is not there yet is created exactly as typed.
+  ASSERT_TRUE(LoadNamedFile("fresh", SettingsRecord::Label, report));
+  PlatformScriptKeys({Key::Enter});
+  SaveRecord(SettingsRecord::Label);
+  EXPECT_EQ(Contents("fresh").size(), sizeof LabelDefinition);
+  // Loaded by F2, a file is offered by its name alone.
+  PlatformScriptKeys({Key::Enter});
+  ASSERT_TRUE(LoadSettingsFile("sub/*.dat", "", sizeof LabelDefinition, &LabelDefinition, LabelFileName));
+  ScreensAtWait.clear();
+  PlatformScriptKeys({Key::Enter});
+  SaveRecord(SettingsRecord::Label);
+  ASSERT_EQ(ScreensAtWait.size(), 1u);
+  EXPECT_NE(ScreensAtWait[0].find("Enter Filename to save: my.label "), std::string::npos)
+      << ScreensAtWait[0];
 }
 
 TEST_F(SaveDialog, ALongNameWidensTheWindowAndItsField) {

@@ -70,6 +70,44 @@ tt_keys Escape
 tt_wait_for "Version 5.01."
 leave_program_now
 
+# ---- (2b) Paths as given: F3 offers each whole and writes back to it ----
+# Another extension, a directory part: no new NAME.LBL in the current directory.
+mkdir "$TT_DIR/given" "$TT_DIR/given/sub"
+label "$TT_DIR/given/my.label.dat" "$HEADER" 'abc'
+label "$TT_DIR/given/sub/x.LBL" "$HEADER" 'abc'
+for given in my.label.dat sub/x.LBL; do
+  tt_start "cd '$TT_DIR/given' && KESTROVA_PRINTER='$TT_DIR/printed.prn' '$TT_BUILD/kestrova' '$given'"
+  tt_wait_for "Version 5.01."
+  tt_keys d
+  tt_wait_for "1 : abc"
+  tt_keys PageUp
+  tt_type X
+  tt_keys F3
+  tt_wait_for "Enter Filename to save: $given "
+  tt_keys Enter
+  tt_wait_gone "Save Configuration"
+  holds_x "$TT_DIR/given/$given" || fail "F3, Enter did not write back to $given"
+  [ "$(ls -A "$TT_DIR/given" | sort | tr '\n' ' ')" = "my.label.dat sub " ] ||
+    fail "F3 for $given wrote another file: $(ls -A "$TT_DIR/given")"
+  tt_keys Escape
+  tt_wait_for "Version 5.01."
+  leave_program_now
+done
+# A new name is created exactly as typed, not as NAME.LBL.
+tt_start "cd '$TT_DIR/given' && '$TT_BUILD/kestrova' fresh.dat"
+tt_wait_for "Version 5.01."
+tt_keys d
+tt_wait_for "Define Labels"
+tt_keys F3
+tt_wait_for "Enter Filename to save: fresh.dat "
+tt_keys Enter
+tt_wait_gone "Save Configuration"
+[ "$(stat -c %s "$TT_DIR/given/fresh.dat" 2> /dev/null)" = 1986 ] || fail "F3 did not create fresh.dat as typed"
+[ ! -e "$TT_DIR/given/fresh.lbl" ] || fail "F3 created fresh.lbl"
+tt_keys Escape
+tt_wait_for "Version 5.01."
+leave_program_now
+
 # ---- (3) A file that cannot be loaded: the program starts, the box names it ----
 head -c 100 /dev/zero > "$TT_DIR/short.lbl"
 start_with short.lbl

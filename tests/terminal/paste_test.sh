@@ -1,8 +1,9 @@
 # Bracketed paste through tmux (paste-buffer -p): a pasted address fills the
 # label lines from the cursor and never reaches the form; what does not fit
-# is counted on row 17. In a number field a paste is typed digits, refused
-# characters left out, and it never moves to another field. In the main menu
-# a paste is dropped (pasted "d" opens nothing).
+# is counted on row 17. In a number field a paste gives the first whole
+# number in it, is refused with the beep when there is none, and never moves
+# to another field. In the main menu a paste is dropped (pasted "d" opens
+# nothing).
 source "$(dirname "$0")/lib.sh"
 
 # Pastes the text (printf format) into the pane as the terminal would, bracketed.
@@ -11,8 +12,13 @@ tt_paste() {
   tmux paste-buffer -p -d -b paste -t =t:
 }
 
+# The bells the program rings, from what it writes to the terminal.
+bells() { tr -cd '\a' < "$TT_DIR/stream" | wc -c; }
+bells_are() { [ "$(bells)" -eq "$1" ]; }
+
 tt_start "KESTROVA_PRINTER=/dev/null '$TT_BUILD/kestrova'"
 tt_wait_for "Version 5.01."
+tmux pipe-pane -o -t =t: "cat >> '$TT_DIR/stream'"
 
 # ---- Main menu: dropped ----
 # Pasted as keys, "p" would open Printer Setup and the "d" after it would stay there.
@@ -37,14 +43,22 @@ tt_expect_row 19 "│       Width of labels      : 35            Space Between l
 tmux send-keys -t =t: -l "!"
 tt_expect_row 12 "│                    6 : United Kingdom!                                       │"
 
-# ---- Number field: typed digits, refused characters left out, no move ----
+# ---- Number field: the first whole number, no move ----
 tt_keys PageDown
 tt_paste '47x1\n1\n'
-tt_expect_row 18 "│       Number of labels     : 4711          Height of labels     : 6          │"
+tt_expect_row 18 "│       Number of labels     : 47            Height of labels     : 6          │"
 # Still in Number of labels: Backspace takes its last digit.
 tt_keys BSpace
-tt_expect_row 18 "│       Number of labels     : 471           Height of labels     : 6          │"
+tt_expect_row 18 "│       Number of labels     : 4             Height of labels     : 6          │"
 tt_expect_row 19 "│       Width of labels      : 35            Space Between labels : 2          │"
+# An address line gives its number, not its digits run together.
+tt_paste 'Flat 12, Mill Road 1'
+tt_expect_row 18 "│       Number of labels     : 12            Height of labels     : 6          │"
+# No number at all: refused with the beep, the value stays.
+before=$(bells)
+tt_paste 'none here'
+tt_poll bells_are $((before + 1)) || { echo "FAIL: $(bells) bells, expected $((before + 1))"; TT_FAILED=1; }
+tt_expect_row 18 "│       Number of labels     : 12            Height of labels     : 6          │"
 
 tt_keys Escape
 tt_wait_for "Version 5.01."

@@ -2,8 +2,8 @@
 # writes both beside the work, and the next start names both; where the
 # current directory takes none (read-only, a full file system, removed) both
 # go to the state directory ($XDG_STATE_HOME/kestrova) and the next start
-# names them there; where that cannot be made either, the next start says the
-# work could not be kept.
+# names them there; where that cannot be made either, the program says so on
+# the terminal as it ends, and the next start says the work could not be kept.
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/label_files.sh"
 source "$(dirname "$0")/files_lib.sh"
@@ -116,5 +116,17 @@ if [ "$can_mount" = 1 ]; then
   run_in "$dir" "$TT_DIR/not-a-directory"
   expect_notices "Unsaved work could not be kept when the program last ended."
 fi
+
+# ---- (4) Nowhere at all, not even for the mark: said on the terminal, once restored ----
+dir=$TT_DIR/gone
+mkdir "$dir"
+touch "$TT_DIR/not-a-directory"
+run_in "$dir" "$TT_DIR/not-a-directory"
+rmdir "$dir"
+unsaved_work_then_hangup
+# On the shell's screen after the program, so written after the terminal was restored.
+tt_wait_for "kestrova: the unsaved label is lost: no recovery copy could be written"
+tt_wait_for "kestrova: the unsaved printer definition is lost"
+tt_expect_terminal_restored
 
 tt_done

@@ -2,8 +2,10 @@
 # writes back to the very file loaded (a long name, a name that is not UTF-8),
 # keeps a hard-linked file's links, a file's owner and mode (as root), writes
 # through a symbolic link and into a writable file of a read-only directory
-# (as an unprivileged user); a failed save loses nothing, and a hard-linked
-# file written in place past a file size limit is put back as it was.
+# (as an unprivileged user); a failed save loses nothing and its error box
+# names the file and the cause, and a hard-linked file written in place past
+# a file size limit is put back as it was; a symbolic link put in the file's
+# place while "File Changed on Disk" is open is never written through.
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/label_files.sh"
 source "$(dirname "$0")/files_lib.sh"
@@ -93,6 +95,9 @@ cp "$dir/locked.lbl" "$TT_DIR/locked.orig"
 start_in "$dir"
 edit_and_save_offered locked open
 tt_wait_for "Error saving file."
+tt_wait_for "File: $dir/locked.lbl"
+tt_wait_for "Permission denied."
+tt_keys Escape
 tt_wait_gone "Save Configuration"
 cmp -s "$dir/locked.lbl" "$TT_DIR/locked.orig" || fail "the failed save changed locked.lbl"
 [ "$(ls -A "$dir")" = locked.lbl ] || fail "files left after the failed save: $(ls -A "$dir")"
@@ -113,9 +118,40 @@ tt_keys F3
 tt_wait_for "Enter Filename to save: linked"
 tt_keys Enter
 tt_wait_for "Error saving file."
+tt_wait_for "File too large."
+tt_keys Escape
 tt_wait_gone "Save Configuration"
 cmp -s "$dir/linked.lbl" "$TT_DIR/linked.orig" || fail "the save past the size limit left linked.lbl changed"
 [ "$(stat -c %h "$dir/linked.lbl")" = 2 ] || fail "the hard link was broken"
+leave_unsaved
+
+# ---- (7) A link put in the file's place while the question is open ----
+dir=$TT_DIR/planted
+mkdir "$dir"
+label "$dir/work.lbl" "$HEADER" 'abc'
+printf 'not a label, not yours to write' > "$TT_DIR/victim"
+cp "$TT_DIR/victim" "$TT_DIR/victim.orig"
+start_in "$dir"
+load_only_label
+tt_keys PageUp
+tt_type X
+# Someone else writes the file: F3 asks before writing over it.
+label "$dir/work.lbl" "$HEADER" 'def'
+tt_keys F3
+tt_wait_for "Enter Filename to save: work"
+tt_keys Enter
+tt_wait_for "File Changed on Disk"
+# While the question is open, the name becomes a link to another file.
+rm "$dir/work.lbl"
+ln -s "$TT_DIR/victim" "$dir/work.lbl"
+tt_keys o
+tt_wait_for "Error saving file."
+tt_wait_for "It was made a symbolic link meanwhile; nothing was written."
+cmp -s "$TT_DIR/victim" "$TT_DIR/victim.orig" || fail "the save wrote through a link planted during the question"
+[ -L "$dir/work.lbl" ] || fail "the planted link was replaced"
+tt_keys Escape
+tt_wait_gone "Save Configuration"
+tt_wait_for " 1 : Xabc"
 leave_unsaved
 
 tt_done

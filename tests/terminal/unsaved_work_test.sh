@@ -1,7 +1,7 @@
 # Unsaved work, through the real program: Exit and F2 over unsaved changes
 # ask, and each answer does what it says; SIGHUP or SIGTERM with changes leaves
-# a recovery file, never over another file, that the next start names once
-# and F2 loads back byte-exact.
+# a recovery file, never over another file and no more open than the file it
+# stands for, that the next start names once and F2 loads back byte-exact.
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/label_files.sh"
 source "$(dirname "$0")/files_lib.sh"
@@ -74,6 +74,8 @@ tt_expect_exit 0
 dir=$TT_DIR/hangup
 mkdir "$dir"
 label "$dir/ship.lbl" "$HEADER" 'abc'
+# A private label: its recovery copy is as private.
+chmod 0600 "$dir/ship.lbl"
 cp "$dir/ship.lbl" "$TT_DIR/ship.orig"
 start_in "$dir"
 load_only_label
@@ -88,6 +90,7 @@ tt_expect_exit 129
 cmp -s "$dir/ship.lbl" "$TT_DIR/ship.orig" || fail "SIGHUP changed ship.lbl"
 holds_x "$dir/ship.save.lbl" || fail "the recovery file does not hold the change"
 [ "$(stat -c %s "$dir/ship.save.lbl")" = 1986 ] || fail "the recovery file is not 1986 bytes"
+[ "$(stat -c %a "$dir/ship.save.lbl")" = 600 ] || fail "the recovery copy of a 0600 file is $(stat -c %a "$dir/ship.save.lbl")"
 # A second hang-up with the name taken writes beside it, never over it.
 cp "$dir/ship.save.lbl" "$TT_DIR/recovery.first"
 start_in "$dir"

@@ -305,6 +305,45 @@ INSTANTIATE_TEST_SUITE_P(
         NumberCase{"RightLeaves", "999", 1, {'2', Key::Right}, 12, " 12", 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A paste into a number field, in either editor, puts the first whole number
+// in it in place of the value; with none, or one too long for the field, it
+// is refused with the beep and the value stays.
+TEST_F(Entry, APasteIntoANumberFieldTakesItsFirstWholeNumber) {
+  struct Case {
+    const char* paste;
+    bool numericEntry;
+    const char* picture;
+    int32_t value;
+    unsigned bells;
+  } cases[] = {
+      {"12 1", false, "9999", 12, 0},
+      {"Flat 12, Mill Road 1", false, "9999", 12, 0},
+      {"47x1\n1\n", false, "9999", 47, 0},
+      {"007", false, "9999", 7, 0},
+      {"no number", false, "9999", 10, 1},
+      {"12345", false, "9999", 10, 1},
+      {"-5 apples", false, "####", -5, 0},
+      {"-5 apples", false, "9999", 5, 0},
+      {"code 27 then 64", true, "999", 27, 0},
+      {"1000", true, "999", 10, 1},
+      {"", true, "999", 10, 1},
+      {"x-3", true, "###", -3, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.paste);
+    DisposeEntryScreen(screen);
+    Headless.bells = 0;
+    int32_t value = 10;
+    SetNumericEntry(c.numericEntry);
+    AddLongIntField(screen, "", 1, 1, c.picture, 5, 10, 0, -999, 9999, value);
+    SetNumericEntry(false);
+    PlatformScriptPaste({c.paste, 0});
+    Run({Key::CtrlEnter});
+    EXPECT_EQ(value, c.value);
+    EXPECT_EQ(Headless.bells, c.bells);
+  }
+}
+
 TEST_F(Entry, NumberEditorEscKeepsValueAndUserExitStoresIt) {
   uint8_t value = 9, other = 0;
   SetNumericEntry(true);
