@@ -88,7 +88,7 @@ struct FileStamp {
   bool known = false;      // a regular file was there and read
 };
 FileStamp FileStampOf(const std::string& path);
-// What the symbolic link path is points to; empty when path is no link.
+// Where the symbolic link path points; empty when path is no link.
 std::string LinkTarget(const std::string& path);
 // How the file at path stands to its stamp: Same (also when only its times
 // or inode changed, the bytes being the same), Changed (other bytes), Removed

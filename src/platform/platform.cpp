@@ -2,8 +2,6 @@
 // backend reads, the chosen backend's operations, and the exit path.
 #include "platform/platform.h"
 
-#include "platform/files.h"
-
 #include <fcntl.h>
 #include <signal.h>
 #include <time.h>
@@ -13,6 +11,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
+
+#include "platform/files.h"
 
 VideoState Video;
 PlatformOps Platform;

@@ -2,8 +2,9 @@
 # label lines from the cursor and never reaches the form; what does not fit
 # is counted on row 17. In a number field a paste gives the first whole
 # number in it, is refused with the beep when there is none, and never moves
-# to another field. In the main menu a paste is dropped (pasted "d" opens
-# nothing).
+# to another field. An escape byte pasted into the save window's name is
+# dropped and the rest kept. In the main menu a paste is dropped (pasted "d"
+# opens nothing).
 source "$(dirname "$0")/lib.sh"
 
 # Pastes the text (printf format) into the pane as the terminal would, bracketed.
@@ -67,4 +68,26 @@ tt_wait_for "Leave without saving"
 tt_keys l
 tt_expect_exit 0
 tt_expect_terminal_restored
+
+# ---- The save window's name: an escape byte is dropped, the rest kept ----
+# The bytes as a terminal sends them: an escape alone and one that begins a
+# sequence, inside the paste's marks.
+tt_start "KESTROVA_PRINTER=/dev/null '$TT_BUILD/kestrova'"
+tt_wait_for "Version 5.01."
+tt_keys d
+tt_wait_for "Define Labels"
+tt_keys F3
+tt_wait_for "Enter Filename to save:"
+tt_keys C-y
+tmux send-keys -t =t: -H 1b 5b 32 30 30 7e 61 62 1b 63 64 1b 5b 31 6d 65 66 1b 5b 32 30 31 7e
+tt_keys Home
+tt_wait_for "Enter Filename to save: abcd[1me "
+tt_keys Enter
+tt_wait_gone "Save Configuration"
+tt_poll test -f "$TT_DIR/abcd[1mef.lbl" || { echo "FAIL: not saved as abcd[1mef.lbl: $(ls "$TT_DIR")"; TT_FAILED=1; }
+
+tt_keys Escape
+tt_wait_for "Version 5.01."
+tt_keys e
+tt_expect_exit 0
 tt_done
