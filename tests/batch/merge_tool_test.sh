@@ -173,10 +173,14 @@ seq 3 | "$bin" --preview --merge - --follow --start 2147483646 lot.lbl > past.tx
 # A byte-order mark at the start of a list is no text: dropped from a file,
 # from standard input and from a followed list, before a header as before a
 # record; nothing is counted as missing.
-printf '\xef\xbb\xbfName,Street,Town\nAnn,Os,Berg\n' > bom.csv
-for how in "--merge bom.csv" "--merge -" "--merge - --follow"; do
+printf '\xef\xbb\xbfName,Street,Town\nAnn,Os,Berg\n' > header.csv
+printf '\xef\xbb\xbfAnn,Os,Berg\n' > bom.csv
+for how in "--merge bom.csv" "--merge -" "--merge - --follow" "--header --merge header.csv" \
+           "--header --merge - --follow"; do
+  list=bom.csv
+  case $how in *--header*) list=header.csv ;; esac
   # shellcheck disable=SC2086
-  "$bin" --preview --header $how name.lbl < bom.csv > bom.txt 2> err.txt; rc=$?
+  "$bin" --preview $how name.lbl < $list > bom.txt 2> err.txt; rc=$?
   [ "$rc" = 0 ] && [ "$(head -n 1 bom.txt)" = "Name:Ann    " ] && [ ! -s err.txt ] ||
     { fail "byte-order mark ($how): exit $rc"; cat bom.txt err.txt; }
 done
