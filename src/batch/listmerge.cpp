@@ -80,7 +80,7 @@ struct Digester {
 
 struct ListReading {
   bool header = false;
-  const std::function<bool(const MergeRecord&)>* onRecord = nullptr;
+  const MergeRecordHook* onRecord = nullptr;
   const MergeListReport* checked = nullptr;
   FILE* ledger = nullptr;
   Digester recordDigest;  // the record's fields so far, for the ledger
@@ -252,7 +252,7 @@ void OnRecord(int, void* context) {
   reading.values.resize(count);
   reading.report.unmapped += unmapped;
   reading.report.recordLine = reading.recordLine;
-  if (!(*reading.onRecord)(reading.values)) {
+  if (!(*reading.onRecord)(reading.values, reading.recordLine)) {
     reading.report.stopped = true;
     reading.failed = true;
   }
@@ -373,8 +373,10 @@ struct ListParser {
   bool endedLine = false;  // the last byte fed was a line end
   bool skipping = false;   // a refused record's line is being passed over
   Digester digester;
+  static constexpr char ByteOrderMark[3] = {'\xEF', '\xBB', '\xBF'};
+  size_t markMatched = 0;  // of its bytes at the start; 3 once the start is past
 
-  ListParser(bool header, const std::function<bool(const MergeRecord&)>* onRecord,
+  ListParser(bool header, const MergeRecordHook* onRecord,
              const MergeListReport* checked) {
     reading.onRecord = onRecord;
     reading.checked = checked;
@@ -410,6 +412,32 @@ struct ListParser {
       reading.report.digest = digester.Value();
     }
     endedLine = chunk[got - 1] == '\n';
+    if (markMatched < sizeof ByteOrderMark) {
+      // What an editor may put first is no text: it goes, however the input
+      // comes in pieces; a start that only looked like it is fed after all.
+      size_t matched = markMatched, taken = 0;
+      while (taken < got && matched < sizeof ByteOrderMark && chunk[taken] == ByteOrderMark[matched]) {
+        ++taken;
+        ++matched;
+      }
+      if (matched < sizeof ByteOrderMark && taken == got) {
+        markMatched = matched;
+        return;
+      }
+      size_t held = markMatched;
+      markMatched = sizeof ByteOrderMark;
+      if (matched < sizeof ByteOrderMark) {
+        if (held > 0) FeedLines(ByteOrderMark, held, onRefused);
+        taken = 0;
+      }
+      chunk += taken;
+      got -= taken;
+    }
+    if (got > 0) FeedLines(chunk, got, onRefused);
+  }
+
+  void FeedLines(const char* chunk, size_t got,
+                 const std::function<void(long, const std::string&)>* onRefused) {
     const char* at = chunk;
     const char* end = chunk + got;
     while (at < end && !reading.failed) {
@@ -458,6 +486,10 @@ struct ListParser {
 
   // The end of input: a record still open is finished or refused.
   void Finish(const std::function<void(long, const std::string&)>* onRefused) {
+    // Input that ended within what looked like a byte-order mark.
+    size_t held = markMatched < sizeof ByteOrderMark ? markMatched : 0;
+    markMatched = sizeof ByteOrderMark;
+    if (held > 0 && !reading.failed) FeedLines(ByteOrderMark, held, onRefused);
     if (reading.failed || skipping) return;
     if (csv_fini(&parser, OnField, OnRecord, &reading) != 0) {
       Fail(reading, reading.recordLine, "a quote that is never closed");
@@ -473,8 +505,7 @@ struct ListParser {
 
 }  // namespace
 
-MergeListReport ReadMergeList(FILE* file, bool header,
-                              const std::function<bool(const MergeRecord&)>& onRecord,
+MergeListReport ReadMergeList(FILE* file, bool header, const MergeRecordHook& onRecord,
                               const MergeListReport* checked, FILE* spool, FILE* ledger) {
   ListParser list(header, &onRecord, checked);
   ListReading& reading = list.reading;
@@ -506,7 +537,7 @@ MergeListReport ReadMergeList(FILE* file, bool header,
 }
 
 MergeListReport FollowMergeList(const std::function<long(char*, size_t)>& read, bool header,
-                                const std::function<bool(const MergeRecord&)>& onRecord,
+                                const MergeRecordHook& onRecord,
                                 const std::function<void(long, const std::string&)>& onRefused) {
   ListParser list(header, &onRecord, nullptr);
   ListReading& reading = list.reading;
@@ -543,17 +574,24 @@ std::vector<MergeRoom> MergeRooms(const LabelLineRec& line, int length) {
   return rooms;
 }
 
-void FillMergeRooms(const std::vector<MergeRoom>& rooms, const MergeRecord& record, LabelLineRec& out) {
+unsigned FillMergeRooms(const std::vector<MergeRoom>& rooms, const MergeRecord& record,
+                        LabelLineRec& out) {
+  unsigned cut = 0;
   for (const MergeRoom& room : rooms) {
     const std::string* value = room.field <= record.size() ? &record[room.field - 1] : nullptr;
     size_t used = value ? std::min(value->size(), size_t(room.size)) : 0;
     if (used) std::memcpy(out.chars + room.start, value->data(), used);
     std::memset(out.chars + room.start + used, ' ', size_t(room.size) - used);
+    // Blanks at a value's end are no loss.
+    if (value && used < value->size() && value->find_first_not_of(' ', used) != std::string::npos) {
+      cut |= 1u << room.field;
+    }
   }
+  return cut;
 }
 
-void FillMergeFields(const LabelLineRec& line, int length, const MergeRecord& record,
-                     LabelLineRec& out) {
+unsigned FillMergeFields(const LabelLineRec& line, int length, const MergeRecord& record,
+                         LabelLineRec& out) {
   out = line;
-  FillMergeRooms(MergeRooms(line, length), record, out);
+  return FillMergeRooms(MergeRooms(line, length), record, out);
 }

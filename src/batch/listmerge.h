@@ -37,6 +37,8 @@ struct MergeListReport {
 
 // One record's values, already in code page 437 with control bytes blanked.
 using MergeRecord = std::vector<std::string>;
+// Gets each record with the line it began on; returns false to stop.
+using MergeRecordHook = std::function<bool(const MergeRecord& record, long line)>;
 
 // Reads file from where it stands to its end, one record at a time; each
 // record goes to onRecord (when set), which returns false to stop. With
@@ -57,8 +59,7 @@ using MergeRecord = std::vector<std::string>;
 // first reading writes them there, and a reading with checked compares each
 // record with its digest before handing it on, so it stops at the first
 // record that changed, with that record's line.
-MergeListReport ReadMergeList(FILE* file, bool header,
-                              const std::function<bool(const MergeRecord&)>& onRecord,
+MergeListReport ReadMergeList(FILE* file, bool header, const MergeRecordHook& onRecord,
                               const MergeListReport* checked = nullptr, FILE* spool = nullptr,
                               FILE* ledger = nullptr);
 
@@ -70,7 +71,7 @@ MergeListReport ReadMergeList(FILE* file, bool header,
 // The report counts the refused records; its line is set only when reading
 // failed. Memory stays bounded as with ReadMergeList.
 MergeListReport FollowMergeList(const std::function<long(char*, size_t)>& read, bool header,
-                                const std::function<bool(const MergeRecord&)>& onRecord,
+                                const MergeRecordHook& onRecord,
                                 const std::function<void(long, const std::string&)>& onRefused);
 
 // A CSV value (UTF-8) in code page 437: bytes below 0x20 and DEL become
@@ -78,9 +79,10 @@ MergeListReport FollowMergeList(const std::function<long(char*, size_t)>& read, 
 std::string MergeValue(std::string_view utf8, uint64_t& unmapped);
 
 // Fills out from line (of printed length `length`) with the record's values
-// in place of its merge fields.
-void FillMergeFields(const LabelLineRec& line, int length, const MergeRecord& record,
-                     LabelLineRec& out);
+// in place of its merge fields. Returns the fields whose values were cut to
+// fit (bit n for field n; blanks cut from a value's end do not count).
+unsigned FillMergeFields(const LabelLineRec& line, int length, const MergeRecord& record,
+                         LabelLineRec& out);
 
 // The same in two steps, for a run that fills the same lines record after
 // record: the rooms of a line's fields, worked out once (field `field`, 1-9,
@@ -90,4 +92,5 @@ struct MergeRoom {
   uint8_t field, start, size;
 };
 std::vector<MergeRoom> MergeRooms(const LabelLineRec& line, int length);
-void FillMergeRooms(const std::vector<MergeRoom>& rooms, const MergeRecord& record, LabelLineRec& out);
+unsigned FillMergeRooms(const std::vector<MergeRoom>& rooms, const MergeRecord& record,
+                        LabelLineRec& out);

@@ -18,6 +18,8 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -98,7 +100,9 @@ void PrintUsage(FILE* out) {
       "run. With --follow the list is read once, as it comes, from any file, FIFO\n"
       "or pipe; SIGINT and SIGTERM end the run after the label being printed.\n"
       "Characters that code page 437 lacks print as \"?\" and are counted on\n"
-      "standard error. No output may be one of the input files.\n"
+      "standard error, as are values cut to fit their fields. No output may be\n"
+      "one of the input files. A run whose sequence numbers would pass 2147483647\n"
+      "prints nothing.\n"
       "\n"
       "The printer is KESTROVA_PRINTER when set (a path, or \"|command\" that gets\n"
       "the whole print as one job on its standard input), else /dev/usb/lp0 if it\n"
@@ -288,14 +292,41 @@ void StartMerging(PrintRun& run) {
   }
 }
 
+// Merged values cut to fit their rooms: how many, and where the first was.
+struct CutValues {
+  uint64_t count = 0;
+  long line = 0;
+  int field = 0;
+} MergeCuts;
+
+// Says how many values were cut, as the characters code page 437 lacks are counted.
+void ReportCutValues() {
+  if (MergeCuts.count == 0) return;
+  std::fprintf(stderr, MergeCuts.count == 1
+                           ? "kestrova-print: %llu value was cut to fit its field, on line %ld (field %d)\n"
+                           : "kestrova-print: %llu values were cut to fit their fields, the first on "
+                             "line %ld (field %d)\n",
+               (unsigned long long)MergeCuts.count, MergeCuts.line, MergeCuts.field);
+}
+
 // Puts a record's labels (its copies) into the row being filled, taking
 // each row as it fills; false once the sink refuses one. The merged lines
-// hold the label's own cells outside the rooms (StartMergeRun).
-bool PutRecord(PrintRun& run, RowSink& sink, const MergeRecord& record, uint32_t& filled) {
+// hold the label's own cells outside the rooms (StartMergeRun). recordLine
+// is where the record began in the list.
+bool PutRecord(PrintRun& run, RowSink& sink, const MergeRecord& record, long recordLine,
+               uint32_t& filled) {
   uint32_t first = filled;
   const size_t height = size_t(run.height);
+  unsigned cut = 0;
   for (size_t line : fieldLines) {
-    FillMergeRooms(lineRooms[line], record, run.mergeLines[size_t(first) * height + line]);
+    cut |= FillMergeRooms(lineRooms[line], record, run.mergeLines[size_t(first) * height + line]);
+  }
+  if (cut != 0) {
+    if (MergeCuts.count == 0) {
+      MergeCuts.line = recordLine;
+      MergeCuts.field = std::countr_zero(cut);
+    }
+    MergeCuts.count += unsigned(std::popcount(cut));
   }
   for (uint32_t copy = 0; copy < run.copies; ++copy) {
     if (filled != first) {
@@ -332,8 +363,8 @@ bool PrintRows(PrintRun& run, RowSink& sink, FILE* list, const MergeListReport& 
   StartMerging(run);
   bool failed = false;
   uint32_t filled = 0;
-  report = ReadMergeList(list, sink.options.header, [&](const MergeRecord& record) {
-    if (PutRecord(run, sink, record, filled)) return true;
+  report = ReadMergeList(list, sink.options.header, [&](const MergeRecord& record, long line) {
+    if (PutRecord(run, sink, record, line, filled)) return true;
     failed = !sink.options.preview || sink.rowsShown != sink.options.rows;
     return false;
   }, &checked, nullptr, ledger);
@@ -507,6 +538,8 @@ int FollowList(int fd, const std::string& name, RowSink& sink, PrintRun& run, bo
   bool failed = false;
   bool jobOpen = false;  // records put since the last job ended
   uint32_t filled = 0;   // labels in the row being filled
+  uint64_t labelsTaken = 0;  // labels (copies) of the records put so far
+  bool numberedPast = false;
   // Ends the job of what has arrived; false once the run is to stop.
   auto endJob = [&]() {
     if (!jobOpen) return true;
@@ -533,8 +566,17 @@ int FollowList(int fd, const std::string& name, RowSink& sink, PrintRun& run, bo
   MergeListReport report = FollowMergeList(
       [&](char* buffer, size_t size) { return FollowRead(fd, buffer, size, endJob); },
       options.header,
-      [&](const MergeRecord& record) {
+      [&](const MergeRecord& record, long line) {
         if (FollowStopDue()) return false;
+        // A record whose labels would be numbered past the largest ends the run before it.
+        if (uint64_t past = LabelNumberedPastLargest(*run.label, labelsTaken + run.copies, run.copies,
+                                                     run.sameNumber)) {
+          std::fprintf(stderr, "kestrova-print: %s: line %ld: label %llu would be numbered past "
+                       "2147483647; the run stops\n", Shown(name).c_str(), line, (unsigned long long)past);
+          numberedPast = true;
+          return false;
+        }
+        labelsTaken += run.copies;
         if (!jobOpen) {
           if (!options.preview) ResetPrinterFailure();
           if (FollowPages && !StartFollowPages()) {
@@ -545,7 +587,7 @@ int FollowList(int fd, const std::string& name, RowSink& sink, PrintRun& run, bo
         jobOpen = true;
         // A record that ends a row ends its job (one job per record with one
         // label across).
-        if (PutRecord(run, sink, record, filled)) return filled != 0 || endJob();
+        if (PutRecord(run, sink, record, line, filled)) return filled != 0 || endJob();
         failed = !options.preview ? PrinterChannel.PrinterFailed
                                   : !(options.rows >= 0 && sink.rowsShown == options.rows);
         if (!options.preview) {
@@ -565,7 +607,8 @@ int FollowList(int fd, const std::string& name, RowSink& sink, PrintRun& run, bo
     std::fprintf(stderr, "kestrova-print: %llu characters not in code page 437 became \"?\"\n",
                  (unsigned long long)report.unmapped);
   }
-  int code = report.refused > 0 ? 1 : 0;
+  ReportCutValues();
+  int code = report.refused > 0 || numberedPast ? 1 : 0;
   if (report.line != 0) {
     std::fprintf(stderr, "kestrova-print: cannot read %s: %s\n", Shown(name).c_str(),
                  report.reason.c_str());
@@ -687,7 +730,12 @@ int ConvertTextForm(bool toText, const std::string& input, bool haveOutput, cons
 int ListStocks() {
   std::vector<std::string> errors;
   std::string text = StockListText(errors);
-  std::fputs(text.c_str(), stdout);
+  // A line at a time: a user stock's name or file may hold any byte.
+  for (size_t at = 0, end; at < text.size(); at = end + 1) {
+    end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    std::printf("%s\n", Shown(text.substr(at, end - at)).c_str());
+  }
   for (const std::string& error : errors) {
     std::fprintf(stderr, "kestrova-print: %s\n", Shown(error).c_str());
   }
@@ -797,6 +845,7 @@ int PrintPages(PageOptions& pageOptions, RowSink& sink, FILE* list, FILE* ledger
     std::fprintf(stderr, "kestrova-print: %llu characters not in code page 437 became \"?\"\n",
                  (unsigned long long)report.unmapped);
   }
+  ReportCutValues();
   if (toPrinter) {
     if (!printed || report.line != 0) {
       PrinterChannel.gathered.clear();
@@ -969,7 +1018,7 @@ int main(int argc, char** argv) {
   if (options.pages) {
     std::string error;
     StockFound found = FindStock(options.stock.empty() ? "roll" : options.stock, pageOptions.stock, error);
-    if (found == StockFound::Unknown) return UsageError(error);
+    if (found == StockFound::Unknown) return UsageError(Shown(error));
     if (found == StockFound::Faulty) {
       std::fprintf(stderr, "kestrova-print: %s\n", Shown(error).c_str());
       return 1;
@@ -980,7 +1029,7 @@ int main(int argc, char** argv) {
     }
     if (!pageOptions.stock.roll && options.first > places) {
       return UsageError("--first " + std::to_string(options.first) + " is past the sheet: " +
-                        pageOptions.stock.name + " has " + std::to_string(places) + " labels");
+                        Shown(pageOptions.stock.name) + " has " + std::to_string(places) + " labels");
     }
     if (!PageFontsReady(error)) {
       std::fprintf(stderr, "kestrova-print: %s\n", error.c_str());
@@ -1077,6 +1126,23 @@ int main(int argc, char** argv) {
     StopBetweenReadingsForTests();
   }
 
+  // Numbers past the largest would wrap and be cut: such a run prints nothing.
+  if (!options.follow) {
+    uint64_t labels = (list ? checked.records : LabelDefinition.LabelCount) * uint64_t(options.copies);
+    if (options.preview && options.rows >= 0) {
+      labels = std::min(labels, uint64_t(options.rows) * std::max<uint64_t>(LabelDefinition.LabelsPerLine, 1));
+    }
+    uint64_t past = LabelNumberedPastLargest(
+        options.pages ? PageRunLabel(LabelDefinition, pageOptions.stock) : LabelDefinition, labels,
+        uint32_t(options.copies), options.sameNumber);
+    if (past != 0) {
+      std::fprintf(stderr, "kestrova-print: label %llu would be numbered past 2147483647: nothing "
+                   "printed\n", (unsigned long long)past);
+      if (list) std::fclose(list);
+      return 1;
+    }
+  }
+
   // No output may be the file of an input: checked before anything is opened
   // for writing, since opening it would already cut the input short.
   std::string destination;
@@ -1118,6 +1184,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "kestrova-print: %llu characters not in code page 437 became \"?\"\n",
                    (unsigned long long)report.unmapped);
     }
+    ReportCutValues();
     // A reader that has seen enough (less, head) is no failure of a preview.
     if (!shown && sink.writeError == EPIPE) return 0;
     if (!shown) {
@@ -1182,6 +1249,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "kestrova-print: %llu characters not in code page 437 became \"?\"\n",
                    (unsigned long long)report.unmapped);
     }
+    ReportCutValues();
   } else {
     printed = PrintAllLabels(LabelDefinition, PrinterCodes, uint32_t(options.copies),
                              options.sameNumber);

@@ -66,6 +66,8 @@ void PrintLabelsOrPages() {
     ShowErrorBoxDetails("No pages printed.", details);
     return;
   }
+  // Refused here in the sheet's layout, which numbers the labels in its own order.
+  if (RefuseNumbersPastLargest(PageRunLabel(LabelDefinition, F4Options.stock))) return;
   PrintRowHooksRec saved = PrintRowHooks;
   PrintRowHooks = {BeginPages, PageRowOut, EndPagesOut, PageEnded};
   PrintLabels();

@@ -40,6 +40,7 @@ struct Stock {
   double left = 0, top = 0;  // the first label's top-left corner on the page
   double pitchX = 0, pitchY = 0;
   std::string file;  // a user stock's file
+  int nameLine = 0;   // the line of a user stock's name line; 0: named by its file
 };
 
 const std::vector<Stock>& BuiltInStocks();
@@ -52,11 +53,13 @@ bool ParseStock(std::string_view text, const std::string& defaultName, Stock& st
                 std::string& error);
 // A stock by name or alias (built-in, in any case), else a user stock file
 // NAME.stock (or one whose name line names it). Unknown and Faulty (a user
-// file that is no stock) come with a one-line reason.
+// file that is no stock, one named as a built-in stock, or a stocks
+// directory that cannot be read) come with a one-line reason.
 enum class StockFound { Found, Unknown, Faulty };
 StockFound FindStock(const std::string& name, Stock& stock, std::string& error);
 // --stocks: a line per stock with its sizes; a user file that is no stock
-// adds its error to errors.
+// (or is named as a built-in one) and a stocks directory that cannot be
+// read add their errors to errors.
 std::string StockListText(std::vector<std::string>& errors);
 
 // ---- The page job ----

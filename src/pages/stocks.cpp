@@ -1,5 +1,7 @@
 // Stocks: the built-in label sheets and the roll, and the user's stock files
 // (see pages.h). Sheet sizes are the sheets' published dimensions.
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -88,24 +90,56 @@ bool IsAlias(const Stock& stock, const std::string& name) {
   return false;
 }
 
-// What is wrong with a stock's geometry; empty when nothing.
-std::string GeometryFault(const Stock& s) {
-  if (!(s.pageWidth > 0 && s.pageHeight > 0)) return "the page size must be above 0";
-  if (!(s.labelWidth > 0 && s.labelHeight > 0)) return "the label size must be above 0";
-  // Larger pages than a PDF can describe (200 inches) are no label stock.
-  if (s.pageWidth > 200 * Inch || s.pageHeight > 200 * Inch) return "the page is larger than 200 inches";
-  if (s.columns < 1 || s.rows < 1 || s.columns > 1000 || s.rows > 1000) {
-    return "the grid must be 1 to 1000 columns and rows";
+// What is wrong with a stock's geometry, and which of its lines says so;
+// an empty reason when nothing.
+enum class StockPart { Page, Label, Grid, Offset, Pitch, Placement };
+struct StockFault {
+  std::string reason;
+  StockPart part = StockPart::Placement;
+};
+
+// The smallest label that is one: below it a label is drawn at sizes no
+// page can hold.
+constexpr double SmallestLabel = 0.01 * Inch;
+
+StockFault GeometryFault(const Stock& s) {
+  if (!(s.pageWidth > 0 && s.pageHeight > 0)) return {"the page size must be above 0", StockPart::Page};
+  if (!(s.labelWidth > 0 && s.labelHeight > 0)) return {"the label size must be above 0", StockPart::Label};
+  if (s.labelWidth < SmallestLabel || s.labelHeight < SmallestLabel) {
+    return {"the label is smaller than 0.01 inch (0.254 mm)", StockPart::Label};
   }
-  if (s.left < 0 || s.top < 0) return "the offset must not be negative";
+  // Larger pages than a PDF can describe (200 inches) are no label stock.
+  if (s.pageWidth > 200 * Inch || s.pageHeight > 200 * Inch) {
+    return {"the page is larger than 200 inches", StockPart::Page};
+  }
+  if (s.columns < 1 || s.rows < 1 || s.columns > 1000 || s.rows > 1000) {
+    return {"the grid must be 1 to 1000 columns and rows", StockPart::Grid};
+  }
+  if (s.left < 0 || s.top < 0) return {"the offset must not be negative", StockPart::Offset};
   if ((s.columns > 1 && s.pitchX < s.labelWidth) || (s.rows > 1 && s.pitchY < s.labelHeight)) {
-    return "the pitch is smaller than the label: labels would overlap";
+    return {"the pitch is smaller than the label: labels would overlap", StockPart::Pitch};
   }
   if (s.left + (s.columns - 1) * s.pitchX + s.labelWidth > s.pageWidth + EdgeSlack ||
       s.top + (s.rows - 1) * s.pitchY + s.labelHeight > s.pageHeight + EdgeSlack) {
-    return "labels lie off the page";
+    return {"labels lie off the page", StockPart::Placement};
   }
-  return "";
+  return {};
+}
+
+// A length as a person writes one: digits with a sign and a decimal point at
+// most. strtod would also take exponents, hexadecimal, "inf" and "nan", which
+// no stock is measured in.
+bool PlainNumber(const std::string& word) {
+  size_t at = word[0] == '+' || word[0] == '-' ? 1 : 0;
+  size_t digits = 0, points = 0;
+  for (; at < word.size(); ++at) {
+    if (word[at] >= '0' && word[at] <= '9') {
+      ++digits;
+    } else if (word[at] != '.' || ++points > 1) {
+      return false;
+    }
+  }
+  return digits > 0;
 }
 
 std::string Trimmed(std::string_view text) {
@@ -149,6 +183,8 @@ bool ParseStock(std::string_view text, const std::string& defaultName, Stock& st
   bool havePage = false, haveLabel = false, haveGrid = false, havePitch = false, haveUnits = false;
   std::vector<std::string> seen;
   int lineNumber = 0;
+  // The line of each part, for a fault in the geometry they make together.
+  int partLines[int(StockPart::Placement)] = {};
   size_t at = 0;
   auto fail = [&](const std::string& reason) {
     error = "line " + std::to_string(lineNumber) + ": " + reason;
@@ -168,6 +204,9 @@ bool ParseStock(std::string_view text, const std::string& defaultName, Stock& st
       if (earlier == key) return fail("\"" + key + "\" given twice");
     }
     seen.push_back(key);
+    // Two numbers; false, with the reason in `odd` when a word looks like a
+    // number but is none a stock takes.
+    std::string odd;
     auto pair = [&](double* into, bool whole) {
       std::string a, b, rest;
       if (!(words >> a >> b) || (words >> rest)) return false;
@@ -175,12 +214,21 @@ bool ParseStock(std::string_view text, const std::string& defaultName, Stock& st
         const std::string& word = i == 0 ? a : b;
         char* stop = nullptr;
         into[i] = std::strtod(word.c_str(), &stop);
-        if (stop == word.c_str() || *stop != '\0' || !std::isfinite(into[i])) return false;
-        if (whole && into[i] != std::floor(into[i])) return false;
+        bool number = stop != word.c_str() && *stop == '\0';
+        if (number && !PlainNumber(word)) {
+          odd = "\"" + word + "\" is no plain number: write it in digits, such as 8.5";
+          return false;
+        }
+        if (number && !std::isfinite(into[i])) {
+          odd = "\"" + word + "\" is far too large a number";
+          return false;
+        }
+        if (!number || (whole && into[i] != std::floor(into[i]))) return false;
       }
       return true;
     };
     if (key == "name") {
+      stock.nameLine = lineNumber;
       stock.name = Trimmed(words.rest);
       if (stock.name.empty() || stock.name.find_first_of(" \t/") != std::string::npos) {
         return fail("the name must be one word");
@@ -193,15 +241,18 @@ bool ParseStock(std::string_view text, const std::string& defaultName, Stock& st
       haveUnits = true;
     } else if (key == "page" || key == "label" || key == "offset" || key == "pitch") {
       double* into = key == "page" ? page : key == "label" ? label : key == "offset" ? offset : pitch;
-      if (!pair(into, false)) return fail(key + " needs two numbers: width and height");
+      if (!pair(into, false)) return fail(odd.empty() ? key + " needs two numbers: width and height" : odd);
+      (key == "page" ? partLines[int(StockPart::Page)] : key == "label" ? partLines[int(StockPart::Label)]
+       : key == "offset" ? partLines[int(StockPart::Offset)] : partLines[int(StockPart::Pitch)]) = lineNumber;
       havePage = havePage || key == "page";
       haveLabel = haveLabel || key == "label";
       havePitch = havePitch || key == "pitch";
     } else if (key == "grid") {
       double grid[2];
       if (!pair(grid, true) || grid[0] < 1 || grid[1] < 1 || grid[0] > 1000 || grid[1] > 1000) {
-        return fail("grid needs two whole numbers from 1 to 1000: columns and rows");
+        return fail(odd.empty() ? "grid needs two whole numbers from 1 to 1000: columns and rows" : odd);
       }
+      partLines[int(StockPart::Grid)] = lineNumber;
       stock.columns = int(grid[0]);
       stock.rows = int(grid[1]);
       haveGrid = true;
@@ -223,18 +274,36 @@ bool ParseStock(std::string_view text, const std::string& defaultName, Stock& st
   stock.top = offset[1] * unit;
   stock.pitchX = (havePitch ? pitch[0] : label[0]) * unit;
   stock.pitchY = (havePitch ? pitch[1] : label[1]) * unit;
-  std::string fault = GeometryFault(stock);
-  if (!fault.empty()) {
-    error = fault;
-    return false;
+  StockFault fault = GeometryFault(stock);
+  if (fault.reason.empty()) return true;
+  if (fault.part == StockPart::Placement) {
+    // Every part places the labels: the last of them read is where the
+    // file stops making sense.
+    lineNumber = *std::max_element(partLines, partLines + int(StockPart::Placement));
+    const char* unitName = stock.metric ? " mm" : " in";
+    fault.reason += " (they reach " + Number((stock.left + (stock.columns - 1) * stock.pitchX + stock.labelWidth) / unit) +
+                    " x " + Number((stock.top + (stock.rows - 1) * stock.pitchY + stock.labelHeight) / unit) +
+                    unitName + " on a page of " + Number(page[0]) + " x " + Number(page[1]) + unitName + ")";
+  } else {
+    lineNumber = partLines[int(fault.part)];
   }
-  return true;
+  return fail(fault.reason);
 }
 
 namespace {
+// The built-in stock called name (by its name or an alias), or null.
+const Stock* BuiltInCalled(const std::string& name) {
+  for (const Stock& builtIn : BuiltInStocks()) {
+    if (SameName(builtIn.name, name) || IsAlias(builtIn, name)) return &builtIn;
+  }
+  return nullptr;
+}
+
 // Reads and parses one user stock file; false with "FILE: line N: reason".
+// A stock named as a built-in one is refused (a built-in would always be
+// chosen before it); clash then names that built-in.
 bool LoadUserStock(const std::string& directory, const std::string& entry, Stock& stock,
-                   std::string& error) {
+                   std::string& error, const Stock** clash = nullptr) {
   std::string path = directory + "/" + entry;
   std::vector<uint8_t> data;
   constexpr size_t StockFileMax = 64 * 1024;
@@ -254,14 +323,29 @@ bool LoadUserStock(const std::string& directory, const std::string& entry, Stock
     error = path + ": " + error;
     return false;
   }
+  if (const Stock* builtIn = BuiltInCalled(stock.name)) {
+    if (clash) *clash = builtIn;
+    error = path + ": " +
+            (stock.nameLine > 0 ? "line " + std::to_string(stock.nameLine) + ": \"" + stock.name +
+                                      "\" is a built-in stock's name: choose another"
+                                : "\"" + stock.name + "\" is a built-in stock's name: rename the file");
+    return false;
+  }
   stock.file = path;
   return true;
 }
 
-std::vector<DirEntry> UserStockFiles(const std::string& directory) {
+// The stock files of directory; error gets the reason when the directory is
+// there but cannot be read (it may hold stocks that are then not found).
+std::vector<DirEntry> UserStockFiles(const std::string& directory, std::string& error) {
   std::vector<DirEntry> entries;
-  SearchDirectory(directory, "*.stock", 0, 10000, entries);
+  int failure = SearchDirectory(directory, "*.stock", 0, 10000, entries);
+  // The listing passes over a directory it may not read: asked apart.
+  if (failure == 0) failure = DirectoryListError(directory);
   TakePendingIoError();
+  if (failure != 0 && failure != ENOENT) {
+    error = "cannot read " + directory + ": " + std::strerror(failure);
+  }
   std::vector<DirEntry> files;
   for (const DirEntry& entry : entries) {
     if (!(entry.attributes & DosAttr::Directory) && entry.name != "..") files.push_back(entry);
@@ -271,14 +355,24 @@ std::vector<DirEntry> UserStockFiles(const std::string& directory) {
 }  // namespace
 
 StockFound FindStock(const std::string& name, Stock& stock, std::string& error) {
-  for (const Stock& builtIn : BuiltInStocks()) {
-    if (SameName(builtIn.name, name) || IsAlias(builtIn, name)) {
-      stock = builtIn;
-      return StockFound::Found;
-    }
-  }
   std::string directory = UserStockDirectory();
-  std::vector<DirEntry> files = UserStockFiles(directory);
+  std::string listError;
+  std::vector<DirEntry> files = UserStockFiles(directory, listError);
+  if (const Stock* builtIn = BuiltInCalled(name)) {
+    // A user stock meant to be this one is refused rather than passed over
+    // for the built-in without a word: its file named so, or its name line.
+    for (const DirEntry& entry : files) {
+      Stock found;
+      const Stock* clash = nullptr;
+      if (!LoadUserStock(directory, entry.name, found, error, &clash) &&
+          (clash == builtIn || SameName(entry.name, name + ".stock"))) {
+        return StockFound::Faulty;
+      }
+    }
+    error.clear();
+    stock = *builtIn;
+    return StockFound::Found;
+  }
   // The file named after the stock first; then any file whose name line names it.
   for (int pass = 0; pass < 2; ++pass) {
     for (const DirEntry& entry : files) {
@@ -295,6 +389,10 @@ StockFound FindStock(const std::string& name, Stock& stock, std::string& error) 
       }
     }
   }
+  if (!listError.empty()) {
+    error = "no stock \"" + name + "\" found: " + listError;
+    return StockFound::Faulty;
+  }
   error = "unknown stock \"" + name + "\" (kestrova-print --stocks lists them)";
   return StockFound::Unknown;
 }
@@ -302,7 +400,10 @@ StockFound FindStock(const std::string& name, Stock& stock, std::string& error) 
 std::string StockListText(std::vector<std::string>& errors) {
   std::vector<Stock> stocks = BuiltInStocks();
   std::string directory = UserStockDirectory();
-  for (const DirEntry& entry : UserStockFiles(directory)) {
+  std::string listError;
+  std::vector<DirEntry> files = UserStockFiles(directory, listError);
+  if (!listError.empty()) errors.push_back(listError);
+  for (const DirEntry& entry : files) {
     Stock stock;
     std::string error;
     if (LoadUserStock(directory, entry.name, stock, error)) {

@@ -673,6 +673,11 @@ int SearchDirectory(const std::string& directory, std::string_view mask, uint8_t
   return 0;
 }
 
+int DirectoryListError(const std::string& directory) {
+  std::unique_ptr<DIR, DirCloser> handle(opendir(directory.empty() ? "." : directory.c_str()));
+  return handle ? 0 : errno;
+}
+
 // ---- Recovery files ----
 namespace {
 struct EmergencySlot {

@@ -240,6 +240,9 @@ bool MaskMatches(std::string_view mask, std::string_view name);
 // errno of a search that failed otherwise. The current directory never changes.
 int SearchDirectory(const std::string& directory, std::string_view mask, uint8_t attributes,
                     size_t limit, std::vector<DirEntry>& entries);
+// Whether directory can be listed: 0, or the errno of opening it for a
+// listing (ENOENT when there is no such directory).
+int DirectoryListError(const std::string& directory);
 
 // The full path of an existing directory, with ".", ".." and symbolic links
 // resolved ("" is the current directory); false when it cannot be resolved.

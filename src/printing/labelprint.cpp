@@ -295,6 +295,49 @@ std::string SequenceText(int32_t value, int8_t width) {
   return std::string(text, FormatSequence(value, width, text));
 }
 
+uint64_t LabelNumberedPastLargest(const LabelDefinitionRecord& label, uint64_t labels,
+                                  uint32_t copies, bool sameNumber) {
+  // As StartPrintRun bounds them.
+  const int height = std::min<int>(label.LabelHeight, LabelLineCount);
+  const int width = std::min<int>(label.LabelWidth, LabelLineMax);
+  const uint64_t perLine = std::max<uint64_t>(label.LabelsPerLine, 1);
+  uint64_t markers[LabelLineCount] = {}, each = 0;
+  for (int n = 1; n <= height; ++n) {
+    // Markers past the line's length take numbers too (PutCopyCellByCell).
+    for (int k = 1; k <= width; ++k) markers[n - 1] += label.LabelLines[n - 1].chars[k - 1] == SequenceMarker;
+    each += markers[n - 1];
+  }
+  // The numbers that fit, from the start up to the largest (1 to 2^32).
+  const uint64_t room = uint64_t(int64_t(INT32_MAX) - label.SequenceStart) + 1;
+  // Only a label's first copy takes numbers when its copies share them.
+  const uint64_t group = sameNumber && copies > 1 ? copies : 1;
+  auto taking = [&](uint64_t ordinals) { return ordinals / group + (ordinals % group != 0); };
+  // Whether the labels before `ordinals` take more numbers than fit.
+  auto passes = [&](uint64_t ordinals) { return taking(ordinals) > room / each; };
+  if (each == 0 || !passes(labels)) return 0;
+  // The first row whose numbers pass, then the line and label within it: a
+  // row numbers its lines in turn, each line across its labels.
+  uint64_t low = 0, high = (labels - 1) / perLine;
+  while (low < high) {
+    uint64_t middle = low + (high - low) / 2;
+    if (passes(std::min((middle + 1) * perLine, labels))) {
+      high = middle;
+    } else {
+      low = middle + 1;
+    }
+  }
+  const uint64_t base = low * perLine, across = std::min(perLine, labels - base);
+  uint64_t left = room - taking(base) * each;  // numbers that fit within the row
+  for (int n = 1; n <= height; ++n) {
+    for (uint64_t slot = 0; slot < across; ++slot) {
+      if ((base + slot) % group != 0) continue;
+      if (left < markers[n - 1]) return base + slot + 1;
+      left -= markers[n - 1];
+    }
+  }
+  return base + across;  // not reached: the row's numbers pass
+}
+
 std::string ProgressText(uint32_t labelNumber) {
   char number[16];
   std::snprintf(number, sizeof number, "%4u", unsigned(labelNumber));
@@ -489,12 +532,22 @@ bool PrintRows(std::optional<PrintRun>& run, uint32_t& sent) {
 }
 }  // namespace
 
+bool RefuseNumbersPastLargest(const LabelDefinitionRecord& label) {
+  uint64_t past = LabelNumberedPastLargest(label, label.LabelCount);
+  if (past == 0) return false;
+  ShowErrorBoxDetails("Label #" + std::to_string(past) + " would be numbered past 2147483647.",
+                      {"Nothing was printed: lower the Start # for Sequence or the",
+                       "Number of labels."});
+  return true;
+}
+
 void PrintLabels() {
   // Before the destination is opened for the run.
   if (const char* refusal = OwnFileRefusal()) {
     ShowErrorBox(refusal);
     return;
   }
+  if (RefuseNumbersPastLargest(LabelDefinition)) return;
   ResetPrinterFailure();
   std::optional<PrintRun> run;
   bool printed = false;

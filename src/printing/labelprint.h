@@ -118,6 +118,15 @@ bool PrintRowDue(const PrintRun& run);
 std::string_view BuildLabelRow(PrintRun& run);
 // The sequence number text for a value and SequenceWidth, at most 10 characters.
 std::string SequenceText(int32_t value, int8_t width);
+// The label (1-based, copies counted) that would take the first sequence
+// number past 2147483647 in a run of `labels` labels of label (each printed
+// `copies` times, see SetPrintCopies), its rows full but the last; 0 when
+// every number fits. A run never prints such a label: the number would wrap.
+uint64_t LabelNumberedPastLargest(const LabelDefinitionRecord& label, uint64_t labels,
+                                  uint32_t copies = 1, bool sameNumber = false);
+// For the full-screen program: when a run of label's labels would number one
+// past the largest, says so in the error box and returns true.
+bool RefuseNumbersPastLargest(const LabelDefinitionRecord& label);
 // "Printing label #" + the number in 4 columns + ". Hit ESC to abort."
 std::string ProgressText(uint32_t labelNumber);
 // The progress window while a job command that has every byte finishes.

@@ -278,6 +278,8 @@ bool MoveView(PreviewView& view, KeyCode key) {
 }  // namespace
 
 void PreviewLabels() {
+  // What would not be printed is not shown either.
+  if (RefuseNumbersPastLargest(LabelDefinition)) return;
   // Short of memory the preview says so and the screen goes on, as a print does.
   const char* shortOfMemory = "Not enough memory to preview.";
   std::unique_ptr<PreviewView> view;

@@ -35,7 +35,9 @@ tool=
 [ "$rc" = 1 ] || fail "a run with a refused record gave exit $rc"
 printf 'Name:Ann    \r\nOslo #1     \r\nName:Bo     \r\nBerge#2     \r\nName:Cy     \r\nMolde#3     \r\n' > want.prn
 cmp -s out.prn want.prn || { fail "followed labels"; cat -A out.prn; }
-[ "$(wc -l < err.txt)" = 1 ] && grep -q "list.fifo: line 3: more than 9 fields in a record; record skipped" err.txt ||
+# The refusal, and "Bergen" cut to its room.
+[ "$(wc -l < err.txt)" = 2 ] && grep -q "list.fifo: line 3: more than 9 fields in a record; record skipped" err.txt &&
+  grep -qx "kestrova-print: 1 value was cut to fit its field, on line 2 (field 2)" err.txt ||
   { fail "refusal message"; cat err.txt; }
 
 # A job per record through a print command; a good run ends with exit code 0.

@@ -24,7 +24,7 @@ struct Read {
 Read ReadText(const std::string& text, bool header = false) {
   Read read;
   FILE* file = fmemopen(const_cast<char*>(text.data()), text.size(), "rb");
-  read.report = ReadMergeList(file, header, [&](const MergeRecord& record) {
+  read.report = ReadMergeList(file, header, [&](const MergeRecord& record, long) {
     read.records.push_back(record);
     return true;
   });
@@ -142,7 +142,7 @@ TEST(MergeList, SecondReadingMustFindTheSameList) {
   for (const Case& c : cases) {
     std::vector<MergeRecord> records;
     FILE* file = fmemopen(const_cast<char*>(c.now.data()), c.now.size(), "rb");
-    MergeListReport report = ReadMergeList(file, false, [&](const MergeRecord& record) {
+    MergeListReport report = ReadMergeList(file, false, [&](const MergeRecord& record, long) {
       records.push_back(record);
       return true;
     }, &checked);
@@ -191,7 +191,7 @@ TEST(MergeList, LedgerFindsTheFirstChangedRecord) {
     std::rewind(ledger);
     long handedOn = 0;
     file = fmemopen(const_cast<char*>(c.now.data()), c.now.size(), "rb");
-    MergeListReport report = ReadMergeList(file, false, [&](const MergeRecord&) {
+    MergeListReport report = ReadMergeList(file, false, [&](const MergeRecord&, long) {
       ++handedOn;
       return true;
     }, &checked, nullptr, ledger);
@@ -219,7 +219,7 @@ TEST(MergeList, FollowedRecordsComeAsTheirLinesEnd) {
         return long(piece.size());
       },
       true,
-      [&](const MergeRecord& record) {
+      [&](const MergeRecord& record, long) {
         seen.push_back(record[0] + "@" + std::to_string(next));
         return true;
       },
@@ -243,7 +243,7 @@ TEST(MergeList, FollowStopsWhenAskedOrWhenReadingFails) {
         std::memcpy(buffer, "a\nb", 3);
         return 3;
       },
-      false, [](const MergeRecord&) { return true; }, [](long, const std::string&) {});
+      false, [](const MergeRecord&, long) { return true; }, [](long, const std::string&) {});
   // "b" has no line end yet: a stop does not print it.
   EXPECT_TRUE(stopped.stopped);
   EXPECT_EQ(stopped.records, 1u);
@@ -252,9 +252,58 @@ TEST(MergeList, FollowStopsWhenAskedOrWhenReadingFails) {
         errno = EIO;
         return -1;
       },
-      false, [](const MergeRecord&) { return true; }, [](long, const std::string&) {});
+      false, [](const MergeRecord&, long) { return true; }, [](long, const std::string&) {});
   EXPECT_EQ(failed.line, 1);
   EXPECT_EQ(failed.reason, std::strerror(EIO));
+}
+
+// A byte-order mark at the start is no text, however the input comes in
+// pieces; anywhere else it is a character code page 437 lacks, and a start
+// that only looks like one is text (here not UTF-8).
+TEST(MergeList, ByteOrderMarkAtTheStartIsDropped) {
+  struct Case {
+    std::vector<std::string> pieces;
+    bool header;
+    std::vector<std::string> seen;  // the records' first fields and the refusals
+    uint64_t unmapped;
+  } cases[] = {
+      {{"\xEF\xBB\xBF" "Ann,Oslo\n"}, false, {"Ann"}, 0},
+      {{"\xEF\xBB\xBFname\nAnn\n"}, true, {"Ann"}, 0},
+      {{"\xEF", "\xBB", "\xBF", "Ann\n"}, false, {"Ann"}, 0},
+      {{"\xEF\xBB", "\xBF\"Ann\"\n"}, false, {"Ann"}, 0},
+      {{"\xEF\xBB\xBF"}, false, {}, 0},
+      {{"Ann\n\xEF\xBB\xBF" "Bo\n"}, false, {"Ann", "?Bo"}, 1},
+      {{"\xEF\xBB", "Ann\n"}, false, {"line 1: text that is not UTF-8"}, 0},
+      {{"\xEF"}, false, {"line 1: text that is not UTF-8"}, 0},
+  };
+  for (const Case& c : cases) {
+    std::string whole;
+    for (const std::string& piece : c.pieces) whole += piece;
+    SCOPED_TRACE(whole);
+    // Read whole, and followed as the pieces come.
+    Read read = ReadText(whole, c.header);
+    std::vector<std::string> seen;
+    for (const MergeRecord& record : read.records) seen.push_back(record[0]);
+    if (read.report.line) seen.push_back("line " + std::to_string(read.report.line) + ": " + read.report.reason);
+    EXPECT_EQ(seen, c.seen);
+    EXPECT_EQ(read.report.unmapped, c.unmapped);
+    size_t next = 0;
+    seen.clear();
+    MergeListReport report = FollowMergeList(
+        [&](char* buffer, size_t) -> long {
+          if (next == c.pieces.size()) return 0;
+          const std::string& piece = c.pieces[next++];
+          std::memcpy(buffer, piece.data(), piece.size());
+          return long(piece.size());
+        },
+        c.header, [&](const MergeRecord& record, long) {
+          seen.push_back(record[0]);
+          return true;
+        },
+        [&](long line, const std::string& reason) { seen.push_back("line " + std::to_string(line) + ": " + reason); });
+    EXPECT_EQ(seen, c.seen);
+    EXPECT_EQ(report.unmapped, c.unmapped);
+  }
 }
 
 TEST(MergeList, ValuesInCodePage437) {
@@ -274,6 +323,30 @@ TEST(MergeList, FieldsTakeTheirRoomAndNoMore) {
   // Only the printed length is room: a shorter length cuts the last field.
   FillMergeFields(line, 9, MergeRecord{"A", "B", "Third"}, out);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(out.chars), 10), "A   B xTh ");
+}
+
+// What FillMergeFields reports cut: each field whose value lost more than
+// blanks, once however many rooms it has.
+TEST(MergeList, FieldsCutToFitAreReported) {
+  LabelLineRec line{};
+  const char text[] = "\x01  \x02 \x01 \x03";
+  std::memcpy(line.chars, text, sizeof text - 1);
+  line.length = sizeof text - 1;
+  struct Case {
+    MergeRecord record;
+    unsigned cut;
+  } cases[] = {
+      {{"ab", "de", "f"}, 0},
+      {{"abc", "de", "f"}, 1u << 1},  // fits its first room, not its second
+      {{"ab", "def", "fg"}, 1u << 2 | 1u << 3},
+      {{"ab    ", "d  ", "f "}, 0},
+      {{"ab x", "de", "f"}, 1u << 1},
+      {{}, 0},
+  };
+  for (const Case& c : cases) {
+    LabelLineRec out;
+    EXPECT_EQ(FillMergeFields(line, line.length, c.record, out), c.cut) << ::testing::PrintToString(c.record);
+  }
 }
 
 PrinterCodesRecord Codes() {

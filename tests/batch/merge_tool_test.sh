@@ -38,6 +38,9 @@ label name.lbl '\003\000\002\002\014\000\000\001\001\000\000\000' 'Name:\001    
 "$bin" -o name.prn --merge "$expected/list.csv" --header name.lbl codes.prn 2> err.txt || fail "merge"
 same name.prn name.prn
 grep -q '^kestrova-print: 1 characters not in code page 437' err.txt || { fail "unmapped count"; cat err.txt; }
+# The record that begins on line 2 runs on to line 3: its line is where it began.
+grep -qx 'kestrova-print: 3 values were cut to fit their fields, the first on line 2 (field 2)' err.txt ||
+  { fail "cut count"; cat err.txt; }
 "$bin" --preview --merge "$expected/list.csv" --header name.lbl codes.prn > name.txt 2> /dev/null
 same name.txt name.txt
 tr -d '\r' < name.prn | iconv -f CP437 -t UTF-8 | cmp -s - name.txt || fail "merge preview and print disagree"
@@ -95,6 +98,93 @@ for case in "${copies_cases[@]}"; do
   fi
   [ "$got" = "$want" ] || fail "$args: got '$got'"
 done
+# Values cut to fit their rooms are counted on standard error with the first
+# one's line and field, the same whichever way the list comes and the labels go;
+# blanks cut from a value's end are no loss. The run still succeeds.
+# LIST (a "|" a line)@the message, or none.
+cut_cases=(
+  "Ann,Os,Berg|Bo,x,Bergen@kestrova-print: 1 value was cut to fit its field, on line 2 (field 3)"
+  "Ann Lee,\"Os  \",\"Berg   \"@"
+  "Bartholomew,Oslo,Molde|Cy|Di,Bergen@kestrova-print: 4 values were cut to fit their fields, the first on line 1 (field 1)"
+)
+for case in "${cut_cases[@]}"; do
+  list=${case%%@*} want=${case#*@}
+  printf '%s\n' "${list//|/$'\n'}" > cut.csv
+  for how in "-o cut.prn --merge cut.csv" "--preview --merge cut.csv" "-o cut.prn --merge -" "--preview --merge - --follow"; do
+    # shellcheck disable=SC2086
+    "$bin" $how name.lbl < cut.csv > /dev/null 2> err.txt; rc=$?
+    [ "$rc" = 0 ] || fail "$list ($how): exit $rc"
+    [ "$(cat err.txt)" = "$want" ] || fail "$list ($how): '$(cat err.txt)', not '$want'"
+  done
+done
+
+# Sequence numbers past 2147483647 would wrap to negative ones and be cut
+# short: a run that would take one prints nothing and names the first label
+# that would, with exit code 1; one that ends on the largest prints. two.lbl
+# has a number on each of its 2 lines, 2 labels across: a row numbers its
+# lines in turn, so label 1's second number comes after label 2's first. On
+# a sheet each label stands alone and takes its numbers together.
+label two.lbl '\002\000\002\002\004\000\000\000\000\000\000\000' '\016   ' '\016   '
+# ARGUMENTS@RECORDS (merged from standard input)@the label named, or none.
+past_cases=(
+  "--start 2147483645 lot.lbl@@"
+  "--start 2147483645 --count 4 lot.lbl@@4"
+  "--start 2147483640 --copies 3 lot.lbl@@9"
+  "--start 2147483645 --copies 3 --same-number lot.lbl@@"
+  "--start 2147483646 --copies 3 --same-number lot.lbl@@7"
+  "--start 2147483646 --count 1 two.lbl@@"
+  "--start 2147483646 two.lbl@@1"
+  "--start 2147483646 --stock letter-30 two.lbl@@2"
+  "--start 2147483646 lot.lbl@3@3"
+  "--start 2147483645 --copies 2 lot.lbl@2@4"
+  "--start 2147483646 --copies 2 lot.lbl@1@"
+)
+for case in "${past_cases[@]}"; do
+  IFS='@' read -r args records want <<< "$case"
+  merge=()
+  [ -n "$records" ] && merge=(--merge -)
+  for how in -o --preview; do
+    out=(--preview)
+    [ "$how" = -o ] && out=(-o past.out)
+    case $args in *--stock*) [ "$how" = --preview ] && continue; out=(-o past.pdf) ;; esac
+    # shellcheck disable=SC2086
+    seq "${records:-0}" | "$bin" "${out[@]}" "${merge[@]}" $args > past.txt 2> err.txt; rc=$?
+    if [ -n "$want" ]; then
+      [ "$rc" = 1 ] || fail "$args ($how, $records records): exit $rc"
+      [ "$(cat err.txt)" = "kestrova-print: label $want would be numbered past 2147483647: nothing printed" ] ||
+        fail "$args ($how, $records records): '$(cat err.txt)'"
+      [ ! -e past.out ] && [ ! -e past.pdf ] && [ ! -s past.txt ] || fail "$args ($how): something was printed"
+    else
+      [ "$rc" = 0 ] || fail "$args ($how, $records records): exit $rc: $(cat err.txt)"
+      case $args in *--stock*) continue ;; esac
+      grep -qa -- "2147483647" past.out past.txt 2> /dev/null || fail "$args ($how): not numbered up to the largest"
+      grep -qa -- "-2147" past.out past.txt 2> /dev/null && fail "$args ($how): a number wrapped"
+    fi
+    rm -f past.out past.pdf
+  done
+done
+# Followed, the records that fit print and the run stops at the first that
+# would pass, with its line.
+seq 3 | "$bin" --preview --merge - --follow --start 2147483646 lot.lbl > past.txt 2> err.txt; rc=$?
+[ "$rc" = 1 ] && [ "$(grep -c '#' past.txt)" = 0 ] && [ "$(grep -co 'Lot 214748364[67]' past.txt)" = 1 ] &&
+  [ "$(cat err.txt)" = "kestrova-print: standard input: line 3: label 3 would be numbered past 2147483647; the run stops" ] ||
+  { fail "followed run past the largest: exit $rc"; cat past.txt err.txt; }
+
+# A byte-order mark at the start of a list is no text: dropped from a file,
+# from standard input and from a followed list, before a header as before a
+# record; nothing is counted as missing.
+printf '\xef\xbb\xbfName,Street,Town\nAnn,Os,Berg\n' > header.csv
+printf '\xef\xbb\xbfAnn,Os,Berg\n' > bom.csv
+for how in "--merge bom.csv" "--merge -" "--merge - --follow" "--header --merge header.csv" \
+           "--header --merge - --follow"; do
+  list=bom.csv
+  case $how in *--header*) list=header.csv ;; esac
+  # shellcheck disable=SC2086
+  "$bin" --preview $how name.lbl < $list > bom.txt 2> err.txt; rc=$?
+  [ "$rc" = 0 ] && [ "$(head -n 1 bom.txt)" = "Name:Ann    " ] && [ ! -s err.txt ] ||
+    { fail "byte-order mark ($how): exit $rc"; cat bom.txt err.txt; }
+done
+
 "$bin" -o copies.prn --copies 3 lot.lbl codes.prn
 sed 's/\x1b.//g; s/\r$//' copies.prn | cmp -s - <(NO_COLOR= "$bin" --preview --copies 3 lot.lbl codes.prn) ||
   fail "--copies 3 printed and previewed disagree"

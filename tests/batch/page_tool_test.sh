@@ -139,12 +139,78 @@ bad "line 2: unknown key \"colour\"" "units in" "colour red"
 bad "line 3: page needs two numbers" "units in" "label 8.5 11" "page 8.5"
 bad "line 3: \"page\" given twice" "units in" "page 8.5 11" "page 8.5 11"
 bad "line 2: grid needs two whole numbers" "units in" "grid 2.5 3"
-bad "labels lie off the page" "units in" "page 8.5 11" "label 4 1" "grid 3 10"
-bad "the label size must be above 0" "units mm" "page 210 297" "label 0 20" "grid 1 1"
-bad "the page size must be above 0" "units mm" "page -210 297" "label 10 20" "grid 1 1"
+bad "line 4: labels lie off the page (they reach 12 x 10 in on a page of 8.5 x 11 in)" "units in" "page 8.5 11" "label 4 1" "grid 3 10"
+bad "line 3: the label size must be above 0" "units mm" "page 210 297" "label 0 20" "grid 1 1"
+bad "line 2: the page size must be above 0" "units mm" "page -210 297" "label 10 20" "grid 1 1"
 bad "line 1: no \"units in\" or \"units mm\" line" "page 8.5 11"
-bad "the pitch is smaller than the label: labels would overlap" "units in" "page 8.5 11" "label 2 1" "grid 2 2" "pitch 1 1"
+bad "line 5: the pitch is smaller than the label: labels would overlap" "units in" "page 8.5 11" "label 2 1" "grid 2 2" "pitch 1 1"
 grep -q "bad.stock: .*labels would overlap" <("$bin" --stocks 2>&1) || fail "--stocks hides the bad file"
+# Numbers no length is written in are refused on their line, before any drawing.
+for odd in 1e308 1e-300 0x10 inf nan; do
+  bad "line 3: \"$odd\" is no plain number: write it in digits, such as 8.5" "units in" "page 8.5 11" "label $odd 1" "grid 1 1"
+done
+bad "line 3: the label is smaller than 0.01 inch (0.254 mm)" "units in" "page 8.5 11" "label 0.000001 1" "grid 1 1"
+rm config/kestrova/stocks/bad.stock
+
+# A user stock named as a built-in one would never be chosen: it is refused,
+# by its file's name or its name line, in --stocks and where it is asked for
+# (also by the built-in's name, which is not taken in its place).
+printf '%s\n' "units in" "page 8.5 11" "label 4 1" "grid 1 1" > config/kestrova/stocks/letter-30.stock
+printf '%s\n' "units in" "name L7160" "page 8.5 11" "label 4 1" "grid 1 1" > config/kestrova/stocks/mine.stock
+# NAME@the message, with its file.
+for case in 'letter-30@letter-30.stock: "letter-30" is a built-in stock'"'"'s name: rename the file' \
+            'mine@mine.stock: line 2: "L7160" is a built-in stock'"'"'s name: choose another' \
+            'a4-21@mine.stock: line 2: "L7160" is a built-in stock'"'"'s name: choose another'; do
+  "$bin" --stock "${case%%@*}" -o clash.pdf name.lbl 2> err.txt; rc=$?
+  [ "$rc" = 1 ] && grep -qF "stocks/${case#*@}" err.txt && [ ! -e clash.pdf ] ||
+    fail "--stock ${case%%@*} beside a stock of that name: exit $rc, $(cat err.txt)"
+done
+"$bin" --stocks > stocks.txt 2> err.txt; rc=$?
+[ "$rc" = 1 ] && grep -qF 'letter-30.stock: "letter-30" is a built-in' err.txt && grep -qF 'mine.stock: line 2' err.txt &&
+  [ "$(grep -c '^letter-30 ' stocks.txt)" = 1 ] || fail "--stocks with stocks named as built-ins: exit $rc, $(cat err.txt)"
+rm config/kestrova/stocks/letter-30.stock config/kestrova/stocks/mine.stock
+
+# Escape bytes in a stock's name, in its file's name and in --stock's argument
+# reach the terminal as \xNN.
+name=$(printf 'x\033]0;owned\a')
+printf '%s\n' "units in" "page 8.5 11" "label 4 1" "grid 1 1" > "config/kestrova/stocks/$name.stock"
+printf '%s\n' "units in" "name $(printf 'y\033[2J')" "page 8.5 11" "label 4 1" "grid 1 1" > config/kestrova/stocks/y.stock
+"$bin" --stocks > stocks.txt 2> err.txt
+grep -qF 'x\x1B]0;owned\x07 ' stocks.txt && grep -qF 'y\x1B[2J ' stocks.txt &&
+  grep -qF 'stocks/x\x1B]0;owned\x07.stock' stocks.txt && ! grep -q "$(printf '\033')" stocks.txt ||
+  { fail "--stocks shows escape bytes raw"; cat -A stocks.txt; }
+"$bin" --stock "$(printf 'q\033[2J')" -o esc.pdf name.lbl 2> err.txt
+grep -qF 'unknown stock "q\x1B[2J"' err.txt && ! grep -q "$(printf '\033')" err.txt ||
+  { fail "--stock shows escape bytes raw"; cat -A err.txt; }
+rm config/kestrova/stocks/*
+printf '%s\n' "units in" "page 8.5 11" "label 4 1" "grid 3 1" > "config/kestrova/stocks/$name.stock"
+"$bin" --stock "$name" -o esc.pdf name.lbl 2> err.txt
+grep -qF 'stocks/x\x1B]0;owned\x07.stock: line 4: labels lie off the page' err.txt && ! grep -q "$(printf '\033')" err.txt ||
+  { fail "a stock's fault shows escape bytes raw"; cat -A err.txt; }
+rm config/kestrova/stocks/*
+
+# A stocks directory that cannot be read is said, in --stocks and when a
+# stock that could be there is asked for; a built-in stock still prints.
+unreadable() {
+  "$bin" --stocks > /dev/null 2> err.txt; rc=$?
+  [ "$rc" = 1 ] && grep -qF "cannot read $XDG_CONFIG_HOME/kestrova/stocks: $1" err.txt ||
+    fail "--stocks, stocks directory ($1): exit $rc, $(cat err.txt)"
+  "$bin" --stock cards -o cards.pdf name.lbl 2> err.txt; rc=$?
+  [ "$rc" = 1 ] && grep -qF "no stock \"cards\" found: cannot read $XDG_CONFIG_HOME/kestrova/stocks: $1" err.txt ||
+    fail "--stock cards, stocks directory ($1): exit $rc, $(cat err.txt)"
+  "$bin" --stock letter-30 -o sheet.pdf name.lbl 2> err.txt || fail "a built-in stock beside an unreadable directory"
+}
+rmdir config/kestrova/stocks
+touch config/kestrova/stocks
+unreadable "Not a directory"
+rm config/kestrova/stocks
+mkdir config/kestrova/stocks
+if [ "$(id -u)" != 0 ]; then
+  chmod 000 config/kestrova/stocks
+  unreadable "Permission denied"
+  chmod 755 config/kestrova/stocks
+fi
+"$bin" --stocks > /dev/null 2> err.txt && [ ! -s err.txt ] || fail "an empty stocks directory: $(cat err.txt)"
 
 # Bad inputs: one line, exit 2 for a usage error, 1 for a failure, and no
 # file under the output's name.

@@ -55,7 +55,7 @@ TEST(ParseStock, ReadsSizesInTheirUnits) {
 }
 
 TEST(ParseStock, RefusesWithTheLineOrTheFault) {
-  struct Case { const char* text; const char* error; } cases[] = {
+  struct Case { std::string text, error; } cases[] = {
       {"units cm\n", "line 1: units must be in or mm"},
       {"units in\n\npage 1\n", "line 3: page needs two numbers: width and height"},
       {"units in\npage 1 x\n", "line 2: page needs two numbers: width and height"},
@@ -63,10 +63,29 @@ TEST(ParseStock, RefusesWithTheLineOrTheFault) {
       {"units in\nunits in\n", "line 2: \"units\" given twice"},
       {"name two words\n", "line 1: the name must be one word"},
       {"units in\npage 8.5 11\nlabel 4 1\n", "line 3: no \"grid\" line"},
-      {"units in\npage 8.5 11\nlabel 4 1\ngrid 3 1\n", "labels lie off the page"},
-      {"units in\npage 8.5 11\nlabel 4 1\ngrid 1 1\noffset -1 0\n", "the offset must not be negative"},
-      {"units in\npage 0 11\nlabel 4 1\ngrid 1 1\n", "the page size must be above 0"},
-      {"units in\npage 300 11\nlabel 4 1\ngrid 1 1\n", "the page is larger than 200 inches"},
+      // The geometry's faults name the line that makes them: the part's own,
+      // or where the labels are placed the last line that places them.
+      {"units in\npage 8.5 11\nlabel 4 1\ngrid 3 1\n",
+       "line 4: labels lie off the page (they reach 12 x 1 in on a page of 8.5 x 11 in)"},
+      {"units in\ngrid 1 1\noffset 0 10.5\nlabel 4 1\npage 8.5 11\n\n",
+       "line 5: labels lie off the page (they reach 4 x 11.5 in on a page of 8.5 x 11 in)"},
+      {"units in\npage 8.5 11\nlabel 4 1\ngrid 1 1\noffset -1 0\n", "line 5: the offset must not be negative"},
+      {"units in\npage 0 11\nlabel 4 1\ngrid 1 1\n", "line 2: the page size must be above 0"},
+      {"units in\npage 300 11\nlabel 4 1\ngrid 1 1\n", "line 2: the page is larger than 200 inches"},
+      {"units mm\npage 210 297\n# cards\nlabel 0 20\ngrid 1 1\n", "line 4: the label size must be above 0"},
+      {"units in\npage 8.5 11\nlabel 0.001 1\ngrid 1 1\n", "line 3: the label is smaller than 0.01 inch (0.254 mm)"},
+      {"units in\npitch 1 1\npage 8.5 11\nlabel 2 1\ngrid 2 2\n",
+       "line 2: the pitch is smaller than the label: labels would overlap"},
+      // Numbers a length is never written in are refused on their line.
+      {"units in\npage 1e308 11\n", "line 2: \"1e308\" is no plain number: write it in digits, such as 8.5"},
+      {"units in\nlabel 1e-300 1\n", "line 2: \"1e-300\" is no plain number: write it in digits, such as 8.5"},
+      {"units in\noffset 0x10 0\n", "line 2: \"0x10\" is no plain number: write it in digits, such as 8.5"},
+      {"units in\npitch 1 inf\n", "line 2: \"inf\" is no plain number: write it in digits, such as 8.5"},
+      {"units in\npage NaN 1\n", "line 2: \"NaN\" is no plain number: write it in digits, such as 8.5"},
+      {"units in\ngrid 1e2 1\n", "line 2: \"1e2\" is no plain number: write it in digits, such as 8.5"},
+      {"units in\npage 1.5.5 1\n", "line 2: page needs two numbers: width and height"},
+      {"units in\npage 1" + std::string(400, '0') + " 1\n",
+       "line 2: \"1" + std::string(400, '0') + "\" is far too large a number"},
   };
   for (const Case& c : cases) {
     Stock s;

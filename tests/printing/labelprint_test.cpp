@@ -201,6 +201,69 @@ TEST_F(LabelStream, SequenceWrapsPastTheLargestNumber) {
   EXPECT_EQ(stream, "2147483647\x0E-214748364\x0E\r\n");
 }
 
+// Which label would first be numbered past the largest, against what the
+// stream prints: random layouts (markers on several lines of labels side by
+// side, so a row's numbers go line by line across its labels), copies with
+// and without their own numbers, starts just below the largest. Each label
+// cell prints as itself after any number (width 0), so the stream shows which
+// label a wrapped, negative, number went to.
+TEST_F(LabelStream, LabelNumberedPastLargestIsTheFirstToWrap) {
+  std::mt19937 random(20260507);
+  auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+  for (int round = 0; round < 600; ++round) {
+    LabelDefinitionRecord label = Blank();
+    label.LabelCount = uint16_t(pick(0, 6));
+    label.LabelHeight = uint8_t(pick(1, 3));
+    label.LabelsPerLine = uint8_t(pick(1, 4));
+    label.LabelWidth = uint8_t(pick(1, 4));
+    label.SequenceStart = INT32_MAX - pick(0, 14);
+    for (int n = 1; n <= label.LabelHeight; ++n) {
+      std::string text;
+      for (int k = 1; k <= label.LabelWidth; ++k) text += pick(0, 2) == 0 ? '\x0E' : 'a';
+      SetLine(label, n, text);
+    }
+    uint32_t copies = uint32_t(pick(1, 3));
+    bool same = pick(0, 1) == 1;
+    uint32_t wrapped = 0;  // the first label holding a negative number
+    PrintRun run = StartPrintRun(label, NoCodes());
+    SetPrintCopies(run, copies, same);
+    while (PrintRowDue(run) && wrapped == 0) {
+      uint32_t first = run.LabelNumber;
+      std::string_view row = BuildLabelRow(run);
+      for (size_t at = 0; at < row.size() && wrapped == 0;) {
+        size_t end = row.find("\r\n", at);
+        int cells = 0;
+        for (size_t i = at; i < end; ++i) {
+          if (row[i] == '-') wrapped = first + uint32_t(cells / label.LabelWidth);
+          if (wrapped) break;
+          cells += row[i] == 'a' || row[i] == '\x0E';
+        }
+        at = end + 2;
+      }
+    }
+    SCOPED_TRACE("round " + std::to_string(round));
+    ASSERT_EQ(LabelNumberedPastLargest(label, uint64_t(label.LabelCount) * copies, copies, same), wrapped);
+  }
+  // The largest runs the form and the tool allow.
+  LabelDefinitionRecord label = Blank();
+  label.LabelHeight = 14;
+  label.LabelWidth = 70;
+  label.LabelsPerLine = 3;
+  for (int n = 1; n <= 14; ++n) SetLine(label, n, std::string(70, '\x0E'));
+  label.SequenceStart = INT32_MIN;
+  EXPECT_EQ(LabelNumberedPastLargest(label, 65535ull * 9999, 9999, true), 0u);
+  EXPECT_EQ(LabelNumberedPastLargest(label, 65535ull * 9999, 9999, false), 4382620u);
+  label.SequenceStart = INT32_MAX;
+  EXPECT_EQ(LabelNumberedPastLargest(label, 1, 1, false), 1u);
+  // Markers past a line's length count too; none at all, none past.
+  std::memset(label.LabelLines, 0, sizeof label.LabelLines);
+  label.LabelLines[13].chars[69] = SequenceMarker;
+  EXPECT_EQ(LabelNumberedPastLargest(label, 2, 1, false), 2u);
+  SetLine(label, 14, "no marker");
+  label.LabelLines[13].chars[69] = 'x';
+  EXPECT_EQ(LabelNumberedPastLargest(label, 65535ull * 9999, 9999, false), 0u);
+}
+
 TEST_F(LabelStream, SkipCountRunsIntoTheNextCopyAndTheNextLine) {
   LabelDefinitionRecord label = Blank();
   label.LabelCount = 2;
