@@ -182,7 +182,7 @@ uninstall:
 # The package is built from a copy of the sources, so the tree stays clean.
 # The build runs no tests (see debian/rules).
 DEB_BUILD_OPTIONS ?= nocheck parallel=$(JOBS)
-DEB_SOURCES = CMakeLists.txt LICENSE README.md completion debian man src
+DEB_SOURCES = CMakeLists.txt LICENSE README.md completion debian docs examples man src
 # What debian/control's Build-Depends ask for, installed like the libraries
 # when missing; dpkg-buildpackage names any that is still missing.
 DEB_PACKAGES = /usr/bin/dpkg-buildpackage:dpkg-dev /usr/bin/dh:debhelper /usr/bin/cmake:cmake \

@@ -88,6 +88,13 @@ for page in "$pages"/*.1; do
     out=$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$page" 2>&1 > /dev/null)
     [ -z "$out" ] || { fail "man --warnings on ${page##*/}"; echo "$out"; }
   fi
+  if command -v groff > /dev/null; then
+    # A print command in a bold run keeps its blanks as rendered ("|lp -d
+    # office", never "|lp-doffice"): each quoted command names its words apart.
+    glued=$(groff -man -Tutf8 -P-cbou -rLL=300n -rHY=0 "$page" 2> /dev/null |
+      grep -o "KESTROVA_PRINTER='|[^']*'" | grep -v "|lp .*-d " | grep "lp")
+    [ -z "$glued" ] || fail "${page##*/} renders a print command without its blanks: $glued"
+  fi
 done
 [ "$failed" = 0 ] || exit 1
 if [ "$linted" = 0 ]; then
