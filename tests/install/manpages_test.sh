@@ -59,6 +59,7 @@ table_statuses() {
 }
 # PROGRAM STATUS FILE: a status that a test needing a terminal tries, in FILE.
 elsewhere="kestrova 255 tests/toolkit/screen_test.cpp
+kestrova 255 tests/terminal/break_exit_test.sh
 kestrova 143 tests/terminal/unsaved_work_test.sh"
 while read -r program code file; do
   grep -q "$code" "$here/../../$file" || fail "$file does not try $program's exit status $code"
