@@ -23,15 +23,23 @@ BENCHES := $(basename $(notdir $(wildcard bench/*_bench.cpp)))
 all: build
 
 # Installs the Debian packages named by "file:package" words whose file is
-# missing, without questions, as root or through sudo -n. Each package that
+# missing (a word without a slash names a command looked up on PATH), without
+# questions, as root or through sudo -n. Where neither can be had, it says why
+# and the one command to run, before anything else is done. Each package that
 # cannot be installed is named; the whole install fails then only when
 # APT_REQUIRED is set (a machine that has them all is left as it is).
 define APT_INSTALL
 missing=; for tool in $(1); do \
-  [ -e "$${tool%%:*}" ] || missing="$$missing $${tool#*:}"; done; \
+  case "$${tool%%:*}" in */*) [ -e "$${tool%%:*}" ];; *) command -v "$${tool%%:*}" >/dev/null;; esac || \
+  case " $$missing " in *" $${tool#*:} "*) ;; *) missing="$$missing $${tool#*:}";; esac; done; \
 if [ -n "$$missing" ]; then \
+  sudo=; why=; if [ "$$(id -u)" != 0 ]; then sudo="sudo -n"; \
+    if ! command -v sudo >/dev/null; then why="not root, and sudo is not installed"; run="as root: apt-get install$$missing"; \
+    elif ! sudo -n true </dev/null >/dev/null 2>&1; then why="not root, and sudo asks for a password"; run="sudo apt-get install$$missing"; fi; fi; \
+  if [ -n "$$why" ]; then \
+    echo "$(3)$$missing ($$why). Run: $$run"; [ -z "$(4)" ] || exit 1; \
+  else \
   echo "Installing$$missing$(2)"; \
-  sudo=; [ "$$(id -u)" = 0 ] || sudo="sudo -n"; \
   apt="$$sudo env DEBIAN_FRONTEND=noninteractive apt-get -q -y -o DPkg::Lock::Timeout=120 -o Acquire::Retries=1"; \
   $$apt install $$missing </dev/null >/dev/null 2>&1 || \
   { $$apt update </dev/null >/dev/null 2>&1 && $$apt install $$missing </dev/null >/dev/null 2>&1; } || \
@@ -39,20 +47,25 @@ if [ -n "$$missing" ]; then \
       $$apt install $$package </dev/null >/dev/null 2>&1 || failed="$$failed $$package"; \
     done; \
     [ -z "$$failed" ] || { echo "$(3)$$failed"; [ -z "$(4)" ] || exit 1; }; }; \
+  fi; \
 fi
 endef
 
-# Libraries the build needs, installed from Debian when one is missing before
-# cmake looks for them. Each word: a file whose presence shows the package is
-# there, then the package.
+# What the build needs, installed from Debian when one is missing before
+# cmake looks for them: a C++20 compiler and CMake 3.16 or newer, the
+# libraries, and the font faces pages are drawn in (regular, bold, oblique and
+# bold oblique). Each word: a file whose presence shows the package is there
+# (or a command), then the package. All are checked before any is installed.
+BUILD_TOOL_PACKAGES = c++:build-essential cmake:cmake
 LIBRARY_PACKAGES = /usr/include/csv.h:libcsv-dev /usr/include/ncurses.h:libncurses-dev \
   /usr/include/cairo/cairo.h:libcairo2-dev /usr/bin/pkg-config:pkg-config \
-  /usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf:fonts-dejavu-core
+  /usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf:fonts-dejavu-core \
+  /usr/share/fonts/truetype/dejavu/DejaVuSansMono-Oblique.ttf:fonts-dejavu-extra
 libraries:
-	@$(call APT_INSTALL,$(LIBRARY_PACKAGES),,error: could not install,required)
+	@$(call APT_INSTALL,$(BUILD_TOOL_PACKAGES) $(LIBRARY_PACKAGES),,error: could not install,required)
 
-# What configuring needs beyond the libraries: make, a C++20 compiler and CMake
-# 3.16 or newer. They are named rather than installed. A configure that fails
+# Configuring needs make, a C++20 compiler and CMake 3.16 or newer (`make
+# install` names them rather than installing them). A configure that fails
 # leaves no cache behind, so the next try starts afresh.
 CMAKE_ARGS ?=
 define CONFIGURE
@@ -169,7 +182,7 @@ uninstall:
 # The package is built from a copy of the sources, so the tree stays clean.
 # The build runs no tests (see debian/rules).
 DEB_BUILD_OPTIONS ?= nocheck parallel=$(JOBS)
-DEB_SOURCES = CMakeLists.txt LICENSE README.md completion debian man src
+DEB_SOURCES = CMakeLists.txt LICENSE README.md completion debian docs examples man src
 # What debian/control's Build-Depends ask for, installed like the libraries
 # when missing; dpkg-buildpackage names any that is still missing.
 DEB_PACKAGES = /usr/bin/dpkg-buildpackage:dpkg-dev /usr/bin/dh:debhelper /usr/bin/cmake:cmake \

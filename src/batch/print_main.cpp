@@ -65,8 +65,9 @@ void PrintUsage(FILE* out) {
       "                  not used\n"
       "  --header        the first line of the CSV file names the columns\n"
       "  --follow        with --merge, print each record as soon as its line is\n"
-      "                  complete (one job per record), refusing bad records on\n"
-      "                  standard error and going on, until the end of input\n"
+      "                  complete (one job per row of labels), refusing bad\n"
+      "                  records on standard error and going on, until the end\n"
+      "                  of input\n"
       "  --copies N      print each label (each record) N times in a row; the\n"
       "                  sequence number counts on as if each copy were a label\n"
       "  --same-number   the copies of a label keep one sequence number\n"
@@ -803,12 +804,19 @@ bool StartFollowPages() {
   return false;
 }
 
+// A face drawn in a stand-in is said once, with the package that has it.
+void TellPageFontNote() {
+  std::string note = PageFontNote();
+  if (!note.empty()) std::fprintf(stderr, "kestrova-print: %s\n", note.c_str());
+}
+
 void EndFollowPages(bool taken) {
   std::string error;
   bool whole = taken && !PrinterChannel.PrinterFailed;
   if (!EndPages(whole, error) && whole) {
     std::fprintf(stderr, "kestrova-print: %s\n", Shown(error).c_str());
   }
+  TellPageFontNote();
   // A job that did not end whole is not printed.
   if (!whole || !error.empty()) PrinterKillJob();
 }
@@ -840,6 +848,7 @@ int PrintPages(PageOptions& pageOptions, RowSink& sink, FILE* list, FILE* ledger
     bool ended = EndPages(printed && report.line == 0, error);
     printed = printed && ended;
   }
+  TellPageFontNote();
   if (list) std::fclose(list);
   if (report.unmapped) {
     std::fprintf(stderr, "kestrova-print: %llu characters not in code page 437 became \"?\"\n",
@@ -1168,7 +1177,7 @@ int main(int argc, char** argv) {
   RowSink sink{options, false, 0, {}, 0};
   if (options.preview) {
     const char* noColor = std::getenv("NO_COLOR");
-    sink.styled = isatty(STDOUT_FILENO) && (!noColor || !*noColor);
+    sink.styled = (!noColor || !*noColor) && TerminalShowsColours(STDOUT_FILENO);
     PrintRun run = StartPrintRun(LabelDefinition, PrinterCodes);
     SetPrintCopies(run, uint32_t(options.copies), options.sameNumber);
     TracePrintRun(run);

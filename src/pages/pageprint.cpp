@@ -74,4 +74,9 @@ void PrintLabelsOrPages() {
   PrintRowHooks = saved;
   // A run that failed leaves its job unfinished: nothing of it is kept.
   EndPages(false, error);
+  std::string note = PageFontNote();
+  if (!note.empty()) {
+    ShowNoticeBox("Italics were drawn slanted: the oblique font is missing.",
+                  "Install the Debian package fonts-dejavu-extra for it.");
+  }
 }

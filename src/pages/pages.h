@@ -84,6 +84,10 @@ LabelDefinitionRecord PageRunLabel(const LabelDefinitionRecord& label, const Sto
 
 // Whether the fonts are there; false with the one-line error naming the package.
 bool PageFontsReady(std::string& error);
+// Once a page drew italics slanted from the upright face (the oblique face is
+// missing), the one-line note naming the package that has it; empty before
+// that and after it was taken once.
+std::string PageFontNote();
 
 // Starts a job for label (the record the run is made from, PageRunLabel's).
 // With write, the document is a PDF stream (path names it in messages); else

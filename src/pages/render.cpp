@@ -32,6 +32,9 @@ constexpr double InnerMargin = 0.06 * 72;
 // A PNG page of more pixels than this (1 GB of image) is refused.
 constexpr double PngPixelsMax = double(1 << 28);
 constexpr const char* FontFamily = "DejaVu Sans Mono";
+// Where the oblique faces are missing, the upright ones are drawn slanted by
+// about the real faces' 11 degrees.
+constexpr double StandInSlant = 0.2;
 
 // cairo and fontconfig are loaded when pages are first asked for, so that
 // starting the programs for control codes does not load them and the many
@@ -88,6 +91,7 @@ constexpr const char* FontFamily = "DejaVu Sans Mono";
   X(FcPatternAddString) \
   X(FcPatternCreate) \
   X(FcPatternDestroy) \
+  X(FcPatternGetInteger) \
   X(FcPatternGetString)
 
 struct LibrariesRec {
@@ -136,6 +140,8 @@ struct FontsRec {
   bool tried = false;
   std::string error;
   cairo_font_face_t* faces[4] = {};
+  bool slanted[4] = {};  // an oblique face drawn as the upright one slanted
+  bool standInDrawn = false, standInTold = false;
   uint32_t glyphs[4][256] = {};
 };
 FontsRec Fonts;
@@ -172,6 +178,10 @@ bool LoadFonts(std::string& error) {
                     " is missing: install the Debian package fonts-dejavu-core";
       break;
     }
+    // Without the oblique faces fontconfig offers the upright ones.
+    int slant = FC_SLANT_ROMAN;
+    Api.FcPatternGetInteger(match, FC_SLANT, 0, &slant);
+    Fonts.slanted[style] = (style & 2) && slant == FC_SLANT_ROMAN;
     Fonts.faces[style] = Api.cairo_ft_font_face_create_for_pattern(match);
     Api.FcPatternDestroy(match);
     // The glyph of each code page 437 character, looked up once.
@@ -404,6 +414,10 @@ void DrawRow(cairo_t* cr) {
     Api.cairo_set_font_face(cr, Fonts.faces[style]);
     cairo_matrix_t matrix;
     Api.cairo_matrix_init_scale(&matrix, scaleX, FontSize);
+    if (Fonts.slanted[style]) {
+      matrix.xy = -StandInSlant * FontSize;
+      Fonts.standInDrawn = true;
+    }
     Api.cairo_set_font_matrix(cr, &matrix);
     Api.cairo_show_glyphs(cr, glyphs.data(), int(glyphs.size()));
   }
@@ -546,6 +560,13 @@ void Release() {
 }  // namespace
 
 bool PageFontsReady(std::string& error) { return LoadFonts(error); }
+
+std::string PageFontNote() {
+  if (!Fonts.standInDrawn || Fonts.standInTold) return "";
+  Fonts.standInTold = true;
+  return std::string("italics were drawn slanted from the upright face: the oblique face of ") +
+         FontFamily + " is in the Debian package fonts-dejavu-extra";
+}
 
 std::string PageFileName(const std::string& path, uint32_t page, uint32_t pages) {
   if (pages <= 1) return path;

@@ -97,6 +97,11 @@ extern PlatformOps Platform;
 // and output are not a terminal or the terminal cannot be set up.
 bool PlatformUseTerminal(std::string& error);
 
+// Whether fd is a terminal whose terminfo entry has colours (8 or more), as
+// the full-screen program decides; a TERM terminfo does not know counts as
+// xterm there too. NO_COLOR is left to the caller.
+bool TerminalShowsColours(int fd);
+
 // What the terminal backend has sent: one write per flush that changed anything.
 struct TerminalStats {
   unsigned long writes = 0;

@@ -727,6 +727,16 @@ size_t TerminalFlushBound() {
   return prefix + cells;
 }
 
+bool TerminalShowsColours(int fd) {
+  if (!isatty(fd)) return false;
+  int status = 0;
+  if (setupterm(nullptr, fd, &status) != OK &&
+      setupterm(const_cast<char*>("xterm"), fd, &status) != OK) {
+    return false;
+  }
+  return tigetnum(const_cast<char*>("colors")) >= 8;
+}
+
 bool PlatformUseTerminal(std::string& error) {
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
     error = "standard input and output must be a terminal";

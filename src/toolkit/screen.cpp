@@ -11,6 +11,7 @@
 #include <deque>
 #include <new>
 
+#include "platform/files.h"
 #include "toolkit/scoped.h"
 
 uint8_t ScreenAttr = PlainAttr;
@@ -408,6 +409,8 @@ uint8_t KeyReadChar() {
     breakFlag = false;
     KeyFlushQueue();
     TeletypeWrite("^C\r\n");
+    // Changed work is kept in recovery files, as when SIGTERM ends the program.
+    RunEmergencySaves();
     ProgramExit(255);
   }
   return result;

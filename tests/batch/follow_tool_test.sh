@@ -70,6 +70,7 @@ echo end-of-job >> want.txt
 printf '%s\r\n' 'Name:Di     ' 'Hamar#4     ' >> want.txt
 echo end-of-job >> want.txt
 cmp -s two.txt want.txt || { fail "rows of followed labels"; diff <(cat -A want.txt) <(cat -A two.txt); }
+"$bin" --help | grep -A1 -e '--follow' | grep -q "one job per row" || fail "--help's --follow does not say one job per row"
 
 # SIGINT while a label's job runs: the job is finished, not killed, then the
 # tool ends by the signal without printing the records after it. (A shell

@@ -59,6 +59,7 @@ table_statuses() {
 }
 # PROGRAM STATUS FILE: a status that a test needing a terminal tries, in FILE.
 elsewhere="kestrova 255 tests/toolkit/screen_test.cpp
+kestrova 255 tests/terminal/break_exit_test.sh
 kestrova 143 tests/terminal/unsaved_work_test.sh"
 while read -r program code file; do
   grep -q "$code" "$here/../../$file" || fail "$file does not try $program's exit status $code"
@@ -87,6 +88,13 @@ for page in "$pages"/*.1; do
     # How lintian reads a page.
     out=$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$page" 2>&1 > /dev/null)
     [ -z "$out" ] || { fail "man --warnings on ${page##*/}"; echo "$out"; }
+  fi
+  if command -v groff > /dev/null; then
+    # A print command in a bold run keeps its blanks as rendered ("|lp -d
+    # office", never "|lp-doffice"): each quoted command names its words apart.
+    glued=$(groff -man -Tutf8 -P-cbou -rLL=300n -rHY=0 "$page" 2> /dev/null |
+      grep -o "KESTROVA_PRINTER='|[^']*'" | grep -v "|lp .*-d " | grep "lp")
+    [ -z "$glued" ] || fail "${page##*/} renders a print command without its blanks: $glued"
   fi
 done
 [ "$failed" = 0 ] || exit 1

@@ -32,6 +32,10 @@ check_package() {
     fail "lintian has errors or warnings on the package of $how"
     cat "$work/lintian-$how.txt"
   fi
+  # What pages need comes with the package; the completions' loader is recommended.
+  dpkg-deb -f "$deb" Depends | grep -q "fonts-dejavu-extra" || fail "$how: the package does not depend on fonts-dejavu-extra"
+  dpkg-deb -f "$deb" Recommends | grep -qx "bash-completion" || fail "$how: the package does not recommend bash-completion"
+  dpkg-deb -f "$deb" Description | grep -q "pages" || fail "$how: the package's description says nothing of pages"
   dpkg -x "$deb" "$unpacked"
   local packaged
   packaged=$(files "$unpacked" | sed 's/\.gz$//' |

@@ -44,6 +44,24 @@ tt_keys F4
 tt_wait_for " the font DejaVu Sans Mono is missing: "
 tt_wait_for " install the Debian package fonts-dejavu-core "
 [ ! -s f4.pdf ] || { echo "FAIL: pages printed without the font"; TT_FAILED=1; }
+
+# Italics with the core fonts alone: printed, slanted from the upright face,
+# and a note names the package of the real face.
+dejavu=/usr/share/fonts/truetype/dejavu
+mkdir core-fonts
+ln -s "$dejavu/DejaVuSansMono.ttf" "$dejavu/DejaVuSansMono-Bold.ttf" core-fonts/
+printf '<?xml version="1.0"?>\n<fontconfig><dir>%s</dir><cachedir>%s</cachedir></fontconfig>\n' \
+  "$TT_DIR/core-fonts" "$TT_DIR/font-cache" > core.conf
+printf 'label definition\nNumber of labels: 1\nline 1: "Slanted"\n  Italics 1-7\n' |
+  "$TT_BUILD/kestrova-print" --from-text - -o slant.lbl || echo "FAIL: slant.lbl"
+tt_start "FONTCONFIG_FILE='$TT_DIR/core.conf' KESTROVA_STOCK=roll KESTROVA_PRINTER='$TT_DIR/slant.pdf' TERM=xterm '$TT_BUILD/kestrova' slant.lbl"
+tt_wait_for "Version 5.01."
+tt_keys d
+tt_wait_for "Define Labels"
+tt_keys F4
+tt_wait_for " Italics were drawn slanted: the oblique font is missing. "
+tt_wait_for " Install the Debian package fonts-dejavu-extra for it. "
+pdftotext slant.pdf - 2> /dev/null | grep -q Slanted || { echo "FAIL: the italic label was not printed"; TT_FAILED=1; }
 # Esc stops the run once the sheet begun is full: the PDF is whole, and the
 # window says how many labels went out, 30 to a page.
 label many.lbl '\017\047\001\001\014\000\000\004\001\000\000\000' 'Label \016'
