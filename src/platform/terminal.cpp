@@ -702,16 +702,24 @@ bool IsUtf8(std::string name) {
 // The terminal's character set: KESTROVA_CHARSET when set, else the locale's.
 // UTF-8 stays UTF-8, and so does the C (POSIX) locale, whose ASCII says
 // nothing of the terminal (terminals are UTF-8 now); an 8-bit set is followed
-// (platform/charset.h). Called with the locale set from the environment.
+// (platform/charset.h), and any other set refused, as its characters could not
+// be drawn or read one byte per cell. Called with the locale set from the
+// environment.
 bool ChooseCharset(std::string& error) {
   const char* chosen = std::getenv("KESTROVA_CHARSET");
   bool named = chosen && *chosen;
   std::string codeset = nl_langinfo(CODESET);
   std::string name = named ? chosen : codeset;
   eightBit = !IsUtf8(name) && (named || codeset != "ANSI_X3.4-1968");
-  if (eightBit && !CharsetLoad(name, termCharset)) {
+  CharsetFault fault = CharsetFault::Unknown;
+  if (eightBit && !CharsetLoad(name, termCharset, &fault)) {
+    std::string set = named ? "KESTROVA_CHARSET=" + name : "the locale's character set " + name;
+    if (fault == CharsetFault::NotForTerminal) {
+      error = set + " is not usable for a terminal (UTF-8 and 8-bit sets are)";
+      return false;
+    }
     if (named) {
-      error = "KESTROVA_CHARSET=" + name + " is no character set this system knows";
+      error = set + " is no character set this system knows";
       return false;
     }
     // A locale's set the converter does not know: ASCII alone is safe.
