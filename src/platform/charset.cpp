@@ -74,11 +74,18 @@ char AsciiForm(char32_t near) {
 
 }  // namespace
 
-bool CharsetLoad(std::string_view name, Charset& charset) {
+bool CharsetLoad(std::string_view name, Charset& charset, CharsetFault* fault) {
   std::string from(name);
   iconv_t converter = iconv_open("UTF-32LE", from.c_str());
-  if (converter == iconv_t(-1)) return false;
+  if (converter == iconv_t(-1)) {
+    if (fault) *fault = CharsetFault::Unknown;
+    return false;
+  }
   Charset loaded;
+  // A byte the converter takes as the start of a longer sequence (EINVAL) makes
+  // a multi-byte set: each cell would no longer be one byte, on the screen or
+  // typed.
+  bool multiByte = false;
   for (int byte = 1; byte < 256; ++byte) {
     char in[1] = {char(byte)};
     unsigned char out[8] = {};
@@ -86,14 +93,19 @@ bool CharsetLoad(std::string_view name, Charset& charset) {
     char* outPointer = reinterpret_cast<char*>(out);
     size_t inLeft = 1, outLeft = sizeof out;
     iconv(converter, nullptr, nullptr, nullptr, nullptr);
-    if (iconv(converter, &inPointer, &inLeft, &outPointer, &outLeft) == size_t(-1) || inLeft != 0 ||
-        sizeof out - outLeft != 4)
-      continue;
+    size_t done = iconv(converter, &inPointer, &inLeft, &outPointer, &outLeft);
+    if (done == size_t(-1) && errno == EINVAL) multiByte = true;
+    if (done == size_t(-1) || inLeft != 0 || sizeof out - outLeft != 4) continue;
     loaded.unicode[byte] = char32_t(out[0] | out[1] << 8 | out[2] << 16 | uint32_t(out[3]) << 24);
   }
   iconv_close(converter);
+  bool keepsAscii = true;
   for (int byte = 0x20; byte < 0x7F; ++byte)
-    if (loaded.unicode[byte] != char32_t(byte)) return false;
+    if (loaded.unicode[byte] != char32_t(byte)) keepsAscii = false;
+  if (multiByte || !keepsAscii) {
+    if (fault) *fault = CharsetFault::NotForTerminal;
+    return false;
+  }
   charset = loaded;
   return true;
 }

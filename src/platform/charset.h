@@ -16,9 +16,15 @@ struct Charset {
   char32_t unicode[256] = {};
 };
 
-// Fills charset from the system's converter for the named character set; false
-// when the system does not know it, or when it does not keep ASCII as it is.
-bool CharsetLoad(std::string_view name, Charset& charset);
+// Why a character set was not loaded: the system does not know it, or it is no
+// set a terminal can be driven in one byte per cell (it takes several bytes for
+// a character, as GB18030, Shift_JIS or EUC-JP do, or does not keep ASCII as it
+// is, as UTF-16 and UTF-32 do not).
+enum class CharsetFault : uint8_t { Unknown, NotForTerminal };
+
+// Fills charset from the system's converter for the named character set; false,
+// with the fault when asked for, where it cannot be used.
+bool CharsetLoad(std::string_view name, Charset& charset, CharsetFault* fault = nullptr);
 
 // The bytes that show each code page 437 code on a terminal of this charset:
 // acsc is the terminal entry's pairs (VT100 character, the terminal's own),

@@ -3,7 +3,9 @@
 //
 // "shown" mirrors what the terminal displays and termState where its cursor
 // stands and which rendition is in effect, across flushes; a flush sends only
-// the cells that differ (TermDiff) in a single write. The enter string goes out
+// the cells that differ (TermDiff) in a single write. A terminal of 80 x 24
+// shows the screen with one row that carries only frame folded away
+// (TermFoldedRow); "shown", the cursor and mouse reports are then in its rows. The enter string goes out
 // with the first frame, so start-up is one write too. Control strings come from
 // terminfo, with the common ANSI forms where the terminal entry lacks a needed
 // one; optional shortcuts (relative moves) are used only where listed. Every
@@ -73,6 +75,11 @@ Cell shown[ScreenRows * ScreenCols];
 TermState termState;
 bool fullRedraw = true;
 bool tooSmall = false;
+// The rows the terminal shows: ScreenRows, or one fewer with `folded` (the
+// screen row left out at the last flush, -1 for none) folded away.
+int terminalRows = ScreenRows;
+int folded = -1;
+Cell foldedScreen[ScreenRows * ScreenCols];
 
 std::deque<KeyCode> decoded;
 std::vector<KeyCode> decodeOut;
@@ -313,21 +320,25 @@ struct winsize TerminalSize() {
   return size;
 }
 
+// Takes the terminal's size: whether it can show the screen, and in how many
+// rows (one short folds a row away). A size that cannot be told counts as
+// large enough.
 bool TerminalLargeEnough() {
   struct winsize size = TerminalSize();
-  return size.ws_col == 0 || (size.ws_col >= ScreenCols && size.ws_row >= ScreenRows);
+  terminalRows = size.ws_col != 0 && size.ws_row == ScreenRows - 1 ? ScreenRows - 1 : ScreenRows;
+  return size.ws_col == 0 || (size.ws_col >= ScreenCols && size.ws_row >= ScreenRows - 1);
 }
 
-// True when the terminal may have cells outside the 80 x 25 the frame covers.
+// True when the terminal may have cells outside the rows and columns the frame covers.
 bool TerminalLarger() {
   struct winsize size = TerminalSize();
-  return size.ws_col == 0 || size.ws_col > ScreenCols || size.ws_row > ScreenRows;
+  return size.ws_col == 0 || size.ws_col > ScreenCols || size.ws_row > terminalRows;
 }
 
 void ShowSizeRequest() {
   StopDeferred deferred;
   std::string out = BeginOutput();
-  out += codes.reset + codes.clear + "Please make this window at least 80 x 25." + codes.cursorHidden;
+  out += codes.reset + codes.clear + "Please make this window at least 80 x 24." + codes.cursorHidden;
   WriteOut(out);
   termState = TermState{.shape = CursorHidden};
 }
@@ -337,6 +348,19 @@ TermCursor WantedCursor() {
               : (Video.cursorEnd - Video.cursorStart >= 2) ? CursorBlock
                                                            : CursorUnderline;
   return TermCursor{Video.cursorCol, Video.cursorRow, shape};
+}
+
+// The cells the terminal is to show and its cursor, in its own rows: the
+// video memory itself, or on a terminal one row short the screen with a row
+// folded away (which row is set in `fold`).
+const Cell* WantedCells(TermCursor& cursor, int& fold) {
+  cursor = WantedCursor();
+  fold = -1;
+  if (terminalRows == ScreenRows) return Video.cells;
+  fold = TermFoldedRow(Video.cells, cursor.shape == CursorHidden ? -1 : cursor.row);
+  TermFoldRows(Video.cells, fold, foldedScreen);
+  cursor.row = TermRowOnTerminal(cursor.row, fold);
+  return foldedScreen;
 }
 
 // The flush's bytes apart from the cells: the enter string and the clear.
@@ -368,7 +392,9 @@ void TerminalFlush() {
   StopDeferred deferred;
   std::string out = FramePrefix();
   out.reserve(fullRedraw ? 16384 : 256);
-  TermDiff(codes, shown, Video.cells, fullRedraw, WantedCursor(), termState, out);
+  TermCursor cursor;
+  const Cell* wanted = WantedCells(cursor, folded);
+  TermDiff(codes, shown, wanted, fullRedraw, cursor, termState, out, terminalRows);
   fullRedraw = false;
   if (!out.empty()) WriteOut(out);
 }
@@ -447,7 +473,11 @@ bool TerminalWaitKey(int timeoutMs, KeyCode& key) {
     if (!decoded.empty()) {
       key = decoded.front();
       decoded.pop_front();
-      if (key == Key::Mouse) PlatformMouse = KeyDecoderNextMouse();
+      if (key == Key::Mouse) {
+        // On the cell the user saw: the rows as the last flush folded them.
+        PlatformMouse = KeyDecoderNextMouse();
+        PlatformMouse.row = uint8_t(TermRowOnScreen(PlatformMouse.row - 1, folded) + 1);
+      }
       if (key == Key::Paste) PlatformPaste = KeyDecoderNextPaste();
       if (tooSmall) continue;  // keys typed blind are dropped
       return true;
@@ -672,16 +702,24 @@ bool IsUtf8(std::string name) {
 // The terminal's character set: KESTROVA_CHARSET when set, else the locale's.
 // UTF-8 stays UTF-8, and so does the C (POSIX) locale, whose ASCII says
 // nothing of the terminal (terminals are UTF-8 now); an 8-bit set is followed
-// (platform/charset.h). Called with the locale set from the environment.
+// (platform/charset.h), and any other set refused, as its characters could not
+// be drawn or read one byte per cell. Called with the locale set from the
+// environment.
 bool ChooseCharset(std::string& error) {
   const char* chosen = std::getenv("KESTROVA_CHARSET");
   bool named = chosen && *chosen;
   std::string codeset = nl_langinfo(CODESET);
   std::string name = named ? chosen : codeset;
   eightBit = !IsUtf8(name) && (named || codeset != "ANSI_X3.4-1968");
-  if (eightBit && !CharsetLoad(name, termCharset)) {
+  CharsetFault fault = CharsetFault::Unknown;
+  if (eightBit && !CharsetLoad(name, termCharset, &fault)) {
+    std::string set = named ? "KESTROVA_CHARSET=" + name : "the locale's character set " + name;
+    if (fault == CharsetFault::NotForTerminal) {
+      error = set + " is not usable for a terminal (UTF-8 and 8-bit sets are)";
+      return false;
+    }
     if (named) {
-      error = "KESTROVA_CHARSET=" + name + " is no character set this system knows";
+      error = set + " is no character set this system knows";
       return false;
     }
     // A locale's set the converter does not know: ASCII alone is safe.
@@ -721,7 +759,10 @@ size_t TerminalFlushBound() {
   TermState before = termState;
   sig_atomic_t wasEntered = entered;
   size_t prefix = FramePrefix().size();
-  size_t cells = TermDiffBound(codes, shown, Video.cells, fullRedraw, WantedCursor(), termState);
+  TermCursor cursor;
+  int fold;
+  const Cell* wanted = WantedCells(cursor, fold);
+  size_t cells = TermDiffBound(codes, shown, wanted, fullRedraw, cursor, termState, terminalRows);
   termState = before;
   entered = wasEntered;
   return prefix + cells;

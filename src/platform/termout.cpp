@@ -344,8 +344,8 @@ std::string TermRestoreString(const TermCodes& codes) {
 }
 
 void TermDiff(const TermCodes& codes, Cell* shown, const Cell* wanted, bool all,
-              TermCursor cursor, TermState& state, std::string& out) {
-  for (int r = 0; r < ScreenRows; ++r) {
+              TermCursor cursor, TermState& state, std::string& out, int rows) {
+  for (int r = 0; r < rows; ++r) {
     for (int c = 0; c < ScreenCols; ++c) {
       int i = r * ScreenCols + c;
       if (!all && wanted[i] == shown[i]) continue;
@@ -364,10 +364,10 @@ void TermDiff(const TermCodes& codes, Cell* shown, const Cell* wanted, bool all,
 }
 
 size_t TermDiffBound(const TermCodes& codes, const Cell* shown, const Cell* wanted, bool all,
-                     TermCursor cursor, const TermState& start) {
+                     TermCursor cursor, const TermState& start, int rows) {
   TermState state = start;
   size_t bytes = 0;
-  for (int r = 0; r < ScreenRows; ++r) {
+  for (int r = 0; r < rows; ++r) {
     for (int c = 0; c < ScreenCols; ++c) {
       int i = r * ScreenCols + c;
       if (!all && wanted[i] == shown[i]) continue;
@@ -382,4 +382,33 @@ size_t TermDiffBound(const TermCodes& codes, const Cell* shown, const Cell* want
   }
   if (cursor.shape != CursorHidden) bytes += MoveCursor(codes, shown, cursor.column, cursor.row, state, nullptr);
   return bytes + ShapeCost(codes, state.shape, cursor.shape, nullptr);
+}
+
+namespace {
+// Box-drawing characters (single, double and mixed lines) and the blanks.
+bool IsFrame(uint8_t ch) { return ch == 0x00 || ch == 0x20 || ch == 0xFF || (ch >= 0xB3 && ch <= 0xDA); }
+}  // namespace
+
+int TermFoldedRow(const Cell* screen, int cursorRow) {
+  for (int r = ScreenRows - 1; r >= 0; --r) {
+    if (r == cursorRow) continue;
+    const Cell* line = screen + r * ScreenCols;
+    if (std::all_of(line, line + ScreenCols, [](Cell cell) { return IsFrame(cell.ch); })) return r;
+  }
+  return cursorRow == ScreenRows - 1 ? 0 : ScreenRows - 1;
+}
+
+void TermFoldRows(const Cell* screen, int folded, Cell* rows) {
+  std::copy(screen, screen + folded * ScreenCols, rows);
+  std::copy(screen + (folded + 1) * ScreenCols, screen + ScreenRows * ScreenCols, rows + folded * ScreenCols);
+}
+
+int TermRowOnTerminal(int row, int folded) {
+  if (folded < 0 || row < folded) return row;
+  if (row > folded) return row - 1;
+  return std::min(row, ScreenRows - 2);  // the folded row itself
+}
+
+int TermRowOnScreen(int terminalRow, int folded) {
+  return folded < 0 || terminalRow < folded ? terminalRow : terminalRow + 1;
 }

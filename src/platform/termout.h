@@ -2,7 +2,9 @@
 // the rendition of each PC attribute byte, and the cell diff that brings the
 // terminal from what it shows to what the video memory holds.
 //
-// Positions are 0-based (column 0-79, row 0-24). TermState records what the
+// Positions are 0-based (column 0-79, row 0-24). A terminal one row short of
+// the screen (80 x 24) shows it with one row folded away (TermFoldedRow), and
+// its rows are then the terminal's, not the screen's. TermState records what the
 // terminal is known to be doing between flushes, so that each flush starts
 // where the last one left off; -1 in a field means "not known", and the next
 // output then uses a form that does not depend on it (an absolute move, a reset).
@@ -113,11 +115,12 @@ struct TermCursor {
 };
 
 // Appends to out the bytes that make a terminal showing `shown` (in `state`)
-// show `wanted` with the cursor as asked; every cell is sent when `all`.
-// Afterwards shown equals wanted and state is where the terminal stands.
-// Cells go in row order, each move and rendition change in its cheapest form.
+// show `wanted` with the cursor as asked; every cell of the first `rows` rows
+// is sent when `all`. Afterwards shown equals wanted and state is where the
+// terminal stands. Cells go in row order, each move and rendition change in
+// its cheapest form.
 void TermDiff(const TermCodes& codes, Cell* shown, const Cell* wanted, bool all,
-              TermCursor cursor, TermState& state, std::string& out);
+              TermCursor cursor, TermState& state, std::string& out, int rows = ScreenRows);
 
 // The fewest bytes a row-order flush of the same change can send: the changed
 // cells' glyphs, the cheapest move to each run of them (or the unchanged cells
@@ -126,4 +129,19 @@ void TermDiff(const TermCodes& codes, Cell* shown, const Cell* wanted, bool all,
 // move and shape change. It counts rather than builds, so it shows what any
 // flush that sends more than it is wasting.
 size_t TermDiffBound(const TermCodes& codes, const Cell* shown, const Cell* wanted, bool all,
-                     TermCursor cursor, const TermState& state);
+                     TermCursor cursor, const TermState& state, int rows = ScreenRows);
+
+// The screen on a terminal of ScreenRows - 1 rows: the row folded away is the
+// lowest that carries only frame (blanks and box-drawing characters) and not
+// the cursor (cursorRow; -1 when it is hidden). Every screen's bottom border
+// is such a row, so the rows above keep their places and no window that opens
+// moves them. Where none qualifies, the bottom row goes, or the top one when
+// the cursor stands on the bottom row.
+int TermFoldedRow(const Cell* screen, int cursorRow);
+// The terminal's rows: the screen without the folded row.
+void TermFoldRows(const Cell* screen, int folded, Cell* rows);
+// The terminal row showing a screen row (the folded row itself: the row
+// showing the one after it, or the last), and the screen row a terminal row
+// shows. A fold of -1 is none: rows stay as they are.
+int TermRowOnTerminal(int row, int folded);
+int TermRowOnScreen(int terminalRow, int folded);

@@ -52,7 +52,7 @@ void PrintUsage(FILE* out) {
       "Usage: kestrova [OPTION]... [LABEL.LBL] [PRINTER.PRN]\n"
       "\n"
       "Kestrova designs labels and prints them on a character printer, full screen\n"
-      "in a terminal of at least 80 x 25. Files named are loaded at start-up, as F2\n"
+      "in a terminal of at least 80 x 24. Files named are loaded at start-up, as F2\n"
       "would load them, and are then the files in use (F3 saves back to them); a\n"
       "name that does not exist yet starts a new label or printer definition under\n"
       "that name. A .LBL or .PRN extension (any case) tells them apart, else the\n"

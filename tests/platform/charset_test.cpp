@@ -32,6 +32,36 @@ TEST(Charset, TablesComeFromTheSystem) {
   EXPECT_FALSE(CharsetLoad("NO-SUCH-SET", unknown));
 }
 
+// Only sets with one byte per character that keep ASCII can drive a terminal
+// cell by cell; the others say why they were not loaded.
+TEST(Charset, SetsOfMoreThanOneByteOrWithoutAsciiAreNotForATerminal) {
+  struct Case {
+    const char* name;
+    bool loads;
+    CharsetFault fault;
+  } cases[] = {
+      {"ISO-8859-1", true, {}},  {"KOI8-R", true, {}},     {"CP1252", true, {}},
+      {"ISO-8859-3", true, {}},  // unused codes are no lead bytes
+      {"NO-SUCH-SET", false, CharsetFault::Unknown},
+      {"GB18030", false, CharsetFault::NotForTerminal},   {"GBK", false, CharsetFault::NotForTerminal},
+      {"BIG5", false, CharsetFault::NotForTerminal},      {"EUC-JP", false, CharsetFault::NotForTerminal},
+      {"EUC-KR", false, CharsetFault::NotForTerminal},    {"SHIFT_JIS", false, CharsetFault::NotForTerminal},
+      {"ISO-2022-JP", false, CharsetFault::NotForTerminal}, {"UTF-16", false, CharsetFault::NotForTerminal},
+      {"UTF-32", false, CharsetFault::NotForTerminal},    {"UCS-2", false, CharsetFault::NotForTerminal},
+      {"UCS-4", false, CharsetFault::NotForTerminal},     {"IBM037", false, CharsetFault::NotForTerminal},
+  };
+  for (const Case& c : cases) {
+    Charset charset;
+    charset.unicode['A'] = U'?';  // left as it was when refused
+    CharsetFault fault = c.loads ? CharsetFault::Unknown : CharsetFault(99);
+    EXPECT_EQ(CharsetLoad(c.name, charset, &fault), c.loads) << c.name;
+    if (!c.loads) {
+      EXPECT_EQ(fault, c.fault) << c.name;
+      EXPECT_EQ(charset.unicode['A'], U'?') << c.name;
+    }
+  }
+}
+
 TEST(Charset, GlyphsTakeTheCharsetsByteThenTheAlternateCharactersThenAStandIn) {
   Charset latin1, koi8;
   ASSERT_TRUE(CharsetLoad("ISO-8859-1", latin1));

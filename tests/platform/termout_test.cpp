@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -156,6 +157,109 @@ TEST(TermDiff, RenditionsFollowTheAdapter) {
         << "attr " << int(test.attr) << " mode " << int(test.colours) << ": flags "
         << int(got.flags) << " fg " << int(got.foreground) << " bg " << int(got.background);
   }
+}
+
+// ---- A terminal one row short: the screen with a row folded away ----
+
+// A framed screen as the program draws them: borders on rows 0 and 24,
+// separators on rows 4 and 22, a title, entries and a status line.
+Screen Framed() {
+  Screen s = Filled(0x17);
+  for (int r = 0; r < ScreenRows; ++r) {
+    Put(s, 0, r, "\xB3", 0x17);
+    Put(s, 79, r, "\xB3", 0x17);
+  }
+  auto border = [&](int row, char left, char right) {
+    Put(s, 0, row, left + std::string(78, '\xCD') + right, 0x17);
+  };
+  border(0, '\xD5', '\xB8');
+  border(4, '\xC6', '\xB5');
+  border(22, '\xC6', '\xB5');
+  border(24, '\xD4', '\xBE');
+  Put(s, 10, 2, "Title", 0x1B);
+  for (int row = 10; row <= 16; row += 2) Put(s, 30, row, "Entry", 0x17);
+  Put(s, 17, 23, "Status", 0x1B);
+  return s;
+}
+
+TEST(TermFold, TheLowestRowOfFrameAloneIsFoldedAway) {
+  struct Case {
+    const char* name;
+    std::function<void(Screen&)> change;
+    int cursorRow;  // -1: hidden
+    int expected;
+  };
+  auto allText = [](Screen& s) {
+    for (int r = 0; r < ScreenRows; ++r) Put(s, 1, r, "text", 0x17);
+  };
+  const Case cases[] = {
+      {"the bottom border", [](Screen&) {}, -1, 24},
+      {"never the cursor's row", [](Screen&) {}, 24, 22},
+      {"text on the bottom row", [](Screen& s) { Put(s, 2, 24, "Walk south", 0x30); }, -1, 22},
+      {"a window over the bottom rows", [](Screen& s) { for (int r = 18; r < 25; ++r) Put(s, 20, r, "help", 0x70); }, -1, 17},
+      {"blanks of every kind and all box-drawing characters are frame",
+       [](Screen& s) {
+         std::string frame{'\0', '\xFF'};
+         for (int ch = 0xB3; ch <= 0xDA; ++ch) frame += char(ch);
+         Put(s, 2, 24, frame, 0x70);
+       },
+       -1, 24},
+      {"a shaded cell is more than frame", [](Screen& s) { Put(s, 2, 24, "\xB0", 0x17); }, -1, 22},
+      {"no row of frame alone: the bottom row goes", allText, -1, 24},
+      {"or the top one when the cursor stands on the bottom row", allText, 24, 0},
+  };
+  for (const Case& test : cases) {
+    Screen screen = Framed();
+    test.change(screen);
+    EXPECT_EQ(TermFoldedRow(screen.data(), test.cursorRow), test.expected) << test.name;
+  }
+}
+
+TEST(TermFold, EveryOtherRowHasItsTerminalRowAndBack) {
+  for (int folded : {-1, 0, 12, 24}) {
+    int rows = folded < 0 ? ScreenRows : ScreenRows - 1;
+    std::vector<int> onScreen, expected;
+    for (int row = 0; row < rows; ++row) onScreen.push_back(TermRowOnScreen(row, folded));
+    for (int row = 0; row < ScreenRows; ++row)
+      if (row != folded) expected.push_back(row);
+    EXPECT_EQ(onScreen, expected) << "fold " << folded;
+    for (int row : expected) EXPECT_EQ(TermRowOnScreen(TermRowOnTerminal(row, folded), folded), row) << "fold " << folded;
+    // A hidden cursor on the folded row still stands on the terminal.
+    if (folded >= 0) {
+      EXPECT_LT(TermRowOnTerminal(folded, folded), ScreenRows - 1) << "fold " << folded;
+    }
+  }
+}
+
+// The folded rows go out as the terminal's: a change below the fold moves up a
+// row, one on the folded row sends nothing, and a whole frame stays in 24 rows.
+TEST(TermFold, TheDiffDrawsTheTerminalsRows) {
+  const TermCodes& codes = Codes(TermColours::Sixteen);
+  Screen screen = Framed(), before, after;
+  constexpr int Fold = 12, Rows = ScreenRows - 1;
+  TermFoldRows(screen.data(), Fold, before.data());
+  for (int row = 0; row < Rows; ++row)
+    EXPECT_TRUE(std::equal(&before[row * ScreenCols], &before[(row + 1) * ScreenCols],
+                           &screen[TermRowOnScreen(row, Fold) * ScreenCols]))
+        << "terminal row " << row;
+
+  Put(screen, 5, 20, "x", 0x17);
+  Put(screen, 5, Fold, "y", 0x17);
+  TermFoldRows(screen.data(), Fold, after.data());
+  Screen shown = before;
+  TermState state{.attr = 0x17, .shape = CursorHidden};
+  std::string out;
+  TermDiff(codes, shown.data(), after.data(), false, {}, state, out, Rows);
+  EXPECT_EQ(Visible(out), Visible("\033[20;6Hx"));
+
+  const TermCursor cursor{5, TermRowOnTerminal(20, Fold), CursorUnderline};
+  TermState fresh{};
+  size_t bound = TermDiffBound(codes, shown.data(), after.data(), true, cursor, fresh, Rows);
+  out.clear();
+  TermDiff(codes, shown.data(), after.data(), true, cursor, fresh, out, Rows);
+  EXPECT_EQ(out.find("\033[25;"), std::string::npos) << Visible(out);
+  EXPECT_TRUE(out.ends_with("\033[20;6H\033[4 q\033[?25h")) << Visible(out.substr(out.size() - 40));
+  EXPECT_EQ(out.size(), bound);
 }
 
 // Bracketed paste goes on last and off first, with the mouse, before anything

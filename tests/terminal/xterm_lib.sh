@@ -18,6 +18,9 @@ XT_EMULATOR=${XT_EMULATOR:-xterm}
 # The xterm's locale and further options (xterm only): UTF-8 unless a test says.
 XT_LANG=${XT_LANG:-C.UTF-8}
 XT_OPTIONS=${XT_OPTIONS:-}
+# The terminal's size in cells, columns x rows, and resources for it (xterm only).
+XT_SIZE=${XT_SIZE:-80x25}
+XT_RESOURCES=${XT_RESOURCES:-}
 
 xt_cleanup() {
   # Only what this test started, by process id.
@@ -59,7 +62,7 @@ xt_display() {
   export DISPLAY=":$(cat "$XT_DIR/display")"
 }
 
-# Starts the command in an 80 x 25 terminal on the display, run from $XT_DIR;
+# Starts the command in an 80 x 25 (XT_SIZE) terminal on the display, run from $XT_DIR;
 # its exit code lands in $XT_DIR/rc. Whatever the command line given after the
 # program ($2) does runs in the same terminal after it.
 xt_start() {
@@ -78,13 +81,13 @@ xt_start() {
   # TERM itself (xterm, rxvt-unicode-256color, st-256color). What a terminal
   # says on its standard error (st names every control it does not know) is
   # kept in terminal.log.
-  : > "$XT_DIR/resources"
+  printf '%s\n' "$XT_RESOURCES" > "$XT_DIR/resources"
   case $XT_EMULATOR in
     xterm) XENVIRONMENT="$XT_DIR/resources" LANG=$XT_LANG LC_ALL=$XT_LANG TERM=xterm \
-             xterm $XT_OPTIONS -geometry 80x25 -title "$title" -e sh -c "$inner" 2>>"$XT_DIR/terminal.log" & ;;
+             xterm $XT_OPTIONS -geometry "$XT_SIZE" -title "$title" -e sh -c "$inner" 2>>"$XT_DIR/terminal.log" & ;;
     urxvt) XENVIRONMENT="$XT_DIR/resources" HOME="$XT_DIR" LANG=C.UTF-8 LC_ALL=C.UTF-8 \
-             urxvt -geometry 80x25 -title "$title" -e sh -c "$inner" 2>>"$XT_DIR/terminal.log" & ;;
-    stterm) LANG=C.UTF-8 LC_ALL=C.UTF-8 stterm -g 80x25 -t "$title" -e sh -c "$inner" 2>>"$XT_DIR/terminal.log" & ;;
+             urxvt -geometry "$XT_SIZE" -title "$title" -e sh -c "$inner" 2>>"$XT_DIR/terminal.log" & ;;
+    stterm) LANG=C.UTF-8 LC_ALL=C.UTF-8 stterm -g "$XT_SIZE" -t "$title" -e sh -c "$inner" 2>>"$XT_DIR/terminal.log" & ;;
     *) echo "FAIL: unknown terminal $XT_EMULATOR"; exit 1 ;;
   esac
   XT_XTERM=$!
