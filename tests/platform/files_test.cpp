@@ -253,6 +253,7 @@ TEST_F(FileSaves, ARecoveryCopyIsNoMoreOpenThanItsOriginal) {
   // As root, another group's file: the copy is in that group too.
   if (geteuid() == 0) {
     unlink("ship.save.lbl");
+    Write("ship.lbl", "old");
     ASSERT_EQ(chmod("ship.lbl", 0640), 0);
     ASSERT_EQ(chown("ship.lbl", 0, 65534), 0);
     ArmEmergencySave(0, "ship.save", ".lbl", RecordImage, sizeof record, RecordDiffers, "ship.lbl");
