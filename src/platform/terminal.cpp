@@ -5,13 +5,14 @@
 // stands and which rendition is in effect, across flushes; a flush sends only
 // the cells that differ (TermDiff) in a single write. A terminal of 80 x 24
 // shows the screen with one row that carries only frame folded away
-// (TermFoldedRow); "shown", the cursor and mouse reports are then in its rows. The enter string goes out
-// with the first frame, so start-up is one write too. Control strings come from
-// terminfo, with the common ANSI forms where the terminal entry lacks a needed
-// one; optional shortcuts (relative moves) are used only where listed. Every
-// terminfo string passes through tputs once into the string kept for it (at
-// start-up; an absolute move when a flush first wants it), so the entry's
-// padding ($<5>) never reaches the terminal as text.
+// (TermFoldedRow); "shown", the cursor and mouse reports are then in its
+// rows. The enter string goes out with the first frame, so start-up is one
+// write too. Control strings come from terminfo, with the common ANSI forms
+// where the terminal entry lacks a needed one; optional shortcuts (relative
+// moves) are used only where listed. Every terminfo string passes through
+// tputs once into the string kept for it (at start-up; an absolute move when a
+// flush first wants it), so the entry's padding ($<5>) never reaches the
+// terminal as text.
 //
 // Every way out (normal exit, a fatal signal, SIGTERM, SIGHUP, SIGTSTP) restores
 // the terminal from strings prepared at start-up, so the signal handlers need
