@@ -18,6 +18,7 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -201,8 +202,9 @@ std::string OutputFailureText(bool haveOutput, std::string destination = {}) {
   std::string cause = PrinterFailureText();
   std::string end = PrinterJobEndText();
   if (!end.empty()) cause += " The command ended with " + end + ".";
+  // No printer: the ways to choose one, the tool's own -o among them.
   std::string hint = PrinterChoiceHint();
-  if (!hint.empty()) cause += " " + hint;
+  if (!hint.empty()) cause += " " + hint + " Or write to a file with -o FILE.";
   return "printing to " + destination + " failed: " + cause;
 }
 
@@ -705,11 +707,14 @@ bool EndsWith(const std::string& name, const char* extension) {
 std::string PageOptionsFault(Options& options, bool haveOutput, const std::string& output,
                              PageOptions& into) {
   std::string format = options.format;
-  if (format.empty() && haveOutput) {
+  std::string named;  // the format -o's extension names
+  if (haveOutput) {
     for (const char* kind : {"pdf", "png", "svg"}) {
-      if (EndsWith(output, (std::string(".") + kind).c_str())) format = kind;
+      if (EndsWith(output, (std::string(".") + kind).c_str())) named = kind;
     }
   }
+  bool chosen = !format.empty();
+  if (!chosen) format = named;
   if (format.empty() && !options.stock.empty()) format = "pdf";
   if (format.empty()) {
     if (options.fit || options.outlines || options.haveFirst || options.haveDpi) {
@@ -719,6 +724,13 @@ std::string PageOptionsFault(Options& options, bool haveOutput, const std::strin
   }
   if (format != "pdf" && format != "png" && format != "svg") {
     return "--pages needs pdf, png or svg, not " + Shown(format);
+  }
+  // A file named for one format never holds another: its readers would take it wrongly.
+  if (chosen && !named.empty() && format != named) {
+    std::string kind = named;
+    for (char& letter : kind) letter = char(std::toupper(uint8_t(letter)));
+    return "--pages " + format + " does not go with -o " + Shown(output) + ": a ." + named +
+           " name is for " + kind + " pages";
   }
   if (options.preview) return "--preview shows text, not pages";
   into.format = format == "pdf" ? PageFormat::Pdf : format == "png" ? PageFormat::Png : PageFormat::Svg;
@@ -777,6 +789,7 @@ int PrintPages(PageOptions& pageOptions, RowSink& sink, FILE* list, FILE* ledger
   bool toPrinter = !haveOutput;
   if (toPrinter) {
     PrinterJobKeepsOutput = true;
+    PrinterWholeRuns(true);  // a file destination holds the PDF alone
     OpenPrinterChannel();
     OnTerminationSignal(PrinterKillJob);
     ResetPrinterFailure();
@@ -808,11 +821,7 @@ int PrintPages(PageOptions& pageOptions, RowSink& sink, FILE* list, FILE* ledger
     PrinterClose();
     RestoreCriticalErrorHandler();
     if (channelFailed) {
-      std::string cause = PrinterFailureText();
-      std::string end = PrinterJobEndText();
-      if (!end.empty()) cause += " The command ended with " + end + ".";
-      std::fprintf(stderr, "kestrova-print: printing to %s failed: %s\n", destination.c_str(),
-                   cause.c_str());
+      std::fprintf(stderr, "kestrova-print: %s\n", OutputFailureText(false, destination).c_str());
       return 1;
     }
   } else if (!toFile && printed && std::fflush(stdout) != 0) {
@@ -982,8 +991,8 @@ int main(int argc, char** argv) {
       return UsageError("--first " + std::to_string(options.first) + " is past the sheet: " +
                         pageOptions.stock.name + " has " + std::to_string(places) + " labels");
     }
-    if (!PageFontsReady(error)) {
-      std::fprintf(stderr, "kestrova-print: %s\n", error.c_str());
+    if (!PageFontsReady(error) || !PageDateReady(error)) {
+      std::fprintf(stderr, "kestrova-print: %s\n", Shown(error).c_str());
       return 1;
     }
   }
@@ -996,6 +1005,11 @@ int main(int argc, char** argv) {
   if (!printerFile.empty() && !Load(printerFile, sizeof PrinterCodes, &PrinterCodes)) return 1;
   if (haveStart) LabelDefinition.SequenceStart = int32_t(start);
   if (haveCount) LabelDefinition.LabelCount = uint16_t(count);
+  if (options.pages) {
+    // Refused before any work: a picture too large would fail only at its first page.
+    std::string fault = PagePictureFault(pageOptions, PageRunLabel(LabelDefinition, pageOptions.stock));
+    if (!fault.empty()) return UsageError(Shown(fault));
+  }
 
   std::vector<Input> inputs = {{"label file", files[0], FileIdentityOfPath(files[0])}};
   if (!printerFile.empty()) {
@@ -1077,6 +1091,14 @@ int main(int argc, char** argv) {
     StopBetweenReadingsForTests();
   }
 
+  // A list with no records prints nothing, not a blank sheet, and leaves an
+  // output file as it was; the status says no labels came out.
+  if (list && checked.records == 0) {
+    std::fprintf(stderr, "kestrova-print: %s: no records; nothing printed\n", Shown(listName).c_str());
+    std::fclose(list);
+    return 1;
+  }
+
   // No output may be the file of an input: checked before anything is opened
   // for writing, since opening it would already cut the input short.
   std::string destination;
@@ -1136,6 +1158,7 @@ int main(int argc, char** argv) {
     PageLabel = PageRunLabel(LabelDefinition, pageOptions.stock);
     FollowPages = &pageOptions;
     PrinterJobKeepsOutput = true;
+    PrinterWholeRuns(true);  // each record's PDF in turn, never one after another
     OpenPrinterChannel();
     PrintRun run = StartPrintRun(PageLabel, PrinterCodes);
     SetPrintCopies(run, uint32_t(options.copies), options.sameNumber);
@@ -1143,6 +1166,12 @@ int main(int argc, char** argv) {
     return FollowList(followFd, listName, sink, run, false);
   }
   if (options.pages) {
+    // A page file per page: each name is held against the inputs as -o is.
+    pageOptions.nameFault = [&inputs](const std::string& name) {
+      const Input* input = InputWrittenOver(inputs, name, -1);
+      return input ? "cannot write " + name + ": it is also the " + input->role + " " + input->name
+                   : std::string();
+    };
     int code = PrintPages(pageOptions, sink, list, ledger, checked, report, haveOutput, output);
     if (report.line != 0) ReportListFault(listName, report);
     return code;

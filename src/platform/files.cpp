@@ -507,8 +507,17 @@ int ResolveOutputPath(const std::string& path, std::string& resolved, bool& spec
 }
 
 int OpenSpecialForWriting(const std::string& path, int& fd) {
-  fd = open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-  return fd < 0 ? errno : 0;
+  // Non-blocking, so a FIFO that nobody reads fails at once (ENXIO) rather
+  // than hold the open up for ever, as the printer destination's open does.
+  fd = open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return errno;
+  if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+    int error = errno;
+    close(fd);
+    fd = -1;
+    return error;
+  }
+  return 0;
 }
 
 void DropFileBeside(int fd, const std::string& temporary) {

@@ -128,7 +128,8 @@ int PutFileInPlace(const std::string& temporary, const std::string& path);
 // something that is not a regular file (a device, a FIFO), which must be
 // written into rather than replaced. Returns 0 or the errno of a failed look.
 int ResolveOutputPath(const std::string& path, std::string& resolved, bool& special);
-// Opens an existing special file (see ResolveOutputPath) for writing.
+// Opens an existing special file (see ResolveOutputPath) for writing, never
+// waiting: a FIFO with no reader fails with ENXIO. Writes to fd then wait.
 int OpenSpecialForWriting(const std::string& path, int& fd);
 // Closes fd (when not -1) and removes the temporary file.
 void DropFileBeside(int fd, const std::string& temporary);

@@ -117,6 +117,12 @@ int PrinterEndRun();
 // The run in progress is given up on (no memory to go on): its job command is
 // killed at the end of the run rather than print what it has.
 void PrinterAbandonRun();
+// Whether each run into a file destination replaces the file whole (a PDF,
+// which appending would spoil): written to a temporary file beside it, which
+// takes its place when the run ends without a failure and is removed
+// otherwise, or when a signal ends the program. What cannot be replaced so (a
+// FIFO, a file with other links) is written from its start. Off: appended to.
+void PrinterWholeRuns(bool whole);
 // Kills the job command of the run in progress, if any, with everything it
 // started. Async-signal-safe: for handlers that end the program mid-run, so a
 // half-sent job is not printed.
