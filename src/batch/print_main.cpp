@@ -72,16 +72,18 @@ void PrintUsage(FILE* out) {
       "  --start N       first sequence number for this run\n"
       "  --count N       number of labels for this run (0-65535)\n"
       "  --pages FORMAT  draw the labels onto pages: pdf, png or svg (also chosen by\n"
-      "                  -o's extension .pdf, .png, .svg); PDF without -o goes to\n"
-      "                  the printer, PNG and SVG need -o and write a file per page\n"
-      "                  (NAME-1.png, ...; one page keeps the name)\n"
+      "                  -o's extension .pdf, .png, .svg, which must not name\n"
+      "                  another); PDF without -o goes to the printer, PNG and\n"
+      "                  SVG need -o and write a file per page (NAME-1.png, ...;\n"
+      "                  one page keeps the name)\n"
       "  --stock NAME    the pages' stock: roll (a page per row of labels, the\n"
       "                  default) or a label sheet such as letter-30 or a4-21\n"
       "  --stocks        list the stocks with their sizes\n"
       "  --first N       on a sheet, start at label N of the first sheet\n"
       "  --fit           scale each label to fill its place on the sheet\n"
       "  --outlines      draw each label's edge, for lining up the sheet\n"
-      "  --dpi N         PNG resolution, 36-2400 (default 300)\n"
+      "  --dpi N         PNG resolution, 36-2400 (default 300), as far as a page's\n"
+      "                  picture stays within 1 GB (about 1690 for Letter)\n"
       "  --to-text FILE  write the label or printer file FILE (a printer file when\n"
       "                  its name ends in .PRN, in any case) as text, to standard\n"
       "                  output or to -o's file\n"
@@ -99,7 +101,8 @@ void PrintUsage(FILE* out) {
       "run. With --follow the list is read once, as it comes, from any file, FIFO\n"
       "or pipe; SIGINT and SIGTERM end the run after the label being printed.\n"
       "Characters that code page 437 lacks print as \"?\" and are counted on\n"
-      "standard error. No output may be one of the input files.\n"
+      "standard error. A list with no records prints nothing (exit code 1). No\n"
+      "output, page files included, may be one of the input files.\n"
       "\n"
       "The printer is KESTROVA_PRINTER when set (a path, or \"|command\" that gets\n"
       "the whole print as one job on its standard input), else /dev/usb/lp0 if it\n"
@@ -108,7 +111,9 @@ void PrintUsage(FILE* out) {
       "Pages show what the printer would print: 10 characters per inch and 6 lines\n"
       "per inch, Emphasis bold, Italics oblique, Underline, Double Wide and\n"
       "Condense; UserA, UserB and Reset draw nothing. The creation date of a PDF is\n"
-      "SOURCE_DATE_EPOCH when set. User stocks are files NAME.stock in\n"
+      "SOURCE_DATE_EPOCH when set (whole seconds since 1970). A file printer\n"
+      "destination holds a PDF job alone, replaced whole.\n"
+      "User stocks are files NAME.stock in\n"
       "$XDG_CONFIG_HOME/kestrova/stocks (see the manual page).\n",
       out);
 }
@@ -787,11 +792,12 @@ int PrintPages(PageOptions& pageOptions, RowSink& sink, FILE* list, FILE* ledger
   PageLabel = PageRunLabel(LabelDefinition, pageOptions.stock);
   bool toFile = haveOutput && output != "-";
   bool toPrinter = !haveOutput;
+  // Ended by a signal: no job prints half the pages, no temporary file stays.
+  OnTerminationSignal(PrinterKillJob);
   if (toPrinter) {
     PrinterJobKeepsOutput = true;
     PrinterWholeRuns(true);  // a file destination holds the PDF alone
     OpenPrinterChannel();
-    OnTerminationSignal(PrinterKillJob);
     ResetPrinterFailure();
   }
   bool printed = false;

@@ -114,7 +114,9 @@ int WriteFileWhole(const std::string& path, const void* data, size_t size);
 // ---- Files written a piece at a time, put in place once whole ----
 // (the page renderer's files, too large to gather first). A new empty file in
 // path's directory, with the mode a new file gets (0666 less the umask).
-// Returns 0 and the descriptor and the temporary file's name, or the errno.
+// Until it is put in place or dropped, a signal that ends the program
+// removes it. Returns 0 and the descriptor and the temporary file's name, or
+// the errno.
 int CreateFileBeside(const std::string& path, int& fd, std::string& temporary);
 // Writes every byte to fd; returns 0 or the errno.
 int WriteToDescriptor(int fd, const void* data, size_t size);
