@@ -5,7 +5,8 @@
 // as one job on its standard input; otherwise /dev/usb/lp0 if it exists, else
 // /dev/lp0. A path under /dev is a device and is never created (a missing one
 // is no such printer); any other path is a file, created when missing and
-// appended to, opened at the start of each run and closed at its end. The
+// appended to (or replaced whole by each run: PrinterWholeRuns), opened at
+// the start of each run and closed at its end. The
 // batch tool may point it at a file or at standard output. "|" with no
 // command is no printer.
 //
