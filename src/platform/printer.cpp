@@ -103,6 +103,7 @@ bool IsFileDestination() { return dest.kind == TargetKind::Path && dest.mode != 
 // in a fixed buffer too, for the handler of a signal that ends the program.
 bool wholeRuns = false;
 FileReplacement replacement;
+bool replacementSent = false;  // a byte of the run went into it
 char replacementName[PATH_MAX];
 
 void RemoveReplacement(int) {
@@ -133,6 +134,7 @@ void OpenPath() {
   if (wholeRuns && IsFileDestination()) {
     if (ReplacementOpen(dest.target, replacement) && replacement.temporary.size() < sizeof replacementName) {
       NoteReplacementName(replacement.temporary);
+      replacementSent = false;
       dest.fd = replacement.fd;
       dest.ownsFd = true;
       dest.openError = 0;
@@ -514,19 +516,21 @@ int PrinterSend(const uint8_t* data, size_t size) {
   }
   if (dest.fd < 0) return Fail(dest.openError ? dest.openError : EBADF);
   if (size == 0) return 0;
+  if (dest.fd == replacement.fd) replacementSent = true;
   if (int error = WriteAll(dest.fd, data, size, dest.piecemeal)) return Fail(error);
   return 0;
 }
 
 int PrinterEndRun() {
   if (IsFileDestination() && dest.fd >= 0 && dest.fd == replacement.fd) {
-    // A whole run takes the file's place; any other is removed.
+    // A whole run takes the file's place; any other, and one that sent
+    // nothing, is removed.
     dest.fd = -1;
     dest.ownsFd = false;
     bool wasBroken = dest.broken;
     dest.broken = true;  // opened again by the next run
     int error = 0;
-    if (wasBroken) {
+    if (wasBroken || !replacementSent) {
       ReplacementAbandon(replacement);
     } else {
       error = ReplacementCommit(replacement);

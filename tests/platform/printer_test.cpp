@@ -118,8 +118,9 @@ TEST_F(PrinterDestinationTest, MissingDeviceIsNotCreatedButAFileIs) {
 }
 
 // With whole runs a file destination holds one run's bytes: a run that ends
-// whole replaces it (keeping its mode), one given up on leaves it as it was
-// and no temporary file beside it; without, runs are appended as ever.
+// whole replaces it (keeping its mode), one given up on or that sent nothing
+// leaves it as it was and no temporary file beside it; without, runs are
+// appended as ever.
 TEST_F(PrinterDestinationTest, WholeRunsReplaceAFileOrLeaveIt) {
   char pattern[] = "/tmp/kestrova-whole-XXXXXX";
   ASSERT_NE(mkdtemp(pattern), nullptr);
@@ -147,6 +148,7 @@ TEST_F(PrinterDestinationTest, WholeRunsReplaceAFileOrLeaveIt) {
   } runs[] = {
       {true, "first", false, "first"},
       {true, "partial", true, "first"},
+      {true, "", false, "first"},
       {true, "second", false, "second"},
       {false, "+more", false, "second+more"},
   };
