@@ -296,7 +296,6 @@ cairo_status_t WriteOut(void*, const unsigned char* data, unsigned int length) {
   return status;
 }
 
-
 void Fail(const std::string& error) {
   if (Job.error.empty()) Job.error = error;
 }
