@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -74,16 +75,18 @@ void PrintUsage(FILE* out) {
       "  --start N       first sequence number for this run\n"
       "  --count N       number of labels for this run (0-65535)\n"
       "  --pages FORMAT  draw the labels onto pages: pdf, png or svg (also chosen by\n"
-      "                  -o's extension .pdf, .png, .svg); PDF without -o goes to\n"
-      "                  the printer, PNG and SVG need -o and write a file per page\n"
-      "                  (NAME-1.png, ...; one page keeps the name)\n"
+      "                  -o's extension .pdf, .png, .svg, which must not name\n"
+      "                  another); PDF without -o goes to the printer, PNG and\n"
+      "                  SVG need -o and write a file per page (NAME-1.png, ...;\n"
+      "                  one page keeps the name)\n"
       "  --stock NAME    the pages' stock: roll (a page per row of labels, the\n"
       "                  default) or a label sheet such as letter-30 or a4-21\n"
       "  --stocks        list the stocks with their sizes\n"
       "  --first N       on a sheet, start at label N of the first sheet\n"
       "  --fit           scale each label to fill its place on the sheet\n"
       "  --outlines      draw each label's edge, for lining up the sheet\n"
-      "  --dpi N         PNG resolution, 36-2400 (default 300)\n"
+      "  --dpi N         PNG resolution, 36-2400 (default 300), as far as a page's\n"
+      "                  picture stays within 1 GB (about 1690 for Letter)\n"
       "  --to-text FILE  write the label or printer file FILE (a printer file when\n"
       "                  its name ends in .PRN, in any case) as text, to standard\n"
       "                  output or to -o's file\n"
@@ -101,9 +104,10 @@ void PrintUsage(FILE* out) {
       "run. With --follow the list is read once, as it comes, from any file, FIFO\n"
       "or pipe; SIGINT and SIGTERM end the run after the label being printed.\n"
       "Characters that code page 437 lacks print as \"?\" and are counted on\n"
-      "standard error, as are values cut to fit their fields. No output may be\n"
-      "one of the input files. A run whose sequence numbers would pass 2147483647\n"
-      "prints nothing.\n"
+      "standard error, as are values cut to fit their fields. A list with no\n"
+      "records prints nothing (exit code 1). No output, page files included, may\n"
+      "be one of the input files. A run whose sequence numbers would pass\n"
+      "2147483647 prints nothing.\n"
       "\n"
       "The printer is KESTROVA_PRINTER when set (a path, or \"|command\" that gets\n"
       "the whole print as one job on its standard input), else /dev/usb/lp0 if it\n"
@@ -112,7 +116,9 @@ void PrintUsage(FILE* out) {
       "Pages show what the printer would print: 10 characters per inch and 6 lines\n"
       "per inch, Emphasis bold, Italics oblique, Underline, Double Wide and\n"
       "Condense; UserA, UserB and Reset draw nothing. The creation date of a PDF is\n"
-      "SOURCE_DATE_EPOCH when set. User stocks are files NAME.stock in\n"
+      "SOURCE_DATE_EPOCH when set (whole seconds since 1970). A file printer\n"
+      "destination holds a PDF job alone, replaced whole.\n"
+      "User stocks are files NAME.stock in\n"
       "$XDG_CONFIG_HOME/kestrova/stocks (see the manual page).\n",
       out);
 }
@@ -206,8 +212,9 @@ std::string OutputFailureText(bool haveOutput, std::string destination = {}) {
   std::string cause = PrinterFailureText();
   std::string end = PrinterJobEndText();
   if (!end.empty()) cause += " The command ended with " + end + ".";
+  // No printer: the ways to choose one, the tool's own -o among them.
   std::string hint = PrinterChoiceHint();
-  if (!hint.empty()) cause += " " + hint;
+  if (!hint.empty()) cause += " " + hint + " Or write to a file with -o FILE.";
   return "printing to " + destination + " failed: " + cause;
 }
 
@@ -754,11 +761,14 @@ bool EndsWith(const std::string& name, const char* extension) {
 std::string PageOptionsFault(Options& options, bool haveOutput, const std::string& output,
                              PageOptions& into) {
   std::string format = options.format;
-  if (format.empty() && haveOutput) {
+  std::string named;  // the format -o's extension names
+  if (haveOutput) {
     for (const char* kind : {"pdf", "png", "svg"}) {
-      if (EndsWith(output, (std::string(".") + kind).c_str())) format = kind;
+      if (EndsWith(output, (std::string(".") + kind).c_str())) named = kind;
     }
   }
+  bool chosen = !format.empty();
+  if (!chosen) format = named;
   if (format.empty() && !options.stock.empty()) format = "pdf";
   if (format.empty()) {
     if (options.fit || options.outlines || options.haveFirst || options.haveDpi) {
@@ -768,6 +778,13 @@ std::string PageOptionsFault(Options& options, bool haveOutput, const std::strin
   }
   if (format != "pdf" && format != "png" && format != "svg") {
     return "--pages needs pdf, png or svg, not " + Shown(format);
+  }
+  // A file named for one format never holds another: its readers would take it wrongly.
+  if (chosen && !named.empty() && format != named) {
+    std::string kind = named;
+    for (char& letter : kind) letter = char(std::toupper(uint8_t(letter)));
+    return "--pages " + format + " does not go with -o " + Shown(output) + ": a ." + named +
+           " name is for " + kind + " pages";
   }
   if (options.preview) return "--preview shows text, not pages";
   into.format = format == "pdf" ? PageFormat::Pdf : format == "png" ? PageFormat::Png : PageFormat::Svg;
@@ -831,10 +848,12 @@ int PrintPages(PageOptions& pageOptions, RowSink& sink, FILE* list, FILE* ledger
   PageLabel = PageRunLabel(LabelDefinition, pageOptions.stock);
   bool toFile = haveOutput && output != "-";
   bool toPrinter = !haveOutput;
+  // Ended by a signal: no job prints half the pages, no temporary file stays.
+  OnTerminationSignal(PrinterKillJob);
   if (toPrinter) {
     PrinterJobKeepsOutput = true;
+    PrinterWholeRuns(true);  // a file destination holds the PDF alone
     OpenPrinterChannel();
-    OnTerminationSignal(PrinterKillJob);
     ResetPrinterFailure();
   }
   bool printed = false;
@@ -866,11 +885,7 @@ int PrintPages(PageOptions& pageOptions, RowSink& sink, FILE* list, FILE* ledger
     PrinterClose();
     RestoreCriticalErrorHandler();
     if (channelFailed) {
-      std::string cause = PrinterFailureText();
-      std::string end = PrinterJobEndText();
-      if (!end.empty()) cause += " The command ended with " + end + ".";
-      std::fprintf(stderr, "kestrova-print: printing to %s failed: %s\n", destination.c_str(),
-                   cause.c_str());
+      std::fprintf(stderr, "kestrova-print: %s\n", OutputFailureText(false, destination).c_str());
       return 1;
     }
   } else if (!toFile && printed && std::fflush(stdout) != 0) {
@@ -1040,8 +1055,8 @@ int main(int argc, char** argv) {
       return UsageError("--first " + std::to_string(options.first) + " is past the sheet: " +
                         Shown(pageOptions.stock.name) + " has " + std::to_string(places) + " labels");
     }
-    if (!PageFontsReady(error)) {
-      std::fprintf(stderr, "kestrova-print: %s\n", error.c_str());
+    if (!PageFontsReady(error) || !PageDateReady(error)) {
+      std::fprintf(stderr, "kestrova-print: %s\n", Shown(error).c_str());
       return 1;
     }
   }
@@ -1054,6 +1069,11 @@ int main(int argc, char** argv) {
   if (!printerFile.empty() && !Load(printerFile, sizeof PrinterCodes, &PrinterCodes)) return 1;
   if (haveStart) LabelDefinition.SequenceStart = int32_t(start);
   if (haveCount) LabelDefinition.LabelCount = uint16_t(count);
+  if (options.pages) {
+    // Refused before any work: a picture too large would fail only at its first page.
+    std::string fault = PagePictureFault(pageOptions, PageRunLabel(LabelDefinition, pageOptions.stock));
+    if (!fault.empty()) return UsageError(Shown(fault));
+  }
 
   std::vector<Input> inputs = {{"label file", files[0], FileIdentityOfPath(files[0])}};
   if (!printerFile.empty()) {
@@ -1135,6 +1155,14 @@ int main(int argc, char** argv) {
     StopBetweenReadingsForTests();
   }
 
+  // A list with no records prints nothing, not a blank sheet, and leaves an
+  // output file as it was; the status says no labels came out.
+  if (list && checked.records == 0) {
+    std::fprintf(stderr, "kestrova-print: %s: no records; nothing printed\n", Shown(listName).c_str());
+    std::fclose(list);
+    return 1;
+  }
+
   // Numbers past the largest would wrap and be cut: such a run prints nothing.
   if (!options.follow) {
     uint64_t labels = (list ? checked.records : LabelDefinition.LabelCount) * uint64_t(options.copies);
@@ -1212,6 +1240,7 @@ int main(int argc, char** argv) {
     PageLabel = PageRunLabel(LabelDefinition, pageOptions.stock);
     FollowPages = &pageOptions;
     PrinterJobKeepsOutput = true;
+    PrinterWholeRuns(true);  // each record's PDF in turn, never one after another
     OpenPrinterChannel();
     PrintRun run = StartPrintRun(PageLabel, PrinterCodes);
     SetPrintCopies(run, uint32_t(options.copies), options.sameNumber);
@@ -1219,6 +1248,12 @@ int main(int argc, char** argv) {
     return FollowList(followFd, listName, sink, run, false);
   }
   if (options.pages) {
+    // A page file per page: each name is held against the inputs as -o is.
+    pageOptions.nameFault = [&inputs](const std::string& name) {
+      const Input* input = InputWrittenOver(inputs, name, -1);
+      return input ? "cannot write " + name + ": it is also the " + input->role + " " + input->name
+                   : std::string();
+    };
     int code = PrintPages(pageOptions, sink, list, ledger, checked, report, haveOutput, output);
     if (report.line != 0) ReportListFault(listName, report);
     return code;

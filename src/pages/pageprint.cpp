@@ -7,6 +7,7 @@
 
 #include "pages/pages.h"
 #include "platform/cp437.h"
+#include "platform/printer.h"
 #include "printing/channel.h"
 #include "printing/labelprint.h"
 #include "toolkit/errorbox.h"
@@ -53,9 +54,12 @@ void PrintLabelsOrPages() {
     return;
   }
   std::string error;
-  if (FindStock(name, F4Options.stock, error) != StockFound::Found || !PageFontsReady(error)) {
+  bool dated = true;
+  if (FindStock(name, F4Options.stock, error) != StockFound::Found || !PageFontsReady(error) ||
+      !(dated = PageDateReady(error))) {
     // The cause on lines of its own, parted after a colon where it is long.
-    std::vector<std::string> details = {Utf8ToCp437("KESTROVA_STOCK=" + std::string(name), '?')};
+    std::vector<std::string> details;
+    if (dated) details.push_back(Utf8ToCp437("KESTROVA_STOCK=" + std::string(name), '?'));
     std::string rest = Utf8ToCp437(error, '?');
     size_t colon;
     while (rest.size() > 70 && (colon = rest.find(": ")) != std::string::npos) {
@@ -70,7 +74,10 @@ void PrintLabelsOrPages() {
   if (RefuseNumbersPastLargest(PageRunLabel(LabelDefinition, F4Options.stock))) return;
   PrintRowHooksRec saved = PrintRowHooks;
   PrintRowHooks = {BeginPages, PageRowOut, EndPagesOut, PageEnded};
+  // A file destination holds one whole PDF: the job's, or the one before it.
+  PrinterWholeRuns(true);
   PrintLabels();
+  PrinterWholeRuns(false);
   PrintRowHooks = saved;
   // A run that failed leaves its job unfinished: nothing of it is kept.
   EndPages(false, error);

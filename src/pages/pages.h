@@ -21,6 +21,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -73,6 +74,9 @@ struct PageOptions {
   bool outlines = false;
   uint32_t first = 1;  // first label's place on the first sheet
   int dpi = 300;
+  // Why a file of the run may not be written under name (it is one of the
+  // run's inputs), or empty: asked of every name before any is put in place.
+  std::function<std::string(const std::string& name)> nameFault;
 };
 
 // Writes the bytes of the document (PDF only); returns 0 or the errno of the
@@ -81,6 +85,21 @@ using PageWriteFn = int (*)(const unsigned char* data, size_t size);
 
 // The label a page run is made from: on a sheet one across, no margin, no spacing.
 LabelDefinitionRecord PageRunLabel(const LabelDefinitionRecord& label, const Stock& stock);
+
+// The size of the run's pages in points: the stock's page, or on a roll the
+// row of labels (label is the record the run is made from, PageRunLabel's).
+void PageSize(const Stock& stock, const LabelDefinitionRecord& label, double& width, double& height);
+// The highest --dpi whose PNG picture of a page of that size can be made
+// (at most 1 GB of image); 0 when not even the lowest fits.
+int PagePngDpiMax(double width, double height);
+// For PNG pages: why the page is too large a picture at options.dpi, with
+// the highest dpi that fits; empty when it fits (and for other formats).
+std::string PagePictureFault(const PageOptions& options, const LabelDefinitionRecord& label);
+
+// Whether SOURCE_DATE_EPOCH, when set, is a date a PDF can carry (whole
+// seconds since 1970, up to the end of the year 9999); false with the
+// one-line error naming the value.
+bool PageDateReady(std::string& error);
 
 // Whether the fonts are there; false with the one-line error naming the package.
 bool PageFontsReady(std::string& error);

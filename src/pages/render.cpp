@@ -7,8 +7,10 @@
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -249,6 +251,8 @@ struct JobRec {
   bool direct = false;  // a PDF written straight into a device or FIFO
   std::vector<std::string> pageFiles;  // finished PNG or SVG pages, not yet named
   int writeError = 0;
+  bool mendDates = false;  // see MendDates
+  std::string held;        // bytes held back for MendDates
   std::string error;
   std::vector<CellRec> cells;  // the row being drawn
   int rowLines = 0;
@@ -256,14 +260,50 @@ struct JobRec {
 };
 JobRec Job;
 
-cairo_status_t WriteOut(void*, const unsigned char* data, unsigned int length) {
+cairo_status_t Emit(const void* data, size_t length) {
   if (Job.writeError != 0) return CAIRO_STATUS_WRITE_ERROR;
+  if (length == 0) return CAIRO_STATUS_SUCCESS;
   if (Job.write) {
-    Job.writeError = Job.write(data, length);
+    Job.writeError = Job.write(static_cast<const unsigned char*>(data), length);
   } else {
     Job.writeError = WriteToDescriptor(Job.fd, data, length);
   }
   return Job.writeError == 0 ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
+}
+
+// cairo writes a date it is given without the "D:" a PDF date begins with.
+// It is given the date with a "+00:00" offset, which it writes as
+// "(YYYYMMDDHHmmSS+00'00)"; that is made "(D:YYYYMMDDHHmmSSZ)" and three
+// blanks, the same length, so no offset the file records moves. A date
+// cairo writes whole is left as it is.
+constexpr std::string_view DateKey = "Date (", DateEnd = "+00'00)";
+constexpr size_t DateDigits = 14;
+constexpr size_t DateSpan = DateKey.size() + DateDigits + DateEnd.size();
+
+void MendDates(std::string& bytes) {
+  for (size_t end = bytes.find(DateEnd); end != std::string::npos; end = bytes.find(DateEnd, end + 1)) {
+    if (end < DateKey.size() + DateDigits) continue;
+    size_t digits = end - DateDigits, open = digits - 1;
+    if (bytes.compare(digits - DateKey.size(), DateKey.size(), DateKey) != 0 ||
+        !std::all_of(bytes.begin() + long(digits), bytes.begin() + long(end),
+                     [](char c) { return c >= '0' && c <= '9'; })) {
+      continue;
+    }
+    std::string date = "(D:" + bytes.substr(digits, DateDigits) + "Z)";
+    date.resize(DateDigits + DateEnd.size() + 1, ' ');
+    bytes.replace(open, date.size(), date);
+  }
+}
+
+cairo_status_t WriteOut(void*, const unsigned char* data, unsigned int length) {
+  if (!Job.mendDates) return Emit(data, length);
+  // The last bytes are held back, so a date that two writes part is seen whole.
+  Job.held.append(reinterpret_cast<const char*>(data), length);
+  MendDates(Job.held);
+  size_t ready = Job.held.size() - std::min(Job.held.size(), DateSpan - 1);
+  cairo_status_t status = Emit(Job.held.data(), ready);
+  Job.held.erase(0, ready);
+  return status;
 }
 
 void Fail(const std::string& error) {
@@ -279,6 +319,12 @@ void CheckStatus(cairo_status_t status) {
   } else {
     Fail(Api.cairo_status_to_string(status));
   }
+}
+
+// The bytes held back, at the document's end.
+void EmitHeld() {
+  CheckStatus(Emit(Job.held.data(), Job.held.size()));
+  Job.held.clear();
 }
 
 void LayOutRow(std::string_view bytes, const uint16_t* marks) {
@@ -531,20 +577,46 @@ void EndPage() {
   }
 }
 
+// SOURCE_DATE_EPOCH: whole seconds since 1970 in decimal digits, up to the
+// last second a four-digit year can hold. Unset or empty: none (seconds -1).
+constexpr long long EpochMax = 253402300799;  // 9999-12-31 23:59:59 UTC
+bool ReadSourceDate(long long& seconds, std::string& error) {
+  seconds = -1;
+  const char* epoch = std::getenv("SOURCE_DATE_EPOCH");
+  if (!epoch || !*epoch) return true;
+  const char* end = epoch + std::strlen(epoch);
+  auto [at, failure] = std::from_chars(epoch, end, seconds);
+  bool digits = *epoch >= '0' && *epoch <= '9';
+  if (!digits || failure != std::errc() || at != end || seconds > EpochMax) {
+    seconds = -1;
+    error = "SOURCE_DATE_EPOCH=" + std::string(epoch) +
+            " is no date: it takes whole seconds since 1970, from 0 to " + std::to_string(EpochMax);
+    return false;
+  }
+  return true;
+}
+
 // The PDF's creation date from SOURCE_DATE_EPOCH, so that a build of the
 // same input gives the same bytes.
 void SetCreationDate() {
-  const char* epoch = std::getenv("SOURCE_DATE_EPOCH");
-  if (!epoch || !*epoch) return;
-  char* end = nullptr;
-  long long seconds = std::strtoll(epoch, &end, 10);
-  if (*end != '\0' || seconds < 0) return;
+  long long seconds;
+  std::string error;
+  if (!ReadSourceDate(seconds, error) || seconds < 0) return;
   time_t when = time_t(seconds);
   struct tm utc;
   if (!gmtime_r(&when, &utc)) return;
   char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S+00:00", &utc);
   Api.cairo_pdf_surface_set_metadata(Job.surface, CAIRO_PDF_METADATA_CREATE_DATE, text);
+  Job.mendDates = true;
+}
+
+// Whether a PNG page of width x height points at dpi stays within the
+// picture cairo can make and the memory it may take.
+bool PngFits(double width, double height, int dpi) {
+  double scale = dpi / 72.0;  // as BeginPage reckons it
+  double w = std::ceil(width * scale), h = std::ceil(height * scale);
+  return w <= 32767 && h <= 32767 && w * h <= PngPixelsMax;
 }
 
 void Release() {
@@ -566,6 +638,43 @@ std::string PageFontNote() {
   Fonts.standInTold = true;
   return std::string("italics were drawn slanted from the upright face: the oblique face of ") +
          FontFamily + " is in the Debian package fonts-dejavu-extra";
+}
+
+bool PageDateReady(std::string& error) {
+  long long seconds;
+  return ReadSourceDate(seconds, error);
+}
+
+void PageSize(const Stock& stock, const LabelDefinitionRecord& label, double& width, double& height) {
+  if (stock.roll) {
+    int across = std::max<int>(label.LabelsPerLine, 1);
+    width = (label.LeftMargin + across * std::min<int>(label.LabelWidth, LabelLineMax)) * CellWidth;
+    height = (std::min<int>(label.LabelHeight, LabelLineCount) + label.LabelSpacing) * CellHeight;
+  } else {
+    width = stock.pageWidth;
+    height = stock.pageHeight;
+  }
+}
+
+int PagePngDpiMax(double width, double height) {
+  for (int dpi = PageDpiMax; dpi >= PageDpiMin; --dpi) {
+    if (PngFits(width, height, dpi)) return dpi;
+  }
+  return 0;
+}
+
+std::string PagePictureFault(const PageOptions& options, const LabelDefinitionRecord& label) {
+  if (options.format != PageFormat::Png) return "";
+  double width, height;
+  PageSize(options.stock, label, width, height);
+  if (PngFits(width, height, options.dpi)) return "";
+  char size[64];
+  std::snprintf(size, sizeof size, "%.4g x %.4g in", width / 72, height / 72);
+  std::string page = "a page of " + options.stock.name + " (" + size + ")";
+  int most = PagePngDpiMax(width, height);
+  if (most == 0) return page + " is too large a picture at any --dpi: choose PDF or SVG pages";
+  return "--dpi " + std::to_string(options.dpi) + " makes too large a picture of " + page +
+         ": at most " + std::to_string(most) + " dpi";
 }
 
 std::string PageFileName(const std::string& path, uint32_t page, uint32_t pages) {
@@ -593,12 +702,8 @@ bool StartPages(const PageOptions& options, const LabelDefinitionRecord& label, 
   Job.across = std::max<int>(label.LabelsPerLine, 1);
   Job.spacing = label.LabelSpacing;
   const Stock& stock = options.stock;
-  if (stock.roll) {
-    Job.pageWidth = (Job.margin + Job.across * Job.width) * CellWidth;
-    Job.pageHeight = (Job.height + Job.spacing) * CellHeight;
-  } else {
-    Job.pageWidth = stock.pageWidth;
-    Job.pageHeight = stock.pageHeight;
+  PageSize(stock, label, Job.pageWidth, Job.pageHeight);
+  if (!stock.roll) {
     uint32_t places = uint32_t(stock.columns) * uint32_t(stock.rows);
     if (options.first < 1 || options.first > places) {
       error = "--first " + std::to_string(options.first) + " is past the sheet: " + stock.name +
@@ -607,15 +712,8 @@ bool StartPages(const PageOptions& options, const LabelDefinitionRecord& label, 
     }
     Job.slot = options.first - 1;
   }
-  if (options.format == PageFormat::Png) {
-    double scale = options.dpi / 72.0;
-    double w = std::ceil(Job.pageWidth * scale), h = std::ceil(Job.pageHeight * scale);
-    if (w > 32767 || h > 32767 || w * h > PngPixelsMax) {
-      error = "a page of " + stock.name + " at " + std::to_string(options.dpi) +
-              " dpi is too large a picture; choose a lower --dpi";
-      return false;
-    }
-  }
+  error = PagePictureFault(options, label);
+  if (!error.empty()) return false;
   if (options.format == PageFormat::Pdf) {
     if (!write && !OpenFile(path)) {
       error = Job.error;
@@ -689,6 +787,7 @@ bool EndPages(bool keep, std::string& error) {
       Job.cr = nullptr;
       Api.cairo_surface_finish(Job.surface);
       CheckStatus(Api.cairo_surface_status(Job.surface));
+      EmitHeld();
     }
   }
   Release();
@@ -711,8 +810,13 @@ bool EndPages(bool keep, std::string& error) {
     }
     Job.fd = -1;
   }
-  // The files take their names only when every page is whole.
+  // The files take their names only when every page is whole, and only
+  // when no name is that of a file the run reads.
   uint32_t count = uint32_t(Job.pageFiles.size());
+  for (uint32_t i = 0; i < count && keep && Job.error.empty() && Job.options.nameFault; ++i) {
+    std::string fault = Job.options.nameFault(PageFileName(Job.path, i + 1, count));
+    if (!fault.empty()) Fail(fault);
+  }
   for (uint32_t i = 0; i < count; ++i) {
     if (!keep || !Job.error.empty()) {
       DropFileBeside(-1, Job.pageFiles[i]);

@@ -16,6 +16,8 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/platform.h"
+
 DeviceErrorProc DeviceErrorHook = nullptr;
 void (*SaveStepHook)() = nullptr;
 
@@ -485,8 +487,30 @@ int WriteFileWhole(const std::string& path, const void* data, size_t size,
   return error;
 }
 
+namespace {
+// The files CreateFileBeside made and that are neither in place nor dropped:
+// a signal that ends the program removes them (changed only with the signals
+// held, so the handler never sees the list halfway).
+std::vector<std::string> besideFiles;
+
+void RemoveBesideFiles(int) {
+  for (const std::string& name : besideFiles) unlink(name.c_str());
+}
+
+void ForgetBesideFile(const std::string& name) {
+  auto found = std::find(besideFiles.begin(), besideFiles.end(), name);
+  if (found != besideFiles.end()) besideFiles.erase(found);
+}
+}  // namespace
+
 int CreateFileBeside(const std::string& path, int& fd, std::string& temporary) {
-  return TemporaryBeside(path, nullptr, fd, temporary);  // no owner to keep
+  static bool actionAdded = false;
+  if (!actionAdded) AddTerminationAction(RemoveBesideFiles);
+  actionAdded = true;
+  EndingSignalsHeld held;
+  int error = TemporaryBeside(path, nullptr, fd, temporary);  // no owner to keep
+  if (error == 0) besideFiles.push_back(temporary);
+  return error;
 }
 
 int WriteToDescriptor(int fd, const void* data, size_t size) {
@@ -500,6 +524,8 @@ int CloseWrittenFile(int fd) {
 }
 
 int PutFileInPlace(const std::string& temporary, const std::string& path) {
+  EndingSignalsHeld held;
+  ForgetBesideFile(temporary);
   if (rename(temporary.c_str(), path.c_str()) == 0) return 0;
   int error = errno;
   unlink(temporary.c_str());
@@ -521,12 +547,23 @@ int ResolveOutputPath(const std::string& path, std::string& resolved, bool& spec
 }
 
 int OpenSpecialForWriting(const std::string& path, int& fd) {
-  fd = open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-  return fd < 0 ? errno : 0;
+  // Non-blocking, so a FIFO that nobody reads fails at once (ENXIO) rather
+  // than hold the open up for ever, as the printer destination's open does.
+  fd = open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return errno;
+  if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+    int error = errno;
+    close(fd);
+    fd = -1;
+    return error;
+  }
+  return 0;
 }
 
 void DropFileBeside(int fd, const std::string& temporary) {
   if (fd >= 0) close(fd);
+  EndingSignalsHeld held;
+  ForgetBesideFile(temporary);
   unlink(temporary.c_str());
 }
 

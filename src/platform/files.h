@@ -120,7 +120,9 @@ int WriteFileWhole(const std::string& path, const void* data, size_t size,
 // ---- Files written a piece at a time, put in place once whole ----
 // (the page renderer's files, too large to gather first). A new empty file in
 // path's directory, with the mode a new file gets (0666 less the umask).
-// Returns 0 and the descriptor and the temporary file's name, or the errno.
+// Until it is put in place or dropped, a signal that ends the program
+// removes it. Returns 0 and the descriptor and the temporary file's name, or
+// the errno.
 int CreateFileBeside(const std::string& path, int& fd, std::string& temporary);
 // Writes every byte to fd; returns 0 or the errno.
 int WriteToDescriptor(int fd, const void* data, size_t size);
@@ -134,7 +136,8 @@ int PutFileInPlace(const std::string& temporary, const std::string& path);
 // something that is not a regular file (a device, a FIFO), which must be
 // written into rather than replaced. Returns 0 or the errno of a failed look.
 int ResolveOutputPath(const std::string& path, std::string& resolved, bool& special);
-// Opens an existing special file (see ResolveOutputPath) for writing.
+// Opens an existing special file (see ResolveOutputPath) for writing, never
+// waiting: a FIFO with no reader fails with ENXIO. Writes to fd then wait.
 int OpenSpecialForWriting(const std::string& path, int& fd);
 // Closes fd (when not -1) and removes the temporary file.
 void DropFileBeside(int fd, const std::string& temporary);

@@ -98,9 +98,56 @@ int Fail(int error) {
 // A path that is no device: a file, opened for each run.
 bool IsFileDestination() { return dest.kind == TargetKind::Path && dest.mode != PrinterPathMode::Device; }
 
+// With whole runs, a file destination's run goes to a temporary file beside
+// it (replacement), renamed over it when the run ends whole. Its name is kept
+// in a fixed buffer too, for the handler of a signal that ends the program.
+bool wholeRuns = false;
+FileReplacement replacement;
+bool replacementSent = false;  // a byte of the run went into it
+char replacementName[PATH_MAX];
+
+void RemoveReplacement(int) {
+  if (replacementName[0]) unlink(replacementName);
+}
+
+void NoteReplacementName(const std::string& name) {
+  static bool actionAdded = false;
+  if (!actionAdded) AddTerminationAction(RemoveReplacement);
+  actionAdded = true;
+  SignalsHeld held;
+  std::memcpy(replacementName, name.c_str(), name.size() + 1);
+}
+
+// Closes the destination's descriptor; a replacement not put in place is removed.
+void CloseDescriptor() {
+  if (dest.fd >= 0 && dest.fd == replacement.fd) {
+    ReplacementAbandon(replacement);
+    NoteReplacementName("");
+  } else if (dest.ownsFd && dest.fd >= 0) {
+    close(dest.fd);
+  }
+  dest.fd = -1;
+  dest.ownsFd = false;
+}
+
 void OpenPath() {
+  if (wholeRuns && IsFileDestination()) {
+    if (ReplacementOpen(dest.target, replacement) && replacement.temporary.size() < sizeof replacementName) {
+      NoteReplacementName(replacement.temporary);
+      replacementSent = false;
+      dest.fd = replacement.fd;
+      dest.ownsFd = true;
+      dest.openError = 0;
+      dest.broken = false;
+      return;
+    }
+    ReplacementAbandon(replacement);
+  }
   int flags = O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK;
-  if (dest.mode == PrinterPathMode::Append) flags |= O_APPEND | O_CREAT;
+  // A whole run that cannot go beside the file (a FIFO, a file with other
+  // links) still replaces what the last run wrote.
+  if (dest.mode == PrinterPathMode::Append && wholeRuns) flags |= O_TRUNC | O_CREAT;
+  if (dest.mode == PrinterPathMode::Append && !wholeRuns) flags |= O_APPEND | O_CREAT;
   if (dest.mode == PrinterPathMode::Replace) flags |= O_TRUNC | O_CREAT;
   dest.fd = open(dest.target.c_str(), flags, 0666);
   dest.ownsFd = dest.fd >= 0;
@@ -331,6 +378,8 @@ void PrinterSilence::Pause(int ms) {
 
 void PrinterAbandonRun() { dest.broken = true; }
 
+void PrinterWholeRuns(bool whole) { wholeRuns = whole; }
+
 void PrinterKillJob() {
   pid_t job = runningJob;
   if (job > 0) kill(-job, SIGKILL);
@@ -456,8 +505,7 @@ void PrinterStartRun() {
   // A file is opened afresh for every run, so one moved or removed since (log
   // rotation, a spooler that took it) is not printed into unseen.
   if (!dest.broken && !IsFileDestination()) return;
-  if (dest.fd >= 0) close(dest.fd);
-  dest.fd = -1;
+  CloseDescriptor();
   OpenPath();
 }
 
@@ -468,11 +516,28 @@ int PrinterSend(const uint8_t* data, size_t size) {
   }
   if (dest.fd < 0) return Fail(dest.openError ? dest.openError : EBADF);
   if (size == 0) return 0;
+  if (dest.fd == replacement.fd) replacementSent = true;
   if (int error = WriteAll(dest.fd, data, size, dest.piecemeal)) return Fail(error);
   return 0;
 }
 
 int PrinterEndRun() {
+  if (IsFileDestination() && dest.fd >= 0 && dest.fd == replacement.fd) {
+    // A whole run takes the file's place; any other, and one that sent
+    // nothing, is removed.
+    dest.fd = -1;
+    dest.ownsFd = false;
+    bool wasBroken = dest.broken;
+    dest.broken = true;  // opened again by the next run
+    int error = 0;
+    if (wasBroken || !replacementSent) {
+      ReplacementAbandon(replacement);
+    } else {
+      error = ReplacementCommit(replacement);
+    }
+    NoteReplacementName("");
+    return error != 0 ? Fail(error) : 0;
+  }
   if (IsFileDestination() && dest.fd >= 0) {
     // Closed at the end of each run; a file system may report a lost write
     // only here.
@@ -493,8 +558,8 @@ void PrinterClose() {
   if (dest.kind == TargetKind::Command) {
     FinishJob();
     ReapDetachedJobs();
-  } else if (dest.ownsFd && dest.fd >= 0) {
-    close(dest.fd);
+  } else {
+    CloseDescriptor();
   }
   dest.fd = -1;
   dest.ownsFd = false;

@@ -5,7 +5,8 @@
 // as one job on its standard input; otherwise /dev/usb/lp0 if it exists, else
 // /dev/lp0. A path under /dev is a device and is never created (a missing one
 // is no such printer); any other path is a file, created when missing and
-// appended to, opened at the start of each run and closed at its end. The
+// appended to (or replaced whole by each run: PrinterWholeRuns), opened at
+// the start of each run and closed at its end. The
 // batch tool may point it at a file or at standard output. "|" with no
 // command is no printer.
 //
@@ -117,6 +118,12 @@ int PrinterEndRun();
 // The run in progress is given up on (no memory to go on): its job command is
 // killed at the end of the run rather than print what it has.
 void PrinterAbandonRun();
+// Whether each run into a file destination replaces the file whole (a PDF,
+// which appending would spoil): written to a temporary file beside it, which
+// takes its place when the run ends without a failure and is removed
+// otherwise, or when a signal ends the program. What cannot be replaced so (a
+// FIFO, a file with other links) is written from its start. Off: appended to.
+void PrinterWholeRuns(bool whole);
 // Kills the job command of the run in progress, if any, with everything it
 // started. Async-signal-safe: for handlers that end the program mid-run, so a
 // half-sent job is not printed.

@@ -109,6 +109,26 @@ done
 # Reproducible: the same run gives the same bytes; the date is SOURCE_DATE_EPOCH's.
 "$bin" --pages pdf -o - roll.lbl > again.pdf && cmp -s roll.pdf again.pdf || fail "PDF bytes differ between runs"
 pdfinfo roll.pdf | grep -q '^CreationDate:.*2023' || fail "creation date not from SOURCE_DATE_EPOCH"
+# Dates as PDF writes them, "D:" first, at both ends of the range; the file
+# stays sound (pdfinfo says nothing on standard error). Values that are no
+# date are refused before anything is written.
+while IFS='|' read -r epoch date; do
+  rm -f date.pdf
+  SOURCE_DATE_EPOCH=$epoch "$bin" -o date.pdf roll.lbl 2> err.txt || fail "SOURCE_DATE_EPOCH=$epoch: exit $?"
+  grep -aq "^ */CreationDate (D:${date}Z) *\$" date.pdf || fail "SOURCE_DATE_EPOCH=$epoch: $(grep -a Date date.pdf)"
+  pdfinfo date.pdf > /dev/null 2>> err.txt && [ ! -s err.txt ] || fail "SOURCE_DATE_EPOCH=$epoch: $(cat err.txt)"
+done << 'EOF'
+1700000000|20231114221320
+0|19700101000000
+253402300799|99991231235959
+EOF
+rm -f date.pdf
+for epoch in abc -5 1e9 " 17" 253402300800 99999999999999999999; do
+  SOURCE_DATE_EPOCH=$epoch "$bin" -o date.pdf roll.lbl 2> err.txt; rc=$?
+  [ "$rc" = 1 ] && [ ! -e date.pdf ] &&
+    [ "$(cat err.txt)" = "kestrova-print: SOURCE_DATE_EPOCH=$epoch is no date: it takes whole seconds since 1970, from 0 to 253402300799" ] ||
+    fail "SOURCE_DATE_EPOCH=$epoch: exit $rc, $(cat err.txt)"
+done
 
 # User stocks: a round trip through --stocks and a run, and their errors.
 mkdir -p config/kestrova/stocks
@@ -228,9 +248,24 @@ done << 'EOF'
 2|--dpi takes a whole number from 36 to 2400, not 2401|--pages png --dpi 2401
 2|--dpi is for PNG pages|--dpi 100
 2|--pages needs pdf, png or svg, not tiff|--pages tiff
+2|--pages png does not go with -o out.pdf: a .pdf name is for PDF pages|--pages png
+2|--pages svg does not go with -o out.pdf: a .pdf name is for PDF pages|--pages svg
 2|--preview writes to standard output|--preview --pages pdf
 EOF
 "$bin" --pages png name.lbl 2> err.txt; [ $? = 2 ] && grep -q "needs -o FILE" err.txt || fail "PNG without -o"
+"$bin" --pages pdf -o out.PNG name.lbl 2> err.txt; [ $? = 2 ] && [ ! -e out.PNG ] &&
+  grep -q "^kestrova-print: --pages pdf does not go with -o out.PNG: a .png name is for PNG pages$" err.txt ||
+  fail "PDF named .PNG: $(cat err.txt)"
+# A --dpi whose picture of the page cannot be made is refused at once, with
+# the highest that fits, before any work or memory is spent on it.
+while IFS='|' read -r what args message; do
+  timeout 10 bash -c "ulimit -v 400000; \"\$0\" $args -o big.png name.lbl" "$bin" 2> err.txt; rc=$?
+  [ "$rc" = 2 ] && [ "$(head -n 1 err.txt)" = "kestrova-print: $message" ] && [ ! -e big.png ] ||
+    fail "$what: exit $rc, $(cat err.txt)"
+done << 'EOF'
+letter at 2400 dpi|--stock letter-30 --dpi 2400|--dpi 2400 makes too large a picture of a page of letter-30 (8.5 x 11 in): at most 1694 dpi
+A4 one dpi too fine|--stock a4-21 --dpi 1667|--dpi 1667 makes too large a picture of a page of a4-21 (8.268 x 11.69 in): at most 1666 dpi
+EOF
 "$bin" -o missing/out.pdf name.lbl 2> err.txt; [ $? = 1 ] && grep -q "cannot write missing/out.pdf: No such file" err.txt ||
   fail "unwritable output: $(cat err.txt)"
 [ "$(ls -A missing 2> /dev/null)" = "" ] || fail "something left in missing/"
@@ -244,6 +279,16 @@ FONTCONFIG_FILE=$work/nofonts.conf "$bin" -o out.pdf name.lbl 2> err.txt; rc=$?
 "$bin" --pages pdf -o - name.lbl > /dev/full 2> err.txt; rc=$?
 [ "$rc" = 1 ] && grep -q "cannot write standard output: No space left on device" err.txt ||
   fail "PDF to a full disk: exit $rc, $(cat err.txt)"
+# A FIFO that nobody reads fails at once, as printer bytes into it do.
+mkfifo out.fifo
+"$bin" -o out.fifo name.lbl 2> bytes.txt
+timeout 10 "$bin" --pages pdf -o out.fifo name.lbl 2> err.txt; rc=$?
+[ "$rc" = 1 ] && grep -qxF "kestrova-print: cannot write out.fifo: No such device or address" err.txt &&
+  cmp -s err.txt bytes.txt || fail "PDF into a FIFO nobody reads: exit $rc, $(cat err.txt)"
+KESTROVA_PRINTER=$work/out.fifo timeout 10 "$bin" --pages pdf name.lbl 2> err.txt; rc=$?
+[ "$rc" = 1 ] && grep -qF "printing to $work/out.fifo failed: No such printer." err.txt ||
+  fail "PDF to a printer FIFO nobody reads: exit $rc, $(cat err.txt)"
+rm -f out.fifo
 # A device is written into, never replaced; a link is written through.
 "$bin" --pages pdf -o /dev/null name.lbl && [ -c /dev/null ] || fail "PDF to /dev/null"
 "$bin" --pages png -o /dev/null name.lbl 2> err.txt; [ $? = 1 ] && [ -c /dev/null ] &&
@@ -255,6 +300,59 @@ printf 'name\nAda\n"open\n' > open.csv
 "$bin" --stock letter-30 --merge open.csv --header -o out.pdf name.lbl 2> err.txt; rc=$?
 [ "$rc" = 1 ] && [ ! -e out.pdf ] || fail "bad list: exit $rc, $(ls)"
 [ "$(ls -A . | grep -c '^\.kestrova')" = 0 ] || fail "temporary files left behind"
+# Page files onto the run's own inputs: a page's name held against every
+# input as -o is (the label file, a link to it, the list), and no page file
+# written. WHAT@ARGUMENTS@the message.
+ln -s roll.lbl r-3.png
+{ echo name; echo Ada; echo Bob; } > l-2.png
+cp roll.lbl out-1.png
+snapshot() { find . -maxdepth 1 ! -name err.txt -type f -exec md5sum {} + | sort; ls -A; }
+page_input_cases=(
+  "the label file as page 1@--count 2 -o out.png out-1.png@cannot write out-1.png: it is also the label file out-1.png"
+  "a link to the label file as page 3@-o r.png roll.lbl@cannot write r-3.png: it is also the label file roll.lbl"
+  "the list as page 2@--merge l-2.png --header -o l.png name.lbl@cannot write l-2.png: it is also the list l-2.png"
+)
+for case in "${page_input_cases[@]}"; do
+  IFS='@' read -r what args message <<< "$case"
+  before=$(snapshot)
+  # shellcheck disable=SC2086
+  "$bin" --dpi 36 $args 2> err.txt; rc=$?
+  [ "$rc" = 1 ] && [ "$(cat err.txt)" = "kestrova-print: $message" ] || fail "$what: exit $rc, $(cat err.txt)"
+  [ "$(snapshot)" = "$before" ] || fail "$what: files changed"
+done
+rm -f r-3.png l-2.png out-1.png
+
+# A file printer destination holds one whole PDF: the last run's.
+KESTROVA_PRINTER=$work/printed.pdf "$bin" --count 3 --pages pdf roll.lbl &&
+  KESTROVA_PRINTER=$work/printed.pdf "$bin" --count 2 --pages pdf roll.lbl || fail "PDF to a file printer"
+"$bin" --count 2 -o two.pdf roll.lbl
+cmp -s printed.pdf two.pdf || fail "the file printer holds $(pages printed.pdf) pages, not the last run's PDF"
+# SIGTERM in the middle of a run (caught stopped once its temporary files are
+# there): the file as it was, and no temporary file left, for -o's PDF, PNG
+# pages and the file printer.
+label many.lbl '\017\047\001\001\014\000\000\004\001\000\000\000' 'Label \016'
+while IFS='|' read -r what target count environment args; do
+  echo old > "$target"
+  # shellcheck disable=SC2086
+  env $environment "$bin" --stock letter-30 --copies 40 $args many.lbl 2> /dev/null &
+  tool=$!
+  temporaries() { compgen -G ".$target.*" | wc -l; }
+  for _ in $(seq 1 1000); do
+    [ "$(temporaries)" -ge "$count" ] && kill -STOP "$tool" && break
+    sleep 0.01
+  done
+  [ "$(temporaries)" -ge "$count" ] || fail "$what: the run was not caught in its middle"
+  kill -TERM "$tool"; kill -CONT "$tool"
+  wait "$tool"; rc=$?
+  [ "$rc" = 143 ] || fail "$what: exit $rc"
+  [ "$(cat "$target")" = old ] || fail "$what: $target changed"
+  [ "$(temporaries)" = 0 ] || fail "$what: temporary files left: $(compgen -G ".$target.*")"
+done << 'EOF'
+-o's PDF|out.pdf|1||-o out.pdf
+PNG pages|out.png|2||-o out.png --dpi 36
+the file printer|printer.pdf|1|KESTROVA_PRINTER=printer.pdf|
+EOF
+
 # --follow: a PDF job of its own for each record, on the printer.
 mkdir jobs
 printf 'Ada\nBob\n' | KESTROVA_PRINTER="|cat > \$(mktemp $work/jobs/job.XXXXXX)" \

@@ -1,7 +1,7 @@
 # kestrova-print where its inputs meet trouble: an output that is one of its
 # own inputs is refused before anything is written; a list that changes
 # between its two readings stops the run; inputs that never end are refused
-# in bounded time and memory.
+# in bounded time and memory; a list with no records prints nothing.
 source "$(dirname "$0")/tool_lib.sh"
 
 # Count 2, height 1, width 5: "Lot" and field 1.
@@ -124,5 +124,30 @@ done
 # A field of exactly 64 KB is taken, cut to its room.
 "$bin" -o out.prn --merge bound.csv lot.lbl && [ "$(cat out.prn)" = "$(printf 'Lota \r\nLotxx\r\n')" ] ||
   fail "a field of 64 KB"
+
+# A list with no records prints nothing, not a blank label or page: said on
+# standard error, exit 1, the output file as it was and no job started.
+# WHAT@COMMAND (run by bash)@the list as named.
+: > none.csv
+echo name > header.csv
+empty_list_cases=(
+  "an empty file to -o@\"\$bin\" -o out.prn --merge none.csv lot.lbl@none.csv"
+  "a header alone to -o@\"\$bin\" -o out.prn --merge header.csv --header lot.lbl@header.csv"
+  "an empty file as pages@\"\$bin\" --stock letter-30 -o out.prn --pages pdf --merge none.csv lot.lbl@none.csv"
+  "empty standard input@\"\$bin\" -o out.prn --merge - lot.lbl < /dev/null@standard input"
+  "an empty file to the printer@KESTROVA_PRINTER='|touch job' \"\$bin\" --merge none.csv lot.lbl@none.csv"
+  "an empty file previewed@\"\$bin\" --preview --merge none.csv lot.lbl > out.prn@none.csv"
+)
+for case in "${empty_list_cases[@]}"; do
+  IFS='@' read -r what command name <<< "$case"
+  echo old > out.prn
+  rm -f job
+  bin=$bin timeout 10 bash -c "$command" 2> err.txt; rc=$?
+  [ "$rc" = 1 ] || fail "$what: exit code $rc"
+  [ "$(cat err.txt)" = "kestrova-print: $name: no records; nothing printed" ] ||
+    { fail "$what: message"; cat err.txt; }
+  [ "$(cat out.prn)" = old ] || [ "${command#*--preview}" != "$command" ] || fail "$what: the output changed"
+  [ ! -e job ] || fail "$what: a print job was started"
+done
 
 exit $failed

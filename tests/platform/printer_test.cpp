@@ -8,8 +8,10 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/files.h"
 
@@ -113,6 +115,60 @@ TEST_F(PrinterDestinationTest, MissingDeviceIsNotCreatedButAFileIs) {
   PrinterDeviceDir = savedDir;
   unlink((devices + ".prn").c_str());
   rmdir(devices.c_str());
+}
+
+// With whole runs a file destination holds one run's bytes: a run that ends
+// whole replaces it (keeping its mode), one given up on or that sent nothing
+// leaves it as it was and no temporary file beside it; without, runs are
+// appended as ever.
+TEST_F(PrinterDestinationTest, WholeRunsReplaceAFileOrLeaveIt) {
+  char pattern[] = "/tmp/kestrova-whole-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  std::string directory = pattern, path = directory + "/out.pdf";
+  auto contents = [&] {
+    std::vector<uint8_t> data;
+    ReadFilePrefix(path, 100, data);
+    TakePendingIoError();
+    return std::string(data.begin(), data.end());
+  };
+  auto entries = [&] {
+    std::vector<DirEntry> found;
+    SearchDirectory(directory, "*", DosAttr::Hidden, 10, found);
+    return found.size();
+  };
+  ASSERT_EQ(WriteFileWhole(path, "old", 3), 0);
+  chmod(path.c_str(), 0640);
+  setenv("KESTROVA_PRINTER", path.c_str(), 1);
+  PrinterChooseDestination();
+  struct Run {
+    bool whole;
+    const char* bytes;
+    bool givenUp;
+    const char* expected;
+  } runs[] = {
+      {true, "first", false, "first"},
+      {true, "partial", true, "first"},
+      {true, "", false, "first"},
+      {true, "second", false, "second"},
+      {false, "+more", false, "second+more"},
+  };
+  for (const Run& run : runs) {
+    PrinterWholeRuns(run.whole);
+    PrinterStartRun();
+    EXPECT_EQ(PrinterSend(reinterpret_cast<const uint8_t*>(run.bytes), std::strlen(run.bytes)), 0) << run.bytes;
+    if (run.givenUp) PrinterAbandonRun();
+    PrinterEndRun();
+    TakePendingIoError();
+    EXPECT_EQ(contents(), run.expected) << run.bytes;
+    EXPECT_EQ(entries(), 1u) << run.bytes << ": a temporary file is left";
+  }
+  PrinterWholeRuns(false);
+  PrinterClose();
+  struct stat info;
+  ASSERT_EQ(stat(path.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+  unlink(path.c_str());
+  rmdir(directory.c_str());
 }
 
 TEST_F(PrinterDestinationTest, InheritedDescriptorIsWrittenWholeToASlowReader) {

@@ -1,7 +1,9 @@
 # F4 with KESTROVA_STOCK: the labels go to the destination as a PDF of that
-# stock, the same bytes kestrova-print makes of the run; an unknown stock and
-# a missing font are reported in the error box with their cause; Esc stops a
-# run with a whole PDF of the labels sent.
+# stock, the same bytes kestrova-print makes of the run, and a file holds the
+# last run's PDF alone; an unknown stock, a missing font, a bad
+# SOURCE_DATE_EPOCH and a FIFO nobody reads are reported in the error box with
+# their cause; Esc stops a run with a whole PDF of the labels sent; SIGTERM
+# mid-run leaves the file as it was.
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/label_files.sh"
 command -v pdftotext > /dev/null || { echo "SKIP: poppler-utils is not installed"; exit 77; }
@@ -18,11 +20,35 @@ tt_load_label 4
 tt_keys F4
 tt_wait_for "4 labels sent to $TT_DIR/f4.pdf."
 cmp -s f4.pdf tool.pdf || { echo "FAIL: F4's PDF differs from kestrova-print's"; TT_FAILED=1; }
+# A second run replaces the file with its own whole PDF, never adds to it.
+tt_wait_gone "4 labels sent to"
+tt_keys F4
+tt_wait_for "4 labels sent to $TT_DIR/f4.pdf."
+cmp -s f4.pdf tool.pdf || { echo "FAIL: the second F4 did not replace the PDF"; TT_FAILED=1; }
 text=$(pdftotext -layout f4.pdf - | tr -s ' ' | tr '\n' '|')
 case $text in
   "Kestrova tag Kestrova tag Kestrova tag|No. 1 No. 2 No. 3|"*"Kestrova tag|No. 4|"*) ;;
   *) echo "FAIL: F4's PDF reads: $text"; TT_FAILED=1 ;;
 esac
+
+# A FIFO that nobody reads is no printer: said at once, as for printer bytes.
+mkfifo f4.fifo
+tt_start "KESTROVA_STOCK=letter-30 KESTROVA_PRINTER='$TT_DIR/f4.fifo' TERM=xterm '$TT_BUILD/kestrova'"
+tt_wait_for "Version 5.01."
+tt_load_label 4
+tt_keys F4
+tt_wait_for "No such printer."
+tt_wait_for "File: $TT_DIR/f4.fifo"
+
+# A bad SOURCE_DATE_EPOCH: the box names it, and nothing is printed.
+rm -f f4.pdf
+tt_start "SOURCE_DATE_EPOCH=1e9 KESTROVA_STOCK=letter-30 KESTROVA_PRINTER='$TT_DIR/f4.pdf' TERM=xterm '$TT_BUILD/kestrova'"
+tt_wait_for "Version 5.01."
+tt_load_label 4
+tt_keys F4
+tt_wait_for "No pages printed."
+tt_wait_for " SOURCE_DATE_EPOCH=1e9 is no date: "
+[ ! -e f4.pdf ] || { echo "FAIL: a bad SOURCE_DATE_EPOCH printed"; TT_FAILED=1; }
 
 # An unknown stock: the error box names it, and nothing is printed.
 rm -f f4.pdf
@@ -84,4 +110,30 @@ tt_poll job_done || { echo "FAIL: the stopped job did not end"; TT_FAILED=1; }
 [ -n "$sent" ] && [ "$sent" -lt 9999 ] && [ $((sent % 30)) = 0 ] &&
   [ "$(pdfinfo job.pdf 2>/dev/null | sed -n 's/^Pages: *//p')" = $((sent / 30)) ] ||
   { echo "FAIL: Esc: $sent labels said sent, the PDF has $(pdfinfo job.pdf 2>&1 | grep -i pages)"; TT_FAILED=1; }
+
+# SIGTERM in the middle of a run into a file: the old file stays whole and no
+# part of the new one is left. The run is caught (stopped) as soon as its
+# temporary file beside the destination appears.
+echo old > big.pdf
+TT_TIMEOUT=60
+tt_start "KESTROVA_STOCK=letter-30 KESTROVA_PRINTER='$TT_DIR/big.pdf' TERM=xterm '$TT_BUILD/kestrova'"
+tt_wait_for "Version 5.01."
+tt_load_label 9999
+pid=$(tt_pid)
+tt_keys F4
+caught=
+for _ in $(seq 1 3000); do
+  compgen -G ".big.pdf.*" > /dev/null && kill -STOP "$pid" && caught=1 && break
+  sleep 0.01
+done
+if [ -n "$caught" ] && compgen -G ".big.pdf.*" > /dev/null; then
+  kill -TERM "$pid"
+  kill -CONT "$pid"
+  gone() { ! kill -0 "$pid" 2> /dev/null; }
+  tt_poll gone || { echo "FAIL: SIGTERM did not end the run"; TT_FAILED=1; }
+  [ "$(cat big.pdf)" = old ] || { echo "FAIL: SIGTERM mid-run changed the file"; TT_FAILED=1; }
+  ! compgen -G ".big.pdf.*" > /dev/null || { echo "FAIL: SIGTERM left the temporary file"; TT_FAILED=1; }
+else
+  echo "FAIL: the run into big.pdf was not caught in its middle"; TT_FAILED=1
+fi
 tt_done

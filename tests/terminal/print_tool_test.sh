@@ -58,6 +58,10 @@ expect_error 1 "cannot write /nonexistent/dir/x: No such file or directory" "$bi
 expect_error 1 "Printer out of paper." env KESTROVA_PRINTER=/dev/full "$bin" lot.lbl
 expect_error 1 "printing to |exit 3 failed: Print command failed. The command ended with exit status 3." env KESTROVA_PRINTER="|exit 3" "$bin" lot.lbl
 expect_error 1 "printing to /dev/kestrova-no-lp failed: No such printer. Set KESTROVA_PRINTER to choose one" env KESTROVA_PRINTER=/dev/kestrova-no-lp "$bin" lot.lbl
+# No printer: the ways to choose one, -o among them, for printer bytes and pages alike.
+no_printer="printing to /dev/kestrova-no-lp failed: No such printer. Set KESTROVA_PRINTER to choose one: a device, a file or |command. Or write to a file with -o FILE.$"
+expect_error 1 "$no_printer" env KESTROVA_PRINTER=/dev/kestrova-no-lp "$bin" lot.lbl
+expect_error 1 "$no_printer" env KESTROVA_PRINTER=/dev/kestrova-no-lp "$bin" --pages pdf lot.lbl
 expect_error 2 "no label file" "$bin"
 expect_error 2 "unknown option" "$bin" -x lot.lbl
 expect_error 2 "needs a file name" "$bin" lot.lbl -o
