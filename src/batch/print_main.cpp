@@ -1163,6 +1163,13 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  // Pages of no labels would still be one blank sheet: such a run prints nothing.
+  if (options.pages && !list && LabelDefinition.LabelCount == 0) {
+    std::fprintf(stderr, "kestrova-print: %s: no labels (the number of labels is 0); nothing printed\n",
+                 Shown(files[0]).c_str());
+    return 1;
+  }
+
   // Numbers past the largest would wrap and be cut: such a run prints nothing.
   if (!options.follow) {
     uint64_t labels = (list ? checked.records : LabelDefinition.LabelCount) * uint64_t(options.copies);

@@ -70,6 +70,11 @@ void PrintLabelsOrPages() {
     ShowErrorBoxDetails("No pages printed.", details);
     return;
   }
+  // A run of no labels would still be one blank page.
+  if (LabelDefinition.LabelCount == 0) {
+    ShowErrorBoxDetails("No pages printed.", {"The Number of labels is 0."});
+    return;
+  }
   // Refused here in the sheet's layout, which numbers the labels in its own order.
   if (RefuseNumbersPastLargest(PageRunLabel(LabelDefinition, F4Options.stock))) return;
   PrintRowHooksRec saved = PrintRowHooks;

@@ -150,4 +150,12 @@ for case in "${empty_list_cases[@]}"; do
   [ ! -e job ] || fail "$what: a print job was started"
 done
 
+# Pages of no labels are refused the same way: never one blank sheet.
+echo old > out.pdf
+"$bin" --count 0 -o out.pdf lot.lbl 2> err.txt; rc=$?
+[ "$rc" = 1 ] || fail "pages of no labels: exit code $rc"
+[ "$(cat err.txt)" = "kestrova-print: lot.lbl: no labels (the number of labels is 0); nothing printed" ] ||
+  { fail "pages of no labels: message"; cat err.txt; }
+[ "$(cat out.pdf)" = old ] || fail "pages of no labels: the output changed"
+
 exit $failed

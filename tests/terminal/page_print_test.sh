@@ -1,9 +1,9 @@
 # F4 with KESTROVA_STOCK: the labels go to the destination as a PDF of that
 # stock, the same bytes kestrova-print makes of the run, and a file holds the
 # last run's PDF alone; an unknown stock, a missing font, a bad
-# SOURCE_DATE_EPOCH and a FIFO nobody reads are reported in the error box with
-# their cause; Esc stops a run with a whole PDF of the labels sent; SIGTERM
-# mid-run leaves the file as it was.
+# SOURCE_DATE_EPOCH, a FIFO nobody reads and a run of no labels are reported
+# in the error box with their cause; Esc stops a run with a whole PDF of the
+# labels sent; SIGTERM mid-run leaves the file as it was.
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/label_files.sh"
 command -v pdftotext > /dev/null || { echo "SKIP: poppler-utils is not installed"; exit 77; }
@@ -60,6 +60,19 @@ tt_wait_for "No pages printed."
 tt_wait_for ' KESTROVA_STOCK=letter-31 '
 tt_wait_for ' unknown stock "letter-31" (kestrova-print --stocks lists them) '
 [ ! -s f4.pdf ] || { echo "FAIL: an unknown stock printed"; TT_FAILED=1; }
+
+# No labels: the box says so, and no blank page is printed.
+printf 'label definition\nNumber of labels: 0\nline 1: "None"\n' |
+  "$TT_BUILD/kestrova-print" --from-text - -o zero.lbl || echo "FAIL: zero.lbl"
+rm -f f4.pdf
+tt_start "KESTROVA_STOCK=letter-30 KESTROVA_PRINTER='$TT_DIR/f4.pdf' TERM=xterm '$TT_BUILD/kestrova' zero.lbl"
+tt_wait_for "Version 5.01."
+tt_keys d
+tt_wait_for "Number of labels     : 0 "
+tt_keys F4
+tt_wait_for "No pages printed."
+tt_wait_for " The Number of labels is 0. "
+[ ! -e f4.pdf ] || { echo "FAIL: no labels printed a page"; TT_FAILED=1; }
 
 # No font: the box names the package to install.
 printf '<?xml version="1.0"?>\n<fontconfig></fontconfig>\n' > nofonts.conf
