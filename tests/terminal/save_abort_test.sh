@@ -13,15 +13,15 @@ tt_keys d
 tt_wait_for "Define Labels"
 tt_keys PageUp X
 tt_wait_for " 1 : XLot N"
-for keys in "DC DC DC" "End BSpace BSpace BSpace"; do
+for keys in "DC DC DC DC DC DC DC" "End BSpace BSpace BSpace BSpace BSpace BSpace BSpace"; do
   tt_keys F3
-  tt_wait_for "Enter Filename to save: LOT "
+  tt_wait_for "Enter Filename to save: LOT.LBL "
   tt_keys Escape C-y
   tt_keys Left   # a key after them, so that the row below shows what they did
-  tt_wait_for "Enter Filename to save: LOT "
+  tt_wait_for "Enter Filename to save: LOT.LBL "
   # shellcheck disable=SC2086
   tt_keys $keys
-  tt_wait_gone "Enter Filename to save: LOT"
+  tt_wait_gone "Enter Filename to save: L"
   tt_keys Enter
   tt_wait_for "Aborted."
   tt_wait_gone "Aborted."
