@@ -207,13 +207,6 @@ bool ParseWhole(std::string_view text, long long& value) {
 // Why a statement is wrong; empty when it is right.
 using Fault = std::string;
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // A quoted string at the start of text into code page 437 bytes; text is
 // left after the closing quote.
 Fault TakeQuoted(std::string_view& text, std::string& bytes) {

@@ -34,3 +34,12 @@ size_t Utf8ShownLength(std::string_view text, size_t at);
 size_t Utf8CharAt(std::string_view text, size_t at, char32_t& code);
 // True when text is the start of a valid UTF-8 character whose rest has not come.
 bool Utf8Incomplete(std::string_view text);
+
+// The value of a hexadecimal digit, or -1 for any other character; the text
+// forms spell any byte as a \xNN escape.
+inline int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}

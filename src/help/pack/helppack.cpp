@@ -8,18 +8,13 @@
 #include <map>
 #include <set>
 
+#include "platform/cp437.h"
+
 namespace helppack {
 
 namespace {
 
 bool IsMarkupByte(uint8_t byte) { return byte <= ReferenceQuote || byte == PageBreak || byte == LineEnd; }
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 std::string Where(std::string_view fileName, size_t line) {
   return std::string(fileName) + ":" + std::to_string(line) + ": ";
