@@ -1047,14 +1047,11 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "kestrova-print: %s\n", Shown(error).c_str());
       return 1;
     }
-    uint32_t places = uint32_t(pageOptions.stock.columns * pageOptions.stock.rows);
     if (pageOptions.stock.roll && options.first != 1) {
       return UsageError("--first is for sheets; a roll has no labels to skip");
     }
-    if (!pageOptions.stock.roll && options.first > places) {
-      return UsageError("--first " + std::to_string(options.first) + " is past the sheet: " +
-                        Shown(pageOptions.stock.name) + " has " + std::to_string(places) + " labels");
-    }
+    std::string firstFault = PageFirstFault(pageOptions);
+    if (!firstFault.empty()) return UsageError(Shown(firstFault));
     if (!PageFontsReady(error) || !PageDateReady(error)) {
       std::fprintf(stderr, "kestrova-print: %s\n", Shown(error).c_str());
       return 1;

@@ -92,6 +92,9 @@ void PageSize(const Stock& stock, const LabelDefinitionRecord& label, double& wi
 // The highest --dpi whose PNG picture of a page of that size can be made
 // (at most 1 GB of image); 0 when not even the lowest fits.
 int PagePngDpiMax(double width, double height);
+// Why options.first names no place on a sheet of the stock ("--first 31 is
+// past the sheet: ..."); empty when it does, and always for a roll.
+std::string PageFirstFault(const PageOptions& options);
 // For PNG pages: why the page is too large a picture at options.dpi, with
 // the highest dpi that fits; empty when it fits (and for other formats).
 std::string PagePictureFault(const PageOptions& options, const LabelDefinitionRecord& label);

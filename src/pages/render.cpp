@@ -663,6 +663,15 @@ int PagePngDpiMax(double width, double height) {
   return 0;
 }
 
+std::string PageFirstFault(const PageOptions& options) {
+  const Stock& stock = options.stock;
+  if (stock.roll) return {};
+  uint32_t places = uint32_t(stock.columns) * uint32_t(stock.rows);
+  if (options.first >= 1 && options.first <= places) return {};
+  return "--first " + std::to_string(options.first) + " is past the sheet: " + stock.name + " has " +
+         std::to_string(places) + " labels";
+}
+
 std::string PagePictureFault(const PageOptions& options, const LabelDefinitionRecord& label) {
   if (options.format != PageFormat::Png) return "";
   double width, height;
@@ -704,12 +713,8 @@ bool StartPages(const PageOptions& options, const LabelDefinitionRecord& label, 
   const Stock& stock = options.stock;
   PageSize(stock, label, Job.pageWidth, Job.pageHeight);
   if (!stock.roll) {
-    uint32_t places = uint32_t(stock.columns) * uint32_t(stock.rows);
-    if (options.first < 1 || options.first > places) {
-      error = "--first " + std::to_string(options.first) + " is past the sheet: " + stock.name +
-              " has " + std::to_string(places) + " labels";
-      return false;
-    }
+    error = PageFirstFault(options);
+    if (!error.empty()) return false;
     Job.slot = options.first - 1;
   }
   error = PagePictureFault(options, label);

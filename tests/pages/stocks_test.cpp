@@ -1,6 +1,7 @@
 // Stocks: the built-in sheets lie on their pages, names and product numbers
 // find them in any case, user stock files are read or refused with their line,
-// and page files are numbered only when there is more than one page.
+// page files are numbered only when there is more than one page, and a first
+// place is refused only past the last label of a sheet.
 #include <gtest/gtest.h>
 
 #include "pages/pages.h"
@@ -100,6 +101,22 @@ TEST(PageFileName, NumberedOnlyForMoreThanOnePage) {
   EXPECT_EQ(PageFileName("out.png", 2, 3), "out-2.png");
   EXPECT_EQ(PageFileName("dir.v2/out", 1, 2), "dir.v2/out-1");
   EXPECT_EQ(PageFileName(".hidden", 3, 3), ".hidden-3");
+}
+
+TEST(PageFirstFault, OnlyPlacesOfTheSheetAreTaken) {
+  PageOptions options;
+  std::string error;
+  ASSERT_EQ(FindStock("letter-30", options.stock, error), StockFound::Found);
+  struct Case { uint32_t first; bool refused; } cases[] = {{1, false}, {30, false}, {0, true}, {31, true}};
+  for (const Case& c : cases) {
+    options.first = c.first;
+    EXPECT_EQ(PageFirstFault(options).empty(), !c.refused) << c.first;
+  }
+  options.first = 31;
+  EXPECT_EQ(PageFirstFault(options), "--first 31 is past the sheet: letter-30 has 30 labels");
+  // A roll has no places: any first is the batch tool's own refusal to make.
+  ASSERT_EQ(FindStock("roll", options.stock, error), StockFound::Found);
+  EXPECT_EQ(PageFirstFault(options), "");
 }
 
 }  // namespace
