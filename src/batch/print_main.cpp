@@ -300,6 +300,13 @@ void StartMerging(PrintRun& run) {
   }
 }
 
+// Says how many characters of a list code page 437 lacks, printed as "?".
+void TellUnmapped(uint64_t unmapped) {
+  if (unmapped == 0) return;
+  std::fprintf(stderr, "kestrova-print: %llu characters not in code page 437 became \"?\"\n",
+               (unsigned long long)unmapped);
+}
+
 // Merged values cut to fit their rooms: how many, and where the first was.
 struct CutValues {
   uint64_t count = 0;
@@ -611,10 +618,7 @@ int FollowList(int fd, const std::string& name, RowSink& sink, PrintRun& run, bo
                      Shown(name).c_str(), line, reason.c_str());
       });
   if (!failed) endJob();
-  if (report.unmapped) {
-    std::fprintf(stderr, "kestrova-print: %llu characters not in code page 437 became \"?\"\n",
-                 (unsigned long long)report.unmapped);
-  }
+  TellUnmapped(report.unmapped);
   ReportCutValues();
   int code = report.refused > 0 || numberedPast ? 1 : 0;
   if (report.line != 0) {
@@ -869,10 +873,7 @@ int PrintPages(PageOptions& pageOptions, RowSink& sink, FILE* list, FILE* ledger
   }
   TellPageFontNote();
   if (list) std::fclose(list);
-  if (report.unmapped) {
-    std::fprintf(stderr, "kestrova-print: %llu characters not in code page 437 became \"?\"\n",
-                 (unsigned long long)report.unmapped);
-  }
+  TellUnmapped(report.unmapped);
   ReportCutValues();
   if (toPrinter) {
     if (!printed || report.line != 0) {
@@ -1221,10 +1222,7 @@ int main(int argc, char** argv) {
       sink.writeError = errno;
     }
     if (list) std::fclose(list);
-    if (report.unmapped) {
-      std::fprintf(stderr, "kestrova-print: %llu characters not in code page 437 became \"?\"\n",
-                   (unsigned long long)report.unmapped);
-    }
+    TellUnmapped(report.unmapped);
     ReportCutValues();
     // A reader that has seen enough (less, head) is no failure of a preview.
     if (!shown && sink.writeError == EPIPE) return 0;
@@ -1293,10 +1291,7 @@ int main(int argc, char** argv) {
     EndPrinterRun();
     printed = printed && !PrinterChannel.PrinterFailed;
     std::fclose(list);
-    if (report.unmapped) {
-      std::fprintf(stderr, "kestrova-print: %llu characters not in code page 437 became \"?\"\n",
-                   (unsigned long long)report.unmapped);
-    }
+    TellUnmapped(report.unmapped);
     ReportCutValues();
   } else {
     printed = PrintAllLabels(LabelDefinition, PrinterCodes, uint32_t(options.copies),
