@@ -1,5 +1,6 @@
-// F4's page printing: with KESTROVA_STOCK set, the interactive print run
-// (labelprint.h) sends its rows through the page renderer as one PDF job.
+// The page sink, and F4's page printing: with KESTROVA_STOCK set, the
+// interactive print run (labelprint.h) sends its rows into the page sink as
+// one PDF job.
 #include <cerrno>
 #include <cstdlib>
 #include <string>
@@ -14,38 +15,44 @@
 
 namespace {
 
-PageOptions F4Options;
-LabelDefinitionRecord F4Label;  // the label the run is made from; stays in place
+bool BeginPageRun(void* self, PrintRun& run, const LabelDefinitionRecord& label,
+                  const PrinterCodesRecord& codes, uint32_t copies, bool sameNumber) {
+  PageSinkRec& pages = *static_cast<PageSinkRec*>(self);
+  pages.label = PageRunLabel(label, pages.options.stock);
+  run = StartPrintRun(pages.label, codes);
+  SetPrintCopies(run, copies, sameNumber);
+  TracePrintRun(run);
+  pages.error.clear();
+  return StartPages(pages.options, pages.label, pages.write, pages.path, pages.error);
+}
 
-int ToPrinter(const unsigned char* data, size_t size) {
+bool TakePageRow(void*, std::string_view bytes, const uint16_t* marks) {
+  return PageRow(bytes, marks);
+}
+
+bool PageRunEnded(void*) { return PageEnded(); }
+
+bool EndPageRun(void* self, bool keep) {
+  PageSinkRec& pages = *static_cast<PageSinkRec*>(self);
+  std::string error;
+  bool ended = EndPages(keep, error);
+  if (pages.error.empty()) pages.error = error;
+  return ended;
+}
+
+constexpr RowSinkOps PageOps = {BeginPageRun, TakePageRow, PageRunEnded, EndPageRun};
+
+// F4's pages: the label the run is made from stays in place for the run.
+PageSinkRec F4Pages;
+
+}  // namespace
+
+RowSink PageSink(PageSinkRec& pages) { return {&PageOps, &pages}; }
+
+int PageWriteToPrinter(const unsigned char* data, size_t size) {
   PrinterWrite(std::string_view(reinterpret_cast<const char*>(data), size));
   return PrinterChannel.PrinterFailed ? EIO : 0;
 }
-
-// A failure of the renderer that is not the channel's: the run cannot go on.
-void GiveUp() {
-  if (!PrinterChannel.PrinterFailed) AbandonPrinterRun(ENOMEM);
-}
-
-void BeginPages(PrintRun& run) {
-  F4Label = PageRunLabel(LabelDefinition, F4Options.stock);
-  run = StartPrintRun(F4Label, PrinterCodes);
-  TracePrintRun(run);
-  std::string error;
-  if (!StartPages(F4Options, F4Label, ToPrinter, "", error)) GiveUp();
-}
-
-void PageRowOut(PrintRun& run) {
-  std::string_view row = BuildLabelRow(run);
-  if (!PageRow(row, run.marks.data())) GiveUp();
-}
-
-void EndPagesOut(PrintRun&) {
-  std::string error;
-  if (!EndPages(!PrinterChannel.PrinterFailed, error)) GiveUp();
-}
-
-}  // namespace
 
 void PrintLabelsOrPages() {
   const char* name = std::getenv("KESTROVA_STOCK");
@@ -55,7 +62,9 @@ void PrintLabelsOrPages() {
   }
   std::string error;
   bool dated = true;
-  if (FindStock(name, F4Options.stock, error) != StockFound::Found || !PageFontsReady(error) ||
+  F4Pages = PageSinkRec();
+  F4Pages.write = PageWriteToPrinter;
+  if (FindStock(name, F4Pages.options.stock, error) != StockFound::Found || !PageFontsReady(error) ||
       !(dated = PageDateReady(error))) {
     // The cause on lines of its own, parted after a colon where it is long.
     std::vector<std::string> details;
@@ -76,16 +85,14 @@ void PrintLabelsOrPages() {
     return;
   }
   // Refused here in the sheet's layout, which numbers the labels in its own order.
-  if (RefuseNumbersPastLargest(PageRunLabel(LabelDefinition, F4Options.stock))) return;
-  PrintRowHooksRec saved = PrintRowHooks;
-  PrintRowHooks = {BeginPages, PageRowOut, EndPagesOut, PageEnded};
+  if (RefuseNumbersPastLargest(PageRunLabel(LabelDefinition, F4Pages.options.stock))) return;
+  RowSink sink = PageSink(F4Pages);
   // A file destination holds one whole PDF: the job's, or the one before it.
   PrinterWholeRuns(true);
-  PrintLabels();
+  PrintLabels(sink);
   PrinterWholeRuns(false);
-  PrintRowHooks = saved;
   // A run that failed leaves its job unfinished: nothing of it is kept.
-  EndPages(false, error);
+  SinkEnd(sink, false);
   std::string note = PageFontNote();
   if (!note.empty()) {
     ShowNoticeBox("Italics were drawn slanted: the oblique font is missing.",

@@ -26,6 +26,7 @@
 #include <string_view>
 #include <vector>
 
+#include "printing/rowsink.h"
 #include "settings/settings.h"
 
 // ---- Stocks ----
@@ -130,6 +131,23 @@ bool PageEnded();
 
 // The file name of page `page` (1-based) of pages in all: path itself for one.
 std::string PageFileName(const std::string& path, uint32_t page, uint32_t pages);
+
+// ---- The page sink ----
+// A run's rows as pages (printing/rowsink.h): begin makes the run from
+// PageRunLabel's form of the label, traced, and starts the job (StartPages
+// with the record's options, write and path); take draws a row; end is
+// EndPages. What failed is in error.
+struct PageSinkRec {
+  PageOptions options;
+  PageWriteFn write = nullptr;
+  std::string path;
+  LabelDefinitionRecord label;  // the label the run is made from
+  std::string error;
+};
+RowSink PageSink(PageSinkRec& pages);
+// A PageWriteFn into the printer channel: the document goes to the printer
+// destination as it is made.
+int PageWriteToPrinter(const unsigned char* data, size_t size);
 
 // ---- F4 ----
 // F4 of Define Label: with KESTROVA_STOCK naming a stock, the labels go to the

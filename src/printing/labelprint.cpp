@@ -22,6 +22,7 @@
 #include "platform/keycodes.h"
 #include "platform/printer.h"
 #include "printing/channel.h"
+#include "printing/rowsink.h"
 #include "toolkit/errorbox.h"
 #include "toolkit/scoped.h"
 #include "toolkit/screen.h"
@@ -446,16 +447,16 @@ void ShowNote(const std::string& message) {
 
 }  // namespace
 
-PrintRowHooksRec PrintRowHooks;
-
 bool PrintAllLabels(const LabelDefinitionRecord& label, const PrinterCodesRecord& codes,
                     uint32_t copies, bool sameNumber) {
   ResetPrinterFailure();
   try {
-    PrintRun run = StartPrintRun(label, codes);
-    SetPrintCopies(run, copies, sameNumber);
+    RowSink sink = PrinterSink();
+    PrintRun run;
+    SinkBegin(sink, run, label, codes, copies, sameNumber);
     // The channel gathers small rows into large writes.
-    while (PrintRowDue(run) && !PrinterChannel.PrinterFailed) PrinterWrite(BuildLabelRow(run));
+    while (PrintRowDue(run) && SinkRow(sink, run)) {
+    }
   } catch (const std::bad_alloc&) {
     AbandonPrinterRun(ENOMEM);
   }
@@ -479,10 +480,15 @@ const char* OwnFileRefusal() {
 
 // The run's rows while the progress window is up; false when the run could
 // not be made (no memory), and nothing was sent.
-bool PrintRows(std::optional<PrintRun>& run, uint32_t& sent) {
+bool PrintRows(const RowSink& sink, std::optional<PrintRun>& run, uint32_t& sent) {
+  // A sink that fails on its own (the page renderer without memory) stops
+  // the run as a failure of the channel does.
+  auto giveUp = [] {
+    if (!PrinterChannel.PrinterFailed) AbandonPrinterRun(ENOMEM);
+  };
   try {
-    run.emplace(StartPrintRun(LabelDefinition, PrinterCodes));
-    if (PrintRowHooks.begin) PrintRowHooks.begin(*run);
+    run.emplace();
+    if (!SinkBegin(sink, *run, LabelDefinition, PrinterCodes)) giveUp();
   } catch (const std::bad_alloc&) {
     AbandonPrinterRun(ENOMEM);
     return false;
@@ -497,11 +503,7 @@ bool PrintRows(std::optional<PrintRun>& run, uint32_t& sent) {
       PutStringInWindow(ProgressText(run->LabelNumber), 1, 1, ProgressAttr);
       // The row may take long to go out: the user sees which it is meanwhile.
       ScreenUpdate();
-      if (PrintRowHooks.row) {
-        PrintRowHooks.row(*run);
-      } else {
-        PrinterWrite(BuildLabelRow(*run));
-      }
+      if (!PrinterChannel.PrinterFailed && !SinkRow(sink, *run)) giveUp();
       PrinterFlush();
       // A failure is found by the end of the row; nothing after it would
       // reach the printer, so the run stops there rather than count on.
@@ -510,7 +512,7 @@ bool PrintRows(std::optional<PrintRun>& run, uint32_t& sent) {
       // The last row's keys are looked for once the job has ended, so a key
       // that came while it ended is the run's too; none of them stops anything.
       if (!PrintRowDue(*run)) {
-        if (PrintRowHooks.end) PrintRowHooks.end(*run);
+        if (!SinkEnd(sink, !PrinterChannel.PrinterFailed)) giveUp();
         bool finishing = ShowFinishing();
         EndPrinterRun();
         ended = true;
@@ -521,12 +523,12 @@ bool PrintRows(std::optional<PrintRun>& run, uint32_t& sent) {
         }
       }
       if (KeyReady() && stopKey(KeyWait()) && !ended) stopping = true;
-      run->PrintAborted = stopping && (!PrintRowHooks.pageEnded || PrintRowHooks.pageEnded());
+      run->PrintAborted = stopping && SinkPageEnded(sink);
     }
   } catch (const std::bad_alloc&) {
     AbandonPrinterRun(ENOMEM);
   }
-  if (!ended && PrintRowHooks.end) PrintRowHooks.end(*run);
+  if (!ended && !SinkEnd(sink, !PrinterChannel.PrinterFailed)) giveUp();
   if (!ended) EndPrinterRun();
   return true;
 }
@@ -541,7 +543,9 @@ bool RefuseNumbersPastLargest(const LabelDefinitionRecord& label) {
   return true;
 }
 
-void PrintLabels() {
+void PrintLabels() { PrintLabels(PrinterSink()); }
+
+void PrintLabels(const RowSink& sink) {
   // Before the destination is opened for the run.
   if (const char* refusal = OwnFileRefusal()) {
     ShowErrorBox(refusal);
@@ -558,7 +562,7 @@ void PrintLabels() {
     if (WindowOpen(window, 19, 11, 60, 13, true, true, false, ProgressAttr, ProgressAttr,
                    ProgressAttr, "")) {
       if (WindowShow(window)) {
-        printed = PrintRows(run, sent);
+        printed = PrintRows(sink, run, sent);
         WindowHideTop();
       }
       WindowFree(window);

@@ -141,20 +141,6 @@ std::string SentText(uint32_t sent, uint32_t count, bool stopped, const std::str
 bool PrintAllLabels(const LabelDefinitionRecord& label, const PrinterCodesRecord& codes,
                     uint32_t copies = 1, bool sameNumber = false);
 
-// How F4's run sends its rows. The page renderer puts its own in place while
-// it prints pages (pages/pages.h): begin may make the run anew, row sends the
-// next row (by default its printer bytes), end finishes what the rows made
-// before the destination's job ends, and pageEnded holds a stop back until
-// the page begun is full. A failure shows in the channel.
-struct PrintRowHooksRec {
-  void (*begin)(PrintRun& run) = nullptr;
-  void (*row)(PrintRun& run) = nullptr;
-  void (*end)(PrintRun& run) = nullptr;
-  // Whether the rows sent so far end a page: Esc stops the run only there.
-  bool (*pageEnded)() = nullptr;
-};
-extern PrintRowHooksRec PrintRowHooks;
-
 // F4 of Define Label: prints LabelDefinition with PrinterCodes, showing the
 // progress window on the screen while each row goes out; Esc, looked for once
 // per row, stops after that row (with pages, once the page begun is full) and
@@ -163,3 +149,8 @@ extern PrintRowHooksRec PrintRowHooks;
 // output failed stops and is reported in the error box with its details;
 // any other run says for about a second how many labels went where.
 void PrintLabels();
+// The same run into another sink (rowsink.h): a stop waits for the end of
+// the page begun, and a failure of the sink's own stops the run as one of
+// the channel's does (the sink's output still goes through the channel).
+struct RowSink;
+void PrintLabels(const RowSink& sink);

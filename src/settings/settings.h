@@ -312,6 +312,10 @@ bool LoadNamedFile(const std::string& name, SettingsRecord which, LoadReport& re
 // dialog), leave it unsaved, or go back. True when the load may go on: the
 // record was unchanged, saved, or left.
 bool KeepUnsavedWork(SettingsRecord which);
+// The same for the label, the printer codes or both (Exit): with Save each
+// changed one goes through its F3 dialog in turn, and one that stays
+// unsaved answers false.
+bool KeepUnsavedWork(bool label, bool printer);
 // The F3 dialog for the record (the printer codes trimmed first).
 void SaveRecord(SettingsRecord which);
 

@@ -355,15 +355,26 @@ void SaveRecord(SettingsRecord which) {
 }
 
 bool KeepUnsavedWork(SettingsRecord which) {
-  if (!RecordChanged(which)) return true;
-  const char* message = which == SettingsRecord::Label
-                            ? "The label has changes that are not saved."
-                            : "The printer definition has changes that are not saved.";
+  return KeepUnsavedWork(which == SettingsRecord::Label, which == SettingsRecord::Printer);
+}
+
+bool KeepUnsavedWork(bool label, bool printer) {
+  label = label && RecordChanged(SettingsRecord::Label);
+  printer = printer && RecordChanged(SettingsRecord::Printer);
+  if (!label && !printer) return true;
+  const char* message = label && printer ? "The label and the printer definition are not saved."
+                        : label          ? "The label has changes that are not saved."
+                                         : "The printer definition has changes that are not saved.";
   switch (AskUnsavedChanges(message)) {
     case UnsavedAnswer::Leave: return true;
     case UnsavedAnswer::Back: return false;
     case UnsavedAnswer::Save: break;
   }
-  SaveRecord(which);
-  return !RecordChanged(which);
+  // Each in turn; one that stays unsaved keeps the work from going on.
+  for (SettingsRecord which : {SettingsRecord::Label, SettingsRecord::Printer}) {
+    if (!(which == SettingsRecord::Label ? label : printer)) continue;
+    SaveRecord(which);
+    if (RecordChanged(which)) return false;
+  }
+  return true;
 }

@@ -190,28 +190,7 @@ void StartModules() {
 
 // Exit over unsaved changes asks first; saving goes through the F3 dialog of
 // each changed record in turn, and any that stays unsaved keeps the program.
-bool MayLeaveProgram() {
-  bool label = RecordChanged(SettingsRecord::Label);
-  bool printer = RecordChanged(SettingsRecord::Printer);
-  if (!label && !printer) return true;
-  std::string message = label && printer ? "The label and the printer definition are not saved."
-                        : label          ? "The label has changes that are not saved."
-                                         : "The printer definition has changes that are not saved.";
-  switch (AskUnsavedChanges(message)) {
-    case UnsavedAnswer::Leave: return true;
-    case UnsavedAnswer::Back: return false;
-    case UnsavedAnswer::Save: break;
-  }
-  if (label) {
-    SaveRecord(SettingsRecord::Label);
-    if (RecordChanged(SettingsRecord::Label)) return false;
-  }
-  if (printer) {
-    SaveRecord(SettingsRecord::Printer);
-    if (RecordChanged(SettingsRecord::Printer)) return false;
-  }
-  return true;
-}
+bool MayLeaveProgram() { return KeepUnsavedWork(true, true); }
 
 // Once per recovery file: the first start after it was written says so, and
 // says when work could be kept nowhere.
