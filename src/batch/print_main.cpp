@@ -30,7 +30,7 @@
 #include <string>
 #include <vector>
 
-#include "batch/textform.h"
+#include "settings/textform.h"
 #include "platform/files.h"
 #include "platform/platform.h"
 #include "platform/printer.h"
