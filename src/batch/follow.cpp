@@ -156,7 +156,8 @@ int FollowList(int fd, const std::string& name, RowSink& sink, PrintRun& run, bo
       PrinterClose();
       return EndByBrokenPipe();
     }
-    Complain(Shown(name) + ": line " + std::to_string(report.recordLine) + ": " + OutputFailureText(haveOutput));
+    Complain(Shown(name) + ": line " + std::to_string(report.recordLine) + ": " +
+             OutputFailureText(haveOutput));
     code = 1;
   }
   if (!options.preview) PrinterClose();

@@ -66,7 +66,8 @@ FILE* OpenSpool(const char* what) {
   if (spool) return spool;
   if (error == 0) error = errno;
   if (fd >= 0) close(fd);
-  Complain(std::string("cannot keep ") + what + " in " + Shown(SpoolDirectory()) + ": " + std::strerror(error));
+  Complain(std::string("cannot keep ") + what + " in " + Shown(SpoolDirectory()) + ": " +
+           std::strerror(error));
   return nullptr;
 }
 

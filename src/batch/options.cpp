@@ -56,8 +56,10 @@ constexpr OptionSpec OptionSpecs[] = {
     {OptionId::Copies, "copies", 0, "a number", "N",
      "print each label (each record) N times in a row; the\n"
      "sequence number counts on as if each copy were a label\n", 1, 9999},
-    {OptionId::SameNumber, "same-number", 0, nullptr, nullptr, "the copies of a label keep one sequence number\n"},
-    {OptionId::Start, "start", 0, "a number", "N", "first sequence number for this run\n", INT32_MIN, INT32_MAX},
+    {OptionId::SameNumber, "same-number", 0, nullptr, nullptr,
+     "the copies of a label keep one sequence number\n"},
+    {OptionId::Start, "start", 0, "a number", "N", "first sequence number for this run\n", INT32_MIN,
+     INT32_MAX},
     {OptionId::Count, "count", 0, "a number", "N", "number of labels for this run (0-65535)\n", 0, 65535},
     {OptionId::Pages, "pages", 0, "a format", "FORMAT",
      "draw the labels onto pages: pdf, png or svg (also chosen by\n"
@@ -69,9 +71,11 @@ constexpr OptionSpec OptionSpecs[] = {
      "the pages' stock: roll (a page per row of labels, the\n"
      "default) or a label sheet such as letter-30 or a4-21\n"},
     {OptionId::Stocks, "stocks", 0, nullptr, nullptr, "list the stocks with their sizes\n"},
-    {OptionId::First, "first", 0, "a number", "N", "on a sheet, start at label N of the first sheet\n", 1, 1000000},
+    {OptionId::First, "first", 0, "a number", "N", "on a sheet, start at label N of the first sheet\n", 1,
+     1000000},
     {OptionId::Fit, "fit", 0, nullptr, nullptr, "scale each label to fill its place on the sheet\n"},
-    {OptionId::Outlines, "outlines", 0, nullptr, nullptr, "draw each label's edge, for lining up the sheet\n"},
+    {OptionId::Outlines, "outlines", 0, nullptr, nullptr,
+     "draw each label's edge, for lining up the sheet\n"},
     {OptionId::Dpi, "dpi", 0, "a number", "N",
      "PNG resolution, 36-2400 (default 300), as far as a page's\n"
      "picture stays within 1 GB (about 1690 for Letter)\n", PageDpiMin, PageDpiMax},
@@ -335,7 +339,8 @@ int CheckPlan(Plan& plan, const std::vector<OptionId>& given) {
     // Converting a file prints nothing: only -o goes with it.
     for (OptionId id : given) {
       if (id != OptionId::Output && id != OptionId::ToText && id != OptionId::FromText) {
-        return UsageError(std::string(plan.toText ? "--to-text" : "--from-text") + " takes no printing options");
+        return UsageError(std::string(plan.toText ? "--to-text" : "--from-text") +
+                          " takes no printing options");
       }
     }
     if (!files.empty()) return UsageError("too many arguments");
@@ -353,7 +358,9 @@ int CheckPlan(Plan& plan, const std::vector<OptionId>& given) {
   if (options.mergeFile == "-" && (files[0] == "-" || (files.size() > 1 && files[1] == "-"))) {
     return UsageError("standard input can hold only one of the list and the files");
   }
-  if (options.preview && plan.haveOutput) return UsageError("--preview writes to standard output; -o not wanted");
+  if (options.preview && plan.haveOutput) {
+    return UsageError("--preview writes to standard output; -o not wanted");
+  }
   PageOptions& pageOptions = plan.pageOptions;
   std::string pageFault = PageOptionsFault(options, plan.haveOutput, plan.output, pageOptions);
   if (!pageFault.empty()) return UsageError(pageFault);

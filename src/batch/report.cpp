@@ -70,7 +70,8 @@ void ReportCutValues(const MergeCuts& cuts) {
   if (cuts.count == 0) return;
   std::string where = "line " + std::to_string(cuts.line) + " (field " + std::to_string(cuts.field) + ")";
   Complain(cuts.count == 1 ? "1 value was cut to fit its field, on " + where
-                           : std::to_string(cuts.count) + " values were cut to fit their fields, the first on " + where);
+                           : std::to_string(cuts.count) +
+                                 " values were cut to fit their fields, the first on " + where);
 }
 
 void ReportListFault(const std::string& name, const MergeListReport& report) {

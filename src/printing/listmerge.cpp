@@ -625,7 +625,9 @@ bool PutMergeRecord(MergeRows& rows, PrintRun& run, const MergeRecord& record, l
     // The next row starts at slot 0: the record's lines move there for its
     // further copies.
     if (first != 0 && copy + 1 < run.copies) {
-      for (size_t line : rows.fieldLines) run.mergeLines[line] = run.mergeLines[size_t(first) * height + line];
+      for (size_t line : rows.fieldLines) {
+        run.mergeLines[line] = run.mergeLines[size_t(first) * height + line];
+      }
       first = 0;
     }
   }

@@ -75,7 +75,8 @@ MergeListReport FollowMergeList(const std::function<long(char*, size_t)>& read, 
                                 const std::function<void(long, const std::string&)>& onRefused);
 
 // A CSV value (UTF-8) in code page 437: bytes below 0x20 and DEL become
-// blanks, characters the code page lacks "?" (counted in unmapped).
+// blanks, characters the code page lacks "?" (counted in unmapped), as does
+// each byte that begins no character.
 std::string MergeValue(std::string_view utf8, uint64_t& unmapped);
 
 // Fills out from line (of printed length `length`) with the record's values
