@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "batch/textform.h"
+#include "settings/textform.h"
 #include "settings/settings.h"
 
 namespace {

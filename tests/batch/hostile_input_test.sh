@@ -67,6 +67,9 @@ odd=$(printf 'bad\nname\377.lbl')
 refused "a missing file with an odd name" 'cannot load bad\\x0Aname\\xFF.lbl: No such file' "$odd"
 cp max.lbl "$odd"
 refused "a refused file with an odd name" 'cannot load bad\\x0Aname\\xFF.lbl: values out of range' "$odd"
+# An overlong form and a surrogate are no UTF-8 either: escaped, never passed on.
+refused "a name with an overlong form and a surrogate" \
+  'cannot load over\\xE0\\x80\\xAFsur\\xED\\xA0\\x80.lbl: No such file' "$(printf 'over\340\200\257sur\355\240\200.lbl')"
 
 # The largest file the program can write prints: 9999 labels 8 across, 14
 # empty lines 70 wide, margin and spacing 99: 1250 rows of 14 lines of

@@ -49,8 +49,11 @@ tr -d '\r' < name.prn | iconv -f CP437 -t UTF-8 | cmp -s - name.txt || fail "mer
 printf 'a,b\n"c\nd",e\nf,"g\n' > open.csv
 printf 'a\nb\n1,2,3,4,5,6,7,8,9,10\n' > wide.csv
 printf 'a\n\xe9t\xe9\n' > latin1.csv
+printf 'a\nslash\xe0\x80\xaf\n' > overlong.csv  # "/" spelt in three bytes
+printf 'a\nb\nc,\xed\xa0\x80\n' > surrogate.csv
 for bad in "open.csv:4: a quote that is never closed" "wide.csv:3: more than 9 fields" \
-           "latin1.csv:2: text that is not UTF-8"; do
+           "latin1.csv:2: text that is not UTF-8" "overlong.csv:2: text that is not UTF-8" \
+           "surrogate.csv:3: text that is not UTF-8"; do
   file=${bad%%:*} rest=${bad#*:}
   "$bin" -o out.prn --merge "$file" name.lbl > /dev/null 2> err.txt; rc=$?
   [ "$rc" = 1 ] || fail "$file gave exit $rc"

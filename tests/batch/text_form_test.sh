@@ -68,6 +68,9 @@ bad_cases=(
   "no kind@Number of labels: 3\\n@bad.txt: line 1: the text begins with"
   "a terminal's title in a name@label definition\\nx\\033]0;owned\\007: 1\\n@bad.txt: line 2: unknown statement \"x\\x1B]0;owned\\x07\""
   "a screen clear and Latin-1 in a code@printer definition\\nReset Printer: 1 \\033[2J\\351\\n@bad.txt: line 2: \"\\x1B[2J\\xE9\" is no byte"
+  "an overlong form in a name@label definition\\nx\\340\\200\\257: 1\\n@bad.txt: line 2: unknown statement \"x\\xE0\\x80\\xAF\""
+  "a surrogate in a code@printer definition\\nReset Printer: \\355\\240\\200\\n@bad.txt: line 2: \"\\xED\\xA0\\x80\" is no byte"
+  "an overlong form in a line@label definition\\nline 1: \"\\340\\200\\257\"\\n@bad.txt: line 2: a character that code page 437 lacks, or text that is not UTF-8"
 )
 echo old > out.lbl
 for case in "${bad_cases[@]}"; do

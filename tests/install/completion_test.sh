@@ -76,6 +76,15 @@ a.lbl --h | --header|--help
 -- - |
 "
 
+# --help is made from the tool's option table: each option it shows with a
+# value must be completed as a value, so that after it "-" offers no option.
+while read -r option; do
+  got=$(offered kestrova-print "$option" -)
+  case "|$got|" in
+    *"|-"*) fail "completing kestrova-print $option -: offered options '$got' where its value goes" ;;
+  esac
+done < <("$build/kestrova-print" --help | sed -n -E 's/^  (-[A-Za-z], )?(--[a-z-]+) [A-Z]+.*/\2/p')
+
 check kestrova "
 '' | A.LBL|b.lbl|c.Prn|d e.lbl|sub
 A.LBL '' | A.LBL|b.lbl|c.Prn|d e.lbl|sub

@@ -13,7 +13,7 @@
 
 #include "platform/printer.h"
 #include "printing/channel.h"
-#include "batch/listmerge.h"
+#include "printing/listmerge.h"
 #include "support/screen_text.h"
 
 namespace {

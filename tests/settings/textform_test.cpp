@@ -1,6 +1,6 @@
 // The text form of label and printer records: the text a record gives, the
 // record a text gives back, and the line a bad text is refused at.
-#include "batch/textform.h"
+#include "settings/textform.h"
 
 #include <gtest/gtest.h>
 
@@ -194,6 +194,8 @@ TEST(TextForm, BadTextsNameTheirLine) {
       {"label definition\nline 1: \"a\tb\"\n", 2, "control character"},
       {"label definition\nline 1: \"€\"\n", 2, "code page 437 lacks"},
       {"label definition\nline 1: \"\xC3\"\n", 2, "not UTF-8"},
+      {"label definition\nline 1: \"\xE0\x80\xAF\"\n", 2, "not UTF-8"},  // an overlong "/"
+      {"label definition\nline 1: \"\xED\xA0\x80\"\n", 2, "not UTF-8"},  // a surrogate
       {"label definition\nline 1: \"\"\nline 1: \"\"\n", 3, "given twice"},
       {"label definition\nline 1: \"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\" "
        "past \"b\"\n", 2, "at most 70 characters, not 71"},

@@ -2,7 +2,7 @@
 // field; reading takes one statement per line, keeps the attribute runs until
 // the label's height and width are known, and checks every value against the
 // loader's limits as it goes, so a fault names its own line.
-#include "batch/textform.h"
+#include "settings/textform.h"
 
 #include <charconv>
 #include <cstring>

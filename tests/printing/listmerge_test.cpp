@@ -1,6 +1,6 @@
 // Printing from a list: reading CSV, filling merge fields, and the preview
 // traced from the byte stream itself.
-#include "batch/listmerge.h"
+#include "printing/listmerge.h"
 
 #include <gtest/gtest.h>
 
@@ -87,6 +87,10 @@ TEST(MergeList, FaultsWithTheirLines) {
       {"1,2,3,4,5,6,7,8,9\n1,2,3,4,5,6,7,8,9,10\n", 2, "more than 9"},
       {"ok\r\nok\r\nZo\xC3\n", 3, "not UTF-8"},
       {"ok\n\"x\ny\xC0\xAF\"", 3, "not UTF-8"},
+      // An overlong form, a surrogate and a code past U+10FFFF.
+      {"ok\nslash \xE0\x80\xAF\n", 2, "not UTF-8"},
+      {"ok\nok,\xED\xA0\x80\n", 2, "not UTF-8"},
+      {"ok\nok\nx\xF4\x90\x80\x80\n", 3, "not UTF-8"},
   };
   for (const Case& c : cases) {
     Read read = ReadText(c.text);
@@ -346,6 +350,60 @@ TEST(MergeList, FieldsCutToFitAreReported) {
   for (const Case& c : cases) {
     LabelLineRec out;
     EXPECT_EQ(FillMergeFields(line, line.length, c.record, out), c.cut) << ::testing::PrintToString(c.record);
+  }
+}
+
+// A list's records fill the rows of a run, copies side by side and on into
+// the next row; the last row goes out as far as it is filled, and a taker that
+// refuses a row stops the reading there.
+TEST(MergeList, RecordsFillTheRunsRows) {
+  LabelDefinitionRecord label;
+  std::memset(&label, 0, sizeof label);
+  label.LabelHeight = 1;
+  label.LabelWidth = 4;
+  label.LabelsPerLine = 2;
+  std::memcpy(label.LabelLines[0].chars, "\x01   ", 4);
+  label.LabelLines[0].length = 4;
+  PrinterCodesRecord codes;
+  std::memset(&codes, 0, sizeof codes);
+  struct Case {
+    const char* list;
+    uint32_t copies;
+    size_t refuseRow;  // the row the taker refuses (0: none)
+    std::vector<std::string> rows;
+    bool taken;
+    uint64_t cut;
+    long cutLine;
+  } cases[] = {
+      {"A\nB\n", 3, 0, {"A   |A   ", "A   |B   ", "B   |B   "}, true, 0, 0},
+      {"A\nB\nC\n", 1, 0, {"A   |B   ", "C   "}, true, 0, 0},
+      {"A\n\"B\nC\"\nlonger\n", 1, 0, {"A   |B C ", "long"}, true, 1, 4},
+      {"A\nB\nC\nD\nE\n", 1, 2, {"A   |B   ", "C   |D   "}, false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    PrintRun run = StartPrintRun(label, codes);
+    SetPrintCopies(run, c.copies, false);
+    std::vector<std::string> rows;
+    MergeRowTaker take = [&](PrintRun& filled) {
+      std::string row;
+      for (uint32_t copy = 0; copy < filled.mergeCopies; ++copy) {
+        if (copy) row += '|';
+        row.append(reinterpret_cast<const char*>(filled.mergeLines[copy].chars), 4);
+      }
+      rows.push_back(row);
+      return rows.size() != c.refuseRow;
+    };
+    FILE* file = fmemopen(const_cast<char*>(c.list), std::strlen(c.list), "rb");
+    MergeListReport first = ReadMergeList(file, false, {});
+    std::rewind(file);
+    MergeListReport report;
+    MergeRows filled;
+    EXPECT_EQ(FillRowsFromList(filled, run, file, false, first, report, nullptr, take), c.taken) << c.list;
+    std::fclose(file);
+    EXPECT_EQ(rows, c.rows) << c.list;
+    EXPECT_EQ(report.line, 0) << c.list << ": " << report.reason;
+    EXPECT_EQ(filled.cuts.count, c.cut) << c.list;
+    EXPECT_EQ(filled.cuts.line, c.cutLine) << c.list;
   }
 }
 

@@ -75,7 +75,8 @@ MergeListReport FollowMergeList(const std::function<long(char*, size_t)>& read, 
                                 const std::function<void(long, const std::string&)>& onRefused);
 
 // A CSV value (UTF-8) in code page 437: bytes below 0x20 and DEL become
-// blanks, characters the code page lacks "?" (counted in unmapped).
+// blanks, characters the code page lacks "?" (counted in unmapped), as does
+// each byte that begins no character.
 std::string MergeValue(std::string_view utf8, uint64_t& unmapped);
 
 // Fills out from line (of printed length `length`) with the record's values
@@ -94,3 +95,39 @@ struct MergeRoom {
 std::vector<MergeRoom> MergeRooms(const LabelLineRec& line, int length);
 unsigned FillMergeRooms(const std::vector<MergeRoom>& rooms, const MergeRecord& record,
                         LabelLineRec& out);
+
+// Filling a run's rows of labels from a list's records: each record's values
+// go into its labels' merge fields (its copies side by side), and each row is
+// handed on as it fills. The state of one run, kept by its caller.
+struct MergeCuts {  // values cut to fit their rooms: how many, where the first was
+  uint64_t count = 0;
+  long line = 0;
+  int field = 0;
+};
+struct MergeRows {
+  // The rooms of each label line's merge fields, worked out once per run, and
+  // the lines (0-based) that have any.
+  std::vector<std::vector<MergeRoom>> lineRooms;
+  std::vector<size_t> fieldLines;
+  uint32_t filled = 0;  // labels in the row being filled
+  MergeCuts cuts;
+};
+// Takes a full row of the run (run.mergeCopies labels); false to stop.
+using MergeRowTaker = std::function<bool(PrintRun& run)>;
+
+// Switches run to merging (StartMergeRun) and starts rows afresh for it.
+void StartMergeRows(MergeRows& rows, PrintRun& run);
+// Puts a record's labels (its copies) into the row being filled, handing each
+// row to take as it fills; false once take refuses one. recordLine is where
+// the record began in the list (for the cuts).
+bool PutMergeRecord(MergeRows& rows, PrintRun& run, const MergeRecord& record, long recordLine,
+                    const MergeRowTaker& take);
+// Hands on the row being filled as far as it is filled; true when there is
+// none or take took it.
+bool TakeFilledRow(MergeRows& rows, PrintRun& run, const MergeRowTaker& take);
+// Reads list (see ReadMergeList, whose report goes into report) and fills the
+// run's rows with its records, the last row as far as it is filled; a list
+// that changed leaves its last row out. False once take refused a row.
+bool FillRowsFromList(MergeRows& rows, PrintRun& run, FILE* list, bool header,
+                      const MergeListReport& checked, MergeListReport& report, FILE* ledger,
+                      const MergeRowTaker& take);

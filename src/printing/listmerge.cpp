@@ -3,7 +3,7 @@
 // libcsv is fed a line at a time, so the line number of a fault is the line
 // the parser had reached; a record's first line is kept for faults found only
 // when the record ends (a stray quote, an unclosed one, too many fields).
-#include "batch/listmerge.h"
+#include "printing/listmerge.h"
 
 #include <csv.h>
 
@@ -112,23 +112,11 @@ std::string FieldTooLong() {
   return "a field longer than " + std::to_string(MergeValueMax / 1024) + " KB";
 }
 
+// Strict UTF-8, by the platform's one decoder: no overlong forms, no surrogates.
 bool IsUtf8(std::string_view text) {
-  size_t i = 0;
-  while (i < text.size()) {
-    uint8_t lead = uint8_t(text[i]);
-    size_t count = lead < 0x80 ? 1 : lead >= 0xC2 && lead <= 0xDF ? 2
-                 : lead >= 0xE0 && lead <= 0xEF ? 3 : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
-    if (count == 0 || i + count > text.size()) return false;
-    for (size_t k = 1; k < count; ++k) {
-      if ((uint8_t(text[i + k]) & 0xC0) != 0x80) return false;
-    }
-    // Overlong forms and surrogates.
-    uint8_t second = count > 1 ? uint8_t(text[i + 1]) : 0;
-    if (lead == 0xE0 && second < 0xA0) return false;
-    if (lead == 0xED && second >= 0xA0) return false;
-    if (lead == 0xF0 && second < 0x90) return false;
-    if (lead == 0xF4 && second >= 0x90) return false;
-    i += count;
+  char32_t code;
+  for (size_t at = 0, length; at < text.size(); at += length) {
+    if ((length = Utf8CharAt(text, at, code)) == 0) return false;
   }
   return true;
 }
@@ -346,11 +334,13 @@ void MergeValueInto(std::string& out, std::string_view utf8, uint64_t& unmapped)
   out.assign(utf8.data(), plain);
   size_t i = plain;
   while (i < utf8.size()) {
-    uint8_t lead = uint8_t(utf8[i]);
-    size_t count = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-    count = std::min(count, utf8.size() - i);
-    char32_t c = count == 1 ? lead : lead & (0x7F >> count);
-    for (size_t k = 1; k < count; ++k) c = (c << 6) | (uint8_t(utf8[i + k]) & 0x3F);
+    char32_t c;
+    size_t count = Utf8CharAt(utf8, i, c);
+    // A byte that begins no character (the lists are checked before) is one the code page lacks.
+    if (count == 0) {
+      count = 1;
+      c = 0xFFFD;
+    }
     i += count;
     if (c < 0x20 || c == 0x7F) {
       out.push_back(' ');
@@ -594,4 +584,72 @@ unsigned FillMergeFields(const LabelLineRec& line, int length, const MergeRecord
                          LabelLineRec& out) {
   out = line;
   return FillMergeRooms(MergeRooms(line, length), record, out);
+}
+
+void StartMergeRows(MergeRows& rows, PrintRun& run) {
+  StartMergeRun(run);
+  rows = MergeRows{};
+  for (int n = 1; n <= run.height; ++n) {
+    rows.lineRooms.push_back(MergeRooms(run.label->LabelLines[n - 1], run.lines[size_t(n - 1)].length));
+    if (run.lines[size_t(n - 1)].hasField) rows.fieldLines.push_back(size_t(n - 1));
+  }
+}
+
+// The merged lines hold the label's own cells outside the rooms (StartMergeRun).
+bool PutMergeRecord(MergeRows& rows, PrintRun& run, const MergeRecord& record, long recordLine,
+                    const MergeRowTaker& take) {
+  uint32_t first = rows.filled;
+  const size_t height = size_t(run.height);
+  unsigned cut = 0;
+  for (size_t line : rows.fieldLines) {
+    cut |= FillMergeRooms(rows.lineRooms[line], record, run.mergeLines[size_t(first) * height + line]);
+  }
+  if (cut != 0) {
+    if (rows.cuts.count == 0) {
+      rows.cuts.line = recordLine;
+      rows.cuts.field = std::countr_zero(cut);
+    }
+    rows.cuts.count += unsigned(std::popcount(cut));
+  }
+  for (uint32_t copy = 0; copy < run.copies; ++copy) {
+    if (rows.filled != first) {
+      // A copy in another slot: the filled lines again.
+      for (size_t line : rows.fieldLines) {
+        run.mergeLines[size_t(rows.filled) * height + line] = run.mergeLines[size_t(first) * height + line];
+      }
+    }
+    if (++rows.filled < run.perLine) continue;
+    run.mergeCopies = rows.filled;
+    rows.filled = 0;
+    if (!take(run)) return false;
+    // The next row starts at slot 0: the record's lines move there for its
+    // further copies.
+    if (first != 0 && copy + 1 < run.copies) {
+      for (size_t line : rows.fieldLines) {
+        run.mergeLines[line] = run.mergeLines[size_t(first) * height + line];
+      }
+      first = 0;
+    }
+  }
+  return true;
+}
+
+bool TakeFilledRow(MergeRows& rows, PrintRun& run, const MergeRowTaker& take) {
+  if (rows.filled == 0) return true;
+  run.mergeCopies = rows.filled;
+  rows.filled = 0;
+  return take(run);
+}
+
+bool FillRowsFromList(MergeRows& rows, PrintRun& run, FILE* list, bool header,
+                      const MergeListReport& checked, MergeListReport& report, FILE* ledger,
+                      const MergeRowTaker& take) {
+  StartMergeRows(rows, run);
+  bool taken = true;
+  report = ReadMergeList(list, header, [&](const MergeRecord& record, long line) {
+    return taken = PutMergeRecord(rows, run, record, line, take);
+  }, &checked, nullptr, ledger);
+  // A list that changed leaves its last row unprinted.
+  if (taken && !report.stopped && report.line == 0) taken = TakeFilledRow(rows, run, take);
+  return taken;
 }
