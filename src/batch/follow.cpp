@@ -73,16 +73,24 @@ long FollowRead(int fd, char* buffer, size_t size, const std::function<bool()>& 
 
 }  // namespace
 
-int FollowList(int fd, const std::string& name, RowSink& sink, PrintRun& run, bool haveOutput) {
-  const Options& options = sink.options;
+int FollowList(int fd, const std::string& name, BatchSink& out, PrintRun& run,
+               const Options& options, bool haveOutput) {
   MergeRows rows;
   StartMergeRows(rows, run);
-  MergeRowTaker take = [&sink](PrintRun& filled) { return sink.Take(filled); };
+  MergeRowTaker take = [&out](PrintRun& filled) { return SinkRow(out.sink, filled); };
+  // Each job of pages is a PDF of its own: it ends whole, or is not printed.
+  auto endPages = [&](bool taken) {
+    bool whole = taken && !PrinterChannel.PrinterFailed;
+    if (!SinkEnd(out.sink, whole) && whole) Complain(Shown(out.pages.error));
+    TellPageFontNote();
+    if (!whole || !out.pages.error.empty()) PrinterKillJob();
+  };
   FollowCatchSignals();
   bool failed = false;
   bool jobOpen = false;  // records put since the last job ended
   uint64_t labelsTaken = 0;  // labels (copies) of the records put so far
   bool numberedPast = false;
+  bool pagesRefused = false;  // a job of pages failed, and said so
   // Ends the job of what has arrived; false once the run is to stop.
   auto endJob = [&]() {
     if (!jobOpen) return true;
@@ -91,12 +99,12 @@ int FollowList(int fd, const std::string& name, RowSink& sink, PrintRun& run, bo
     if (options.preview) {
       if (taken && std::fflush(stdout) != 0) {
         taken = false;
-        sink.writeError = errno;
+        out.preview.writeError = errno;
       }
-      failed = !taken && !(options.rows >= 0 && sink.rowsShown == options.rows);
+      failed = !taken && !PreviewFull(out);
       return taken;
     }
-    if (FollowPages) EndFollowPages(taken);
+    if (options.pages) endPages(taken);
     EndPrinterRun();
     failed = PrinterChannel.PrinterFailed;
     return !failed;
@@ -115,21 +123,20 @@ int FollowList(int fd, const std::string& name, RowSink& sink, PrintRun& run, bo
           return false;
         }
         labelsTaken += run.copies;
-        if (!jobOpen) {
-          if (!options.preview) ResetPrinterFailure();
-          if (FollowPages && !StartFollowPages()) {
-            failed = true;
-            return false;
-          }
-        }
+        if (!jobOpen && !options.preview) ResetPrinterFailure();
         jobOpen = true;
         // A record that ends a row ends its job (one job per record with one
         // label across).
         if (PutMergeRecord(rows, run, record, line, take)) return rows.filled != 0 || endJob();
-        failed = !options.preview ? PrinterChannel.PrinterFailed
-                                  : !(options.rows >= 0 && sink.rowsShown == options.rows);
+        failed = !options.preview ? PrinterChannel.PrinterFailed : !PreviewFull(out);
         if (!options.preview) {
-          if (FollowPages) EndFollowPages(false);
+          // A job of pages that could not start has said why.
+          if (options.pages && !PrinterChannel.PrinterFailed && !out.pages.error.empty()) {
+            Complain(Shown(out.pages.error));
+            failed = true;
+            pagesRefused = true;
+          }
+          if (options.pages) endPages(false);
           EndPrinterRun();
         }
         jobOpen = false;
@@ -147,9 +154,11 @@ int FollowList(int fd, const std::string& name, RowSink& sink, PrintRun& run, bo
     Complain("cannot read " + Shown(name) + ": " + report.reason);
     code = 1;
   }
-  if (failed && options.preview && sink.writeError == EPIPE) return code;
+  if (failed && options.preview && out.preview.writeError == EPIPE) return code;
   if (failed && options.preview) {
-    Complain(std::string("cannot write standard output: ") + std::strerror(sink.writeError));
+    Complain(std::string("cannot write standard output: ") + std::strerror(out.preview.writeError));
+    code = 1;
+  } else if (pagesRefused) {
     code = 1;
   } else if (failed) {
     if (haveOutput && PrinterChannel.failure == EPIPE) {

@@ -111,27 +111,33 @@ int main(int argc, char** argv) {
   MergeListReport report;
   MergeRows rows;
 
-  RowSink sink{options, false, 0, {}, 0};
+  if (options.pages) {
+    // A page file per page: each name is held against the inputs as -o is.
+    pageOptions.nameFault = [&inputs](const std::string& name) {
+      const Input* input = InputWrittenOver(inputs, name, -1);
+      return input ? "cannot write " + name + ": it is also the " + input->role + " " + input->name
+                   : std::string();
+    };
+  }
+  BatchSink out;
+  ChooseSink(plan, out);
   if (options.preview) {
-    const char* noColor = std::getenv("NO_COLOR");
-    sink.styled = (!noColor || !*noColor) && TerminalShowsColours(STDOUT_FILENO);
-    PrintRun run = StartPrintRun(LabelDefinition, PrinterCodes);
-    SetPrintCopies(run, uint32_t(options.copies), options.sameNumber);
-    TracePrintRun(run);
-    if (options.follow) return FollowList(source.followFd, source.name, sink, run, false);
-    bool shown = PrintRows(run, sink, rows, list, source.checked, report, source.ledger);
-    if (shown && report.line == 0 && sink.styled) std::fputs(PreviewLegend().c_str(), stdout);
+    PrintRun run;
+    BeginRun(out, run, options);
+    if (options.follow) return FollowList(source.followFd, source.name, out, run, options, false);
+    bool shown = PrintRows(run, out, rows, list, options.header, source.checked, report, source.ledger);
+    if (shown && report.line == 0 && out.preview.styled) std::fputs(PreviewLegend().c_str(), stdout);
     if (std::fflush(stdout) != 0 && shown) {
       shown = false;
-      sink.writeError = errno;
+      out.preview.writeError = errno;
     }
     if (list) std::fclose(list);
     TellUnmapped(report.unmapped);
     ReportCutValues(rows.cuts);
     // A reader that has seen enough (less, head) is no failure of a preview.
-    if (!shown && sink.writeError == EPIPE) return 0;
+    if (!shown && out.preview.writeError == EPIPE) return 0;
     if (!shown) {
-      Complain(std::string("cannot write standard output: ") + std::strerror(sink.writeError));
+      Complain(std::string("cannot write standard output: ") + std::strerror(out.preview.writeError));
       return 1;
     }
     if (report.line != 0) {
@@ -142,24 +148,15 @@ int main(int argc, char** argv) {
   }
 
   if (options.pages && options.follow) {
-    PageLabel = PageRunLabel(LabelDefinition, pageOptions.stock);
-    FollowPages = &pageOptions;
     PrinterJobKeepsOutput = true;
     PrinterWholeRuns(true);  // each record's PDF in turn, never one after another
     OpenPrinterChannel();
-    PrintRun run = StartPrintRun(PageLabel, PrinterCodes);
-    SetPrintCopies(run, uint32_t(options.copies), options.sameNumber);
-    TracePrintRun(run);
-    return FollowList(source.followFd, source.name, sink, run, false);
+    PrintRun run;
+    BeginRun(out, run, options);
+    return FollowList(source.followFd, source.name, out, run, options, false);
   }
   if (options.pages) {
-    // A page file per page: each name is held against the inputs as -o is.
-    pageOptions.nameFault = [&inputs](const std::string& name) {
-      const Input* input = InputWrittenOver(inputs, name, -1);
-      return input ? "cannot write " + name + ": it is also the " + input->role + " " + input->name
-                   : std::string();
-    };
-    int code = PrintPages(pageOptions, sink, list, source.ledger, source.checked, report, haveOutput, output);
+    int code = PrintPages(plan, out, list, source.ledger, source.checked, report);
     if (report.line != 0) ReportListFault(source.name, report);
     return code;
   }
@@ -174,17 +171,17 @@ int main(int argc, char** argv) {
   // Interrupted mid-run: the job command goes too, rather than print half a job.
   OpenPrinterChannel();
   if (options.follow) {
-    PrintRun run = StartPrintRun(LabelDefinition, PrinterCodes);
-    SetPrintCopies(run, uint32_t(options.copies), options.sameNumber);
-    return FollowList(source.followFd, source.name, sink, run, haveOutput);
+    PrintRun run;
+    BeginRun(out, run, options);
+    return FollowList(source.followFd, source.name, out, run, options, haveOutput);
   }
   OnTerminationSignal(PrinterKillJob);
   bool printed;
   if (list) {
     ResetPrinterFailure();
-    PrintRun run = StartPrintRun(LabelDefinition, PrinterCodes);
-    SetPrintCopies(run, uint32_t(options.copies), options.sameNumber);
-    printed = PrintRows(run, sink, rows, list, source.checked, report, source.ledger);
+    PrintRun run;
+    BeginRun(out, run, options);
+    printed = PrintRows(run, out, rows, list, options.header, source.checked, report, source.ledger);
     if (report.line != 0) {
       // The list changed under the run: nothing more goes out, and a job
       // command is killed rather than print a run cut short.

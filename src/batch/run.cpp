@@ -2,7 +2,9 @@
 #include "batch/run.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 
 #include "batch/report.h"
 #include "platform/ioresult.h"
@@ -11,93 +13,73 @@
 #include "printing/channel.h"
 #include "printing/preview.h"
 
-bool RowSink::Take(PrintRun& run) {
-  if (options.preview && options.rows >= 0 && rowsShown >= options.rows) {
-    run.mergeCopies = 0;
-    return false;
-  }
-  std::string_view row = BuildLabelRow(run);
-  if (options.pages) return PageRow(row, run.marks.data());
-  if (!options.preview) {
-    PrinterWrite(row);
-    return !PrinterChannel.PrinterFailed;
-  }
-  ++rowsShown;
-  text.clear();
-  AppendPreview(text, row, run.marks.data(), styled);
-  if (std::fwrite(text.data(), 1, text.size(), stdout) == text.size()) return true;
-  writeError = errno;
-  return false;
-}
-
-bool PrintRows(PrintRun& run, RowSink& sink, MergeRows& rows, FILE* list, const MergeListReport& checked,
-               MergeListReport& report, FILE* ledger) {
-  if (!list) {
-    while (PrintRowDue(run)) {
-      if (!sink.Take(run)) return sink.Enough();
-    }
-    return true;
-  }
-  return FillRowsFromList(rows, run, list, sink.options.header, checked, report, ledger,
-                          [&sink](PrintRun& filled) { return sink.Take(filled); }) ||
-         sink.Enough();
-}
-
-const PageOptions* FollowPages = nullptr;
-
 namespace {
-// Where a PDF without a file of its own goes: standard output or the printer.
+
+// Standard output's first failed write, kept: the preview and a PDF there
+// stop at it.
 int StdoutError = 0;
-int PdfToStdout(const unsigned char* data, size_t size) {
-  if (std::fwrite(data, 1, size, stdout) != size && StdoutError == 0) StdoutError = errno ? errno : EIO;
+
+int WriteStdout(std::string_view text) {
+  if (StdoutError == 0 && std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) {
+    StdoutError = errno ? errno : EIO;
+  }
   return StdoutError;
 }
-int PdfToPrinter(const unsigned char* data, size_t size) {
-  PrinterWrite(std::string_view(reinterpret_cast<const char*>(data), size));
-  return PrinterChannel.PrinterFailed ? EIO : 0;
+
+int PdfToStdout(const unsigned char* data, size_t size) {
+  return WriteStdout(std::string_view(reinterpret_cast<const char*>(data), size));
 }
 
 }  // namespace
 
-// The label the page run is made from: it must stay in place for the run.
-LabelDefinitionRecord PageLabel;
-
-bool StartFollowPages() {
-  std::string error;
-  if (StartPages(*FollowPages, PageLabel, PdfToPrinter, "", error)) return true;
-  Complain(Shown(error));
-  return false;
+void ChooseSink(const Plan& plan, BatchSink& out) {
+  const Options& options = plan.options;
+  if (options.preview) {
+    const char* noColor = std::getenv("NO_COLOR");
+    out.preview.styled = (!noColor || !*noColor) && TerminalShowsColours(STDOUT_FILENO);
+    out.preview.rows = options.rows;
+    out.preview.write = WriteStdout;
+    out.sink = PreviewSink(out.preview);
+  } else if (options.pages) {
+    out.pages.options = plan.pageOptions;
+    bool toFile = plan.haveOutput && plan.output != "-";
+    out.pagesToStdout = plan.haveOutput && !toFile;
+    out.pages.write = toFile ? nullptr : out.pagesToStdout ? PdfToStdout : PageWriteToPrinter;
+    out.pages.path = toFile ? plan.output : out.pagesToStdout ? "standard output" : "";
+    out.sink = PageSink(out.pages);
+  } else {
+    out.sink = PrinterSink();
+  }
 }
 
-namespace {
+bool BeginRun(BatchSink& out, PrintRun& run, const Options& options) {
+  return SinkBegin(out.sink, run, LabelDefinition, PrinterCodes, uint32_t(options.copies),
+                   options.sameNumber);
+}
 
-// A face drawn in a stand-in is said once, with the package that has it.
+bool PrintRows(PrintRun& run, BatchSink& out, MergeRows& rows, FILE* list, bool header,
+               const MergeListReport& checked, MergeListReport& report, FILE* ledger) {
+  if (!list) {
+    while (PrintRowDue(run)) {
+      if (!SinkRow(out.sink, run)) return PreviewFull(out);
+    }
+    return true;
+  }
+  return FillRowsFromList(rows, run, list, header, checked, report, ledger,
+                          [&out](PrintRun& filled) { return SinkRow(out.sink, filled); }) ||
+         PreviewFull(out);
+}
+
 void TellPageFontNote() {
   std::string note = PageFontNote();
   if (!note.empty()) Complain(note);
 }
 
-}  // namespace
-
-void EndFollowPages(bool taken) {
-  std::string error;
-  bool whole = taken && !PrinterChannel.PrinterFailed;
-  if (!EndPages(whole, error) && whole) {
-    Complain(Shown(error));
-  }
-  TellPageFontNote();
-  // A job that did not end whole is not printed.
-  if (!whole || !error.empty()) PrinterKillJob();
-}
-
-int PrintPages(PageOptions& pageOptions, RowSink& sink, FILE* list, FILE* ledger,
-               const MergeListReport& checked, MergeListReport& report, bool haveOutput,
-               const std::string& output) {
-  const Options& options = sink.options;
-  std::string error;
-  PageLabel = PageRunLabel(LabelDefinition, pageOptions.stock);
-  bool toFile = haveOutput && output != "-";
-  bool toPrinter = !haveOutput;
+int PrintPages(const Plan& plan, BatchSink& out, FILE* list, FILE* ledger,
+               const MergeListReport& checked, MergeListReport& report) {
+  const Options& options = plan.options;
+  bool toPrinter = !plan.haveOutput;
+  bool toFile = !toPrinter && !out.pagesToStdout;
   // Ended by a signal: no job prints half the pages, no temporary file stays.
   OnTerminationSignal(PrinterKillJob);
   if (toPrinter) {
@@ -106,18 +88,14 @@ int PrintPages(PageOptions& pageOptions, RowSink& sink, FILE* list, FILE* ledger
     OpenPrinterChannel();
     ResetPrinterFailure();
   }
-  bool printed = false;
   MergeRows rows;
-  if (StartPages(pageOptions, PageLabel, toFile ? nullptr : toPrinter ? PdfToPrinter : PdfToStdout,
-                 toFile ? output : toPrinter ? std::string() : "standard output", error)) {
-    PrintRun run = StartPrintRun(PageLabel, PrinterCodes);
-    SetPrintCopies(run, uint32_t(options.copies), options.sameNumber);
-    TracePrintRun(run);
-    printed = PrintRows(run, sink, rows, list, checked, report, ledger);
-    // A list that changed under the run leaves nothing under the output's names.
-    bool ended = EndPages(printed && report.line == 0, error);
-    printed = printed && ended;
-  }
+  PrintRun run;
+  bool printed = BeginRun(out, run, options) &&
+                 PrintRows(run, out, rows, list, options.header, checked, report, ledger);
+  // A list that changed under the run leaves nothing under the output's names.
+  bool ended = SinkEnd(out.sink, printed && report.line == 0);
+  printed = printed && ended;
+  std::string error = out.pages.error;
   TellPageFontNote();
   if (list) std::fclose(list);
   TellUnmapped(report.unmapped);
@@ -147,4 +125,3 @@ int PrintPages(PageOptions& pageOptions, RowSink& sink, FILE* list, FILE* ledger
   }
   return printed && report.line == 0 ? 0 : 1;
 }
-

@@ -23,10 +23,18 @@ bool BeginPageRun(void* self, PrintRun& run, const LabelDefinitionRecord& label,
   SetPrintCopies(run, copies, sameNumber);
   TracePrintRun(run);
   pages.error.clear();
-  return StartPages(pages.options, pages.label, pages.write, pages.path, pages.error);
+  pages.open = false;
+  return true;
 }
 
-bool TakePageRow(void*, std::string_view bytes, const uint16_t* marks) {
+// A job is started by its first row, so that a run can make several jobs
+// one after the other (--follow), its numbers going on from job to job.
+bool TakePageRow(void* self, std::string_view bytes, const uint16_t* marks) {
+  PageSinkRec& pages = *static_cast<PageSinkRec*>(self);
+  if (!pages.open) {
+    pages.open = true;
+    if (!StartPages(pages.options, pages.label, pages.write, pages.path, pages.error)) return false;
+  }
   return PageRow(bytes, marks);
 }
 
@@ -34,10 +42,12 @@ bool PageRunEnded(void*) { return PageEnded(); }
 
 bool EndPageRun(void* self, bool keep) {
   PageSinkRec& pages = *static_cast<PageSinkRec*>(self);
+  if (!pages.open) return pages.error.empty();
+  pages.open = false;
   std::string error;
-  bool ended = EndPages(keep, error);
+  EndPages(keep, error);
   if (pages.error.empty()) pages.error = error;
-  return ended;
+  return pages.error.empty();
 }
 
 constexpr RowSinkOps PageOps = {BeginPageRun, TakePageRow, PageRunEnded, EndPageRun};

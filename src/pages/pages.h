@@ -134,14 +134,16 @@ std::string PageFileName(const std::string& path, uint32_t page, uint32_t pages)
 
 // ---- The page sink ----
 // A run's rows as pages (printing/rowsink.h): begin makes the run from
-// PageRunLabel's form of the label, traced, and starts the job (StartPages
-// with the record's options, write and path); take draws a row; end is
-// EndPages. What failed is in error.
+// PageRunLabel's form of the label, traced; a row starts a job when none is
+// open (StartPages with the record's options, write and path) and is drawn;
+// end ends the job (EndPages), and the next row starts another. What failed
+// is in error.
 struct PageSinkRec {
   PageOptions options;
   PageWriteFn write = nullptr;
   std::string path;
   LabelDefinitionRecord label;  // the label the run is made from
+  bool open = false;            // a job is started
   std::string error;
 };
 RowSink PageSink(PageSinkRec& pages);
