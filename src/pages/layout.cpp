@@ -235,7 +235,8 @@ PageRowLayout PageLayOutRow(std::string_view bytes, const uint16_t* marks, const
   double naturalWidth = std::max(geometry.width * PageCellWidth, row.widest);
   double naturalHeight = std::max(row.lines, 1) * PageCellHeight;
   double margin = std::min({InnerMargin, s.labelWidth / 4, s.labelHeight / 4});
-  row.scale = std::min((s.labelWidth - 2 * margin) / naturalWidth, (s.labelHeight - 2 * margin) / naturalHeight);
+  row.scale = std::min((s.labelWidth - 2 * margin) / naturalWidth,
+                       (s.labelHeight - 2 * margin) / naturalHeight);
   if (!geometry.fit) row.scale = std::min(row.scale, 1.0);
   row.x = s.left + column * s.pitchX + (s.labelWidth - naturalWidth * row.scale) / 2;
   row.y = s.top + sheetRow * s.pitchY + (s.labelHeight - naturalHeight * row.scale) / 2;

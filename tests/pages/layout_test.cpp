@@ -3,6 +3,7 @@
 // roll's row as its page, and a sheet's label centred in its place of the
 // stock's published grid, scaled down to fit (or up, with fit). No drawing
 // library is loaded here.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -103,6 +104,8 @@ TEST(PageLayOutRow, ARollRowIsItsPageAtPrinterSize) {
   EXPECT_TRUE(layout.blocks.empty());
   EXPECT_TRUE(layout.underlines.empty());
   EXPECT_TRUE(layout.outlines.empty());
+  // Laying out needs no drawing library.
+  EXPECT_EQ(dlopen("libcairo.so.2", RTLD_LAZY | RTLD_NOLOAD), nullptr);
 }
 
 TEST(PageLayOutRow, RollOutlinesAreTheLabelsOfTheRowPastTheMargin) {
@@ -192,14 +195,21 @@ void ExpectFills(const FillCase& c) {
 TEST(PageLayOutRow, BoxDrawingArmsReachTheCellEdgesAndJoin) {
   FillCase cases[] = {
       // ┼: four single arms from the edges, each past the centre by half a stroke.
-      {0xC5, 0, {{0, {{7.2, 17.7, 3.9, 0.6}, {10.5, 17.7, 3.9, 0.6}, {10.5, 12, 0.6, 6.3}, {10.5, 17.7, 0.6, 6.3}}}}},
+      {0xC5, 0,
+       {{0, {{7.2, 17.7, 3.9, 0.6}, {10.5, 17.7, 3.9, 0.6}, {10.5, 12, 0.6, 6.3}, {10.5, 17.7, 0.6, 6.3}}}}},
       // ═: a black band three strokes wide, a white gap a stroke wide down its middle.
-      {0xCD, 0, {{0, {{7.2, 17.1, 3.6, 1.8}, {10.8, 17.1, 3.6, 1.8}}}, {1, {{7.2, 17.7, 3.6, 0.6}, {10.8, 17.7, 3.6, 0.6}}}}},
+      {0xCD, 0,
+       {{0, {{7.2, 17.1, 3.6, 1.8}, {10.8, 17.1, 3.6, 1.8}}},
+        {1, {{7.2, 17.7, 3.6, 0.6}, {10.8, 17.7, 3.6, 0.6}}}}},
       // ╔: the bands and gaps meet in a corner.
-      {0xC9, 0, {{0, {{9.9, 17.1, 4.5, 1.8}, {9.9, 17.1, 1.8, 6.9}}}, {1, {{10.5, 17.7, 3.9, 0.6}, {10.5, 17.7, 0.6, 6.3}}}}},
+      {0xC9, 0,
+       {{0, {{9.9, 17.1, 4.5, 1.8}, {9.9, 17.1, 1.8, 6.9}}},
+        {1, {{10.5, 17.7, 3.9, 0.6}, {10.5, 17.7, 0.6, 6.3}}}}},
       // ╟: the single arm starts past the gap, at the double line's right stroke.
       {0xC7, 0,
-       {{0, {{9.9, 12, 1.8, 6}, {9.9, 18, 1.8, 6}}}, {1, {{10.5, 12, 0.6, 6}, {10.5, 18, 0.6, 6}}}, {0, {{11.1, 17.7, 3.3, 0.6}}}}},
+       {{0, {{9.9, 12, 1.8, 6}, {9.9, 18, 1.8, 6}}},
+        {1, {{10.5, 12, 0.6, 6}, {10.5, 18, 0.6, 6}}},
+        {0, {{11.1, 17.7, 3.3, 0.6}}}}},
       // ─ double wide: the arms span the wide cell.
       {0xC4, PrintAttr::DoubleWide, {{0, {{7.2, 17.7, 7.5, 0.6}, {14.1, 17.7, 7.5, 0.6}}}}},
   };
@@ -238,7 +248,8 @@ TEST(PageLayOutRow, FillsComeInPaintingOrderOneFillPerGrey) {
 
 TEST(PageLayOutRow, UnderlinesRunUnderEachCell) {
   Traced row;
-  row.End().Add("ab", PrintAttr::Underline).Add("c", PrintAttr::Underline | PrintAttr::Condense).Add("d").End();
+  row.End().Add("ab", PrintAttr::Underline);
+  row.Add("c", PrintAttr::Underline | PrintAttr::Condense).Add("d").End();
   ExpectRects(LayOutOnRoll(row).underlines,
               {{0, 22.9, 7.2, 0.6}, {7.2, 22.9, 7.2, 0.6}, {14.4, 22.9, 72.0 / 17, 0.6}});
 }
