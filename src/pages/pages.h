@@ -16,6 +16,9 @@
 // with a small inner margin and scaled down evenly when it does not fit (or
 // to fill the cell with fit).
 //
+// Each row is first laid out (PageLayOutRow: boxes in points, no drawing
+// library), then painted with cairo, loaded when pages are first asked for.
+//
 // Pages are written as they are made, so memory stays flat for any number of
 // labels. One job runs at a time (module-level state).
 #pragma once
@@ -99,6 +102,73 @@ std::string PageFirstFault(const PageOptions& options);
 // For PNG pages: why the page is too large a picture at options.dpi, with
 // the highest dpi that fits; empty when it fits (and for other formats).
 std::string PagePictureFault(const PageOptions& options, const LabelDefinitionRecord& label);
+
+// ---- Layout ----
+// A row is laid out before it is drawn: its cells, frames, blocks and
+// underlines as boxes in points from the row's top-left corner, and where
+// that corner goes on the page at what scale. The layout is a function of the
+// row, the stock and the label's place alone; the renderer only paints it.
+
+// The character printer's cell: 10 characters per inch, 6 lines per inch;
+// Condense about 17 per inch. The font is PageFontSize points high.
+constexpr double PageCellWidth = 7.2, PageCellHeight = 12, PageCondenseWidth = 72.0 / 17;
+constexpr double PageFontSize = 10;
+
+struct PageRect {
+  double x = 0, y = 0, width = 0, height = 0;
+  bool operator==(const PageRect&) const = default;
+};
+
+// A printed character of a row. A glyph stands with its origin at (glyphX,
+// baseline) in a font fontWidth points wide (condensed, double wide) and
+// PageFontSize high.
+struct PageCell {
+  uint8_t ch = ' ';
+  uint8_t attrs = 0;  // the PrintAttr bits of its mark
+  int line = 0;       // the row's line, from 0
+  double x = 0, y = 0, width = 0, height = 0;
+  bool bold = false, oblique = false, condensed = false, doubleWide = false, underline = false;
+  bool glyph = false;  // drawn from the font: not blank, not a shape of box or block areas
+  double glyphX = 0, baseline = 0, fontWidth = 0;
+};
+
+// Areas painted in one grey (0 black, 1 white) as one path, so no seam shows
+// where the areas of neighbouring cells meet.
+struct PageFill {
+  double grey = 0;
+  std::vector<PageRect> areas;
+};
+
+// What places the rows of a run: the options and the row of labels of the
+// label the run is made from (PageRunLabel's), in cells.
+struct PageGeometry {
+  Stock stock;
+  bool fit = false, outlines = false;
+  int margin = 0, width = 0, height = 0, across = 1;
+};
+PageGeometry PageGeometryOf(const PageOptions& options, const LabelDefinitionRecord& label);
+
+struct PageRowLayout {
+  std::vector<PageCell> cells;  // every printed character, blanks too
+  // Frames (box drawing as arms that reach the cell's edges, a double arm a
+  // black band with a white gap), blocks and shades, painted in this order.
+  std::vector<PageFill> blocks;
+  std::vector<PageRect> underlines;  // black, after the blocks, joined from cell to cell
+  std::vector<PageRect> outlines;    // a roll's labels, on the page, with outlines
+  int lines = 0;                     // lines that hold characters
+  double widest = 0;                 // the longest line's width
+  // On a sheet the row's top-left corner on the page and its scale; on a
+  // roll the row is the page (0, 0, 1).
+  double x = 0, y = 0, scale = 1;
+};
+
+// Lays out a traced row (bytes and marks of BuildLabelRow). place: the label's
+// place on a sheet, from 0, across and then down (first - 1 for the run's
+// first label); a roll has none.
+PageRowLayout PageLayOutRow(std::string_view bytes, const uint16_t* marks, const PageGeometry& geometry,
+                            uint32_t place);
+// With outlines, every label of a sheet, drawn when a page begins; none on a roll.
+std::vector<PageRect> PageSheetOutlines(const PageGeometry& geometry);
 
 // Whether SOURCE_DATE_EPOCH, when set, is a date a PDF can carry (whole
 // seconds since 1970, up to the end of the year 9999); false with the

@@ -1,4 +1,5 @@
-// The page renderer: traced rows of a print run onto cairo surfaces (see pages.h).
+// The page renderer: rows laid out by the page layout (layout.cpp) painted
+// onto cairo surfaces, and the job that writes them (see pages.h).
 #include <cairo-ft.h>
 #include <cairo-pdf.h>
 #include <cairo-svg.h>
@@ -10,7 +11,6 @@
 #include <charconv>
 #include <cerrno>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -18,21 +18,9 @@
 #include "pages/pages.h"
 #include "platform/cp437.h"
 #include "platform/files.h"
-#include "printing/preview.h"
 
 namespace {
 
-// The character printer's cell: 10 characters per inch, 6 lines per inch;
-// Condense about 17 per inch.
-constexpr double CellWidth = 7.2, CellHeight = 12, CondenseWidth = 72.0 / 17;
-// DejaVu Sans Mono at 10 points fits the cell's height; its advance is
-// 1233/2048 of the size, so each glyph is centred in its cell.
-constexpr double FontSize = 10, GlyphAdvance = 1233.0 / 2048, Baseline = 9.2;
-constexpr double UnderlineTop = 10.9, UnderlineThickness = 0.6;
-constexpr double Stroke = 0.6;  // a frame line; a double line is two, a stroke apart
-constexpr double InnerMargin = 0.06 * 72;
-// A PNG page of more pixels than this (1 GB of image) is refused.
-constexpr double PngPixelsMax = double(1 << 28);
 constexpr const char* FontFamily = "DejaVu Sans Mono";
 // Where the oblique faces are missing, the upright ones are drawn slanted by
 // about the real faces' 11 degrees.
@@ -188,7 +176,7 @@ bool LoadFonts(std::string& error) {
     Api.FcPatternDestroy(match);
     // The glyph of each code page 437 character, looked up once.
     cairo_matrix_t size, identity;
-    Api.cairo_matrix_init_scale(&size, FontSize, FontSize);
+    Api.cairo_matrix_init_scale(&size, PageFontSize, PageFontSize);
     Api.cairo_matrix_init_identity(&identity);
     cairo_font_options_t* options = Api.cairo_font_options_create();
     cairo_scaled_font_t* font = Api.cairo_scaled_font_create(Fonts.faces[style], &size, &identity, options);
@@ -215,24 +203,6 @@ bool LoadFonts(std::string& error) {
   return error.empty();
 }
 
-// ---- A row's cells ----
-struct CellRec {
-  double x, width;
-  int line;
-  uint8_t ch;
-  uint8_t attrs;
-};
-
-// The four arms of a box drawing character 0xB3-0xDA: left, right, up, down,
-// each 0 (none), 1 (single) or 2 (double).
-constexpr const char* BoxArms[0xDA - 0xB3 + 1] = {
-    "0011", "1011", "2011", "1022", "1002", "2001", "2022", "0022", "2002", "2020",
-    "1020", "2010", "1001", "0110", "1110", "1101", "0111", "1100", "1111", "0211",
-    "0122", "0220", "0202", "2220", "2202", "0222", "2200", "2222", "2210", "1120",
-    "2201", "1102", "0120", "0210", "0201", "0102", "1122", "2211", "1010", "0101"};
-
-bool DrawnAsShape(uint8_t ch) { return (ch >= 0xB0 && ch <= 0xDF); }
-
 // The job in progress.
 struct JobRec {
   bool active = false;
@@ -242,8 +212,7 @@ struct JobRec {
   cairo_surface_t* surface = nullptr;  // the PDF's, or the page's for PNG and SVG
   cairo_t* cr = nullptr;
   double pageWidth = 0, pageHeight = 0;
-  // Roll geometry, in cells.
-  int margin = 0, width = 0, height = 0, across = 1, spacing = 0;
+  PageGeometry geometry;
   uint32_t slot = 0;  // next place on the current sheet
   bool pageOpen = false;
   int fd = -1;       // the file being written
@@ -254,9 +223,6 @@ struct JobRec {
   bool mendDates = false;  // see MendDates
   std::string held;        // bytes held back for MendDates
   std::string error;
-  std::vector<CellRec> cells;  // the row being drawn
-  int rowLines = 0;
-  double rowWidest = 0;
 };
 JobRec Job;
 
@@ -327,154 +293,60 @@ void EmitHeld() {
   Job.held.clear();
 }
 
-void LayOutRow(std::string_view bytes, const uint16_t* marks) {
-  Job.cells.clear();
-  double x = 0, widest = 0;
-  int line = 0;
-  WalkPreviewRow(bytes, marks,
-                 [&](uint8_t ch, uint16_t mark) {
-                   uint8_t attrs = uint8_t(mark & 0x7F);
-                   double width = (attrs & PrintAttr::Condense) ? CondenseWidth : CellWidth;
-                   if (attrs & PrintAttr::DoubleWide) width *= 2;
-                   Job.cells.push_back({x, width, line, ch, attrs});
-                   x += width;
-                 },
-                 [&] {
-                   widest = std::max(widest, x);
-                   x = 0;
-                   ++line;
-                 });
-  Job.rowLines = line + (x > 0 ? 1 : 0);
-  Job.rowWidest = std::max(widest, x);
+// ---- Drawing: a laid-out row painted as it was laid out ----
+void AddRect(cairo_t* cr, const PageRect& area) {
+  Api.cairo_rectangle(cr, area.x, area.y, area.width, area.height);
 }
 
-void AddRect(cairo_t* cr, double x0, double y0, double x1, double y1) {
-  Api.cairo_rectangle(cr, x0, y0, x1 - x0, y1 - y0);
+void Outline(cairo_t* cr, const PageRect& area) {
+  Api.cairo_save(cr);
+  Api.cairo_set_source_rgb(cr, 0.55, 0.55, 0.55);
+  Api.cairo_set_line_width(cr, 0.3);
+  AddRect(cr, area);
+  Api.cairo_stroke(cr);
+  Api.cairo_restore(cr);
 }
 
-// Box drawing: every double arm as a band three strokes wide (pass 0) with a
-// stroke-wide gap down its middle (pass 1), then the single arms (pass 2).
-// Arms reach the cell's edges, so a frame's lines meet the next cell's; the
-// cells' areas are filled as one path, so no seam shows where they meet.
-void AddBoxArms(cairo_t* cr, const CellRec& cell, int pass) {
-  const char* arms = BoxArms[cell.ch - 0xB3];
-  double x0 = cell.x, x1 = cell.x + cell.width;
-  double y0 = cell.line * CellHeight, y1 = y0 + CellHeight;
-  double cx = (x0 + x1) / 2, cy = (y0 + y1) / 2, t = Stroke;
-  for (int arm = 0; arm < 4; ++arm) {
-    int weight = arms[arm] - '0';
-    if (weight == 0 || (weight == 1) != (pass == 2)) continue;
-    bool horizontal = arm < 2;
-    int across = horizontal ? std::max(arms[2], arms[3]) - '0' : std::max(arms[0], arms[1]) - '0';
-    double half, reach;  // half the band's width; how far past the centre it goes
-    if (pass == 2) {
-      half = t / 2;
-      reach = across == 2 ? -t / 2 : t / 2;
-    } else {
-      half = pass == 0 ? 1.5 * t : t / 2;
-      reach = across == 2 ? half : 0;
-    }
-    switch (arm) {
-      case 0: AddRect(cr, x0, cy - half, cx + reach, cy + half); break;
-      case 1: AddRect(cr, cx - reach, cy - half, x1, cy + half); break;
-      case 2: AddRect(cr, cx - half, y0, cx + half, cy + reach); break;
-      case 3: AddRect(cr, cx - half, cy - reach, cx + half, y1); break;
-    }
+// Paints a laid-out row: a roll's outlines, then the row in its place.
+void DrawRow(cairo_t* cr, const PageRowLayout& row, bool roll) {
+  Api.cairo_save(cr);
+  for (const PageRect& outline : row.outlines) Outline(cr, outline);
+  if (!roll) {
+    Api.cairo_translate(cr, row.x, row.y);
+    Api.cairo_scale(cr, row.scale, row.scale);
   }
-}
-
-// Blocks: full, lower, left, right and upper halves.
-void AddBlock(cairo_t* cr, const CellRec& cell) {
-  double x0 = cell.x, x1 = cell.x + cell.width, xm = (x0 + x1) / 2;
-  double y0 = cell.line * CellHeight, y1 = y0 + CellHeight, ym = (y0 + y1) / 2;
-  switch (cell.ch) {
-    case 0xDB: AddRect(cr, x0, y0, x1, y1); break;
-    case 0xDC: AddRect(cr, x0, ym, x1, y1); break;
-    case 0xDD: AddRect(cr, x0, y0, xm, y1); break;
-    case 0xDE: AddRect(cr, xm, y0, x1, y1); break;
-    case 0xDF: AddRect(cr, x0, y0, x1, ym); break;
-  }
-}
-
-// Draws the laid-out row with its top-left corner at the origin.
-void DrawRow(cairo_t* cr) {
-  // Frames and blocks.
-  for (int pass = 0; pass < 3; ++pass) {
-    bool any = false;
-    for (const CellRec& cell : Job.cells) {
-      if (cell.ch >= 0xB3 && cell.ch <= 0xDA) {
-        AddBoxArms(cr, cell, pass);
-        any = true;
-      } else if (pass == 2 && cell.ch >= 0xDB && cell.ch <= 0xDF) {
-        AddBlock(cr, cell);
-        any = true;
-      }
-    }
-    if (!any) break;
-    double shade = pass == 1 ? 1 : 0;
-    Api.cairo_set_source_rgb(cr, shade, shade, shade);
-    Api.cairo_fill(cr);
-  }
-  // Shades 0xB0-0xB2 as a grey of their density.
-  for (uint8_t shade = 0xB0; shade <= 0xB2; ++shade) {
-    bool any = false;
-    for (const CellRec& cell : Job.cells) {
-      if (cell.ch != shade) continue;
-      AddRect(cr, cell.x, cell.line * CellHeight, cell.x + cell.width, (cell.line + 1) * CellHeight);
-      any = true;
-    }
-    if (!any) continue;
-    double grey = 1 - 0.25 * (shade - 0xAF);
-    Api.cairo_set_source_rgb(cr, grey, grey, grey);
+  for (const PageFill& fill : row.blocks) {
+    for (const PageRect& area : fill.areas) AddRect(cr, area);
+    Api.cairo_set_source_rgb(cr, fill.grey, fill.grey, fill.grey);
     Api.cairo_fill(cr);
   }
   Api.cairo_set_source_rgb(cr, 0, 0, 0);
-  // Underlines, joined from cell to cell.
-  bool underlined = false;
-  for (const CellRec& cell : Job.cells) {
-    if (!(cell.attrs & PrintAttr::Underline)) continue;
-    double top = cell.line * CellHeight + UnderlineTop;
-    AddRect(cr, cell.x, top, cell.x + cell.width, top + UnderlineThickness);
-    underlined = true;
-  }
-  if (underlined) Api.cairo_fill(cr);
+  for (const PageRect& area : row.underlines) AddRect(cr, area);
+  if (!row.underlines.empty()) Api.cairo_fill(cr);
   // Text: a run of glyphs per face and width.
   static std::vector<cairo_glyph_t> glyphs;
   for (int kind = 0; kind < 16; ++kind) {
     int style = kind & 3;
-    bool condensed = kind & 4, wide = kind & 8;
     glyphs.clear();
-    double scaleX = FontSize * (condensed ? CondenseWidth / CellWidth : 1) * (wide ? 2 : 1);
-    for (const CellRec& cell : Job.cells) {
-      uint8_t a = cell.attrs;
-      int cellKind = ((a & PrintAttr::Emphasis) ? 1 : 0) | ((a & PrintAttr::Italics) ? 2 : 0) |
-                     ((a & PrintAttr::Condense) ? 4 : 0) | ((a & PrintAttr::DoubleWide) ? 8 : 0);
-      if (cellKind != kind || cell.ch == ' ' || cell.ch == 0 || cell.ch == 0xFF ||
-          DrawnAsShape(cell.ch)) {
-        continue;
-      }
-      double x = cell.x + (cell.width - scaleX * GlyphAdvance) / 2;
-      glyphs.push_back({Fonts.glyphs[style][cell.ch], x, cell.line * CellHeight + Baseline});
+    double fontWidth = 0;
+    for (const PageCell& cell : row.cells) {
+      int cellKind = (cell.bold ? 1 : 0) | (cell.oblique ? 2 : 0) | (cell.condensed ? 4 : 0) |
+                     (cell.doubleWide ? 8 : 0);
+      if (cellKind != kind || !cell.glyph) continue;
+      glyphs.push_back({Fonts.glyphs[style][cell.ch], cell.glyphX, cell.baseline});
+      fontWidth = cell.fontWidth;
     }
     if (glyphs.empty()) continue;
     Api.cairo_set_font_face(cr, Fonts.faces[style]);
     cairo_matrix_t matrix;
-    Api.cairo_matrix_init_scale(&matrix, scaleX, FontSize);
+    Api.cairo_matrix_init_scale(&matrix, fontWidth, PageFontSize);
     if (Fonts.slanted[style]) {
-      matrix.xy = -StandInSlant * FontSize;
+      matrix.xy = -StandInSlant * PageFontSize;
       Fonts.standInDrawn = true;
     }
     Api.cairo_set_font_matrix(cr, &matrix);
     Api.cairo_show_glyphs(cr, glyphs.data(), int(glyphs.size()));
   }
-}
-
-void Outline(cairo_t* cr, double x, double y, double width, double height) {
-  Api.cairo_save(cr);
-  Api.cairo_set_source_rgb(cr, 0.55, 0.55, 0.55);
-  Api.cairo_set_line_width(cr, 0.3);
-  Api.cairo_rectangle(cr, x, y, width, height);
-  Api.cairo_stroke(cr);
   Api.cairo_restore(cr);
 }
 
@@ -537,14 +409,7 @@ bool BeginPage() {
     CheckStatus(SetUpContext());
   }
   Job.pageOpen = true;
-  if (o.outlines && !o.stock.roll) {
-    for (int row = 0; row < o.stock.rows; ++row) {
-      for (int column = 0; column < o.stock.columns; ++column) {
-        Outline(Job.cr, o.stock.left + column * o.stock.pitchX, o.stock.top + row * o.stock.pitchY,
-                o.stock.labelWidth, o.stock.labelHeight);
-      }
-    }
-  }
+  for (const PageRect& outline : PageSheetOutlines(Job.geometry)) Outline(Job.cr, outline);
   return Job.error.empty();
 }
 
@@ -611,14 +476,6 @@ void SetCreationDate() {
   Job.mendDates = true;
 }
 
-// Whether a PNG page of width x height points at dpi stays within the
-// picture cairo can make and the memory it may take.
-bool PngFits(double width, double height, int dpi) {
-  double scale = dpi / 72.0;  // as BeginPage reckons it
-  double w = std::ceil(width * scale), h = std::ceil(height * scale);
-  return w <= 32767 && h <= 32767 && w * h <= PngPixelsMax;
-}
-
 void Release() {
   if (Job.cr) Api.cairo_destroy(Job.cr);
   if (Job.surface) {
@@ -645,47 +502,6 @@ bool PageDateReady(std::string& error) {
   return ReadSourceDate(seconds, error);
 }
 
-void PageSize(const Stock& stock, const LabelDefinitionRecord& label, double& width, double& height) {
-  if (stock.roll) {
-    int across = std::max<int>(label.LabelsPerLine, 1);
-    width = (label.LeftMargin + across * std::min<int>(label.LabelWidth, LabelLineMax)) * CellWidth;
-    height = (std::min<int>(label.LabelHeight, LabelLineCount) + label.LabelSpacing) * CellHeight;
-  } else {
-    width = stock.pageWidth;
-    height = stock.pageHeight;
-  }
-}
-
-int PagePngDpiMax(double width, double height) {
-  for (int dpi = PageDpiMax; dpi >= PageDpiMin; --dpi) {
-    if (PngFits(width, height, dpi)) return dpi;
-  }
-  return 0;
-}
-
-std::string PageFirstFault(const PageOptions& options) {
-  const Stock& stock = options.stock;
-  if (stock.roll) return {};
-  uint32_t places = uint32_t(stock.columns) * uint32_t(stock.rows);
-  if (options.first >= 1 && options.first <= places) return {};
-  return "--first " + std::to_string(options.first) + " is past the sheet: " + stock.name + " has " +
-         std::to_string(places) + " labels";
-}
-
-std::string PagePictureFault(const PageOptions& options, const LabelDefinitionRecord& label) {
-  if (options.format != PageFormat::Png) return "";
-  double width, height;
-  PageSize(options.stock, label, width, height);
-  if (PngFits(width, height, options.dpi)) return "";
-  char size[64];
-  std::snprintf(size, sizeof size, "%.4g x %.4g in", width / 72, height / 72);
-  std::string page = "a page of " + options.stock.name + " (" + size + ")";
-  int most = PagePngDpiMax(width, height);
-  if (most == 0) return page + " is too large a picture at any --dpi: choose PDF or SVG pages";
-  return "--dpi " + std::to_string(options.dpi) + " makes too large a picture of " + page +
-         ": at most " + std::to_string(most) + " dpi";
-}
-
 std::string PageFileName(const std::string& path, uint32_t page, uint32_t pages) {
   if (pages <= 1) return path;
   size_t slash = path.rfind('/');
@@ -705,11 +521,7 @@ bool StartPages(const PageOptions& options, const LabelDefinitionRecord& label, 
   Job.options = options;
   Job.write = write;
   Job.path = path;
-  Job.margin = label.LeftMargin;
-  Job.width = std::min<int>(label.LabelWidth, LabelLineMax);
-  Job.height = std::min<int>(label.LabelHeight, LabelLineCount);
-  Job.across = std::max<int>(label.LabelsPerLine, 1);
-  Job.spacing = label.LabelSpacing;
+  Job.geometry = PageGeometryOf(options, label);
   const Stock& stock = options.stock;
   PageSize(stock, label, Job.pageWidth, Job.pageHeight);
   if (!stock.roll) {
@@ -735,36 +547,11 @@ bool StartPages(const PageOptions& options, const LabelDefinitionRecord& label, 
 
 bool PageRow(std::string_view bytes, const uint16_t* marks) {
   if (!Job.active || !Job.error.empty()) return false;
-  LayOutRow(bytes, marks);
+  PageRowLayout row = PageLayOutRow(bytes, marks, Job.geometry, Job.slot);
   const PageOptions& o = Job.options;
   if (!Job.pageOpen && !BeginPage()) return false;
-  cairo_t* cr = Job.cr;
-  Api.cairo_save(cr);
-  if (o.stock.roll) {
-    if (o.outlines) {
-      for (int copy = 0; copy < Job.across; ++copy) {
-        Outline(cr, (Job.margin + copy * Job.width) * CellWidth, 0, Job.width * CellWidth,
-                Job.height * CellHeight);
-      }
-    }
-    DrawRow(cr);
-  } else {
-    const Stock& s = o.stock;
-    int column = int(Job.slot % uint32_t(s.columns));
-    int row = int(Job.slot / uint32_t(s.columns));
-    double naturalWidth = std::max(Job.width * CellWidth, Job.rowWidest);
-    double naturalHeight = std::max(Job.rowLines, 1) * CellHeight;
-    double margin = std::min({InnerMargin, s.labelWidth / 4, s.labelHeight / 4});
-    double scale = std::min((s.labelWidth - 2 * margin) / naturalWidth,
-                            (s.labelHeight - 2 * margin) / naturalHeight);
-    if (!o.fit) scale = std::min(scale, 1.0);
-    Api.cairo_translate(cr, s.left + column * s.pitchX + (s.labelWidth - naturalWidth * scale) / 2,
-                    s.top + row * s.pitchY + (s.labelHeight - naturalHeight * scale) / 2);
-    Api.cairo_scale(cr, scale, scale);
-    DrawRow(cr);
-  }
-  Api.cairo_restore(cr);
-  CheckStatus(Api.cairo_status(cr));
+  DrawRow(Job.cr, row, o.stock.roll);
+  CheckStatus(Api.cairo_status(Job.cr));
   if (o.stock.roll || ++Job.slot == uint32_t(o.stock.columns * o.stock.rows)) {
     Job.slot = 0;
     EndPage();

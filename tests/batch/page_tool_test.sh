@@ -96,6 +96,13 @@ pdftoppm -gray -r 300 -f 1 -l 1 -x 15 -y 25 -W 60 -H 1 frame.pdf > top.pgm
 light=$(tail -n +4 top.pgm | od -An -v -tu1 -w1 | awk '$1 >= 128' | wc -l)
 [ "$light" = 0 ] || fail "the frame's top line has $light light pixels"
 
+# Block characters are drawn as areas in a label without any frame too.
+form blocks "Number of labels: 1" "Height of labels: 1" "Width of labels: 3" 'line 1: "█▌ "' \
+  "Space Between labels: 0"
+"$bin" -o blocks.pdf blocks.lbl || fail "blocks"
+light=$(crop blocks.pdf 1 1 10 10 | awk '$1 >= 128' | wc -l)
+[ "$light" = 0 ] || fail "the full block has $light light pixels"
+
 # PNG and SVG: a file per page, one page keeps the name; --dpi sets the size.
 "$bin" -o roll.png --dpi 72 roll.lbl || fail "PNG"
 for n in 1 2 3; do

@@ -1,0 +1,385 @@
+// The page layout in points: cells of the printer's size and their glyphs,
+// frame arms that reach the cell's edges, blocks, shades and underlines, a
+// roll's row as its page, and a sheet's label centred in its place of the
+// stock's published grid, scaled down to fit (or up, with fit). No drawing
+// library is loaded here.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <ostream>
+#include <sstream>
+
+#include "pages/pages.h"
+#include "printing/labelprint.h"
+
+std::ostream& operator<<(std::ostream& out, const PageRect& r) {
+  return out << "{" << r.x << ", " << r.y << ", " << r.width << ", " << r.height << "}";
+}
+
+namespace {
+
+constexpr double Tolerance = 1e-9;
+
+bool Near(double a, double b) { return std::fabs(a - b) < Tolerance; }
+bool Near(const PageRect& a, const PageRect& b) {
+  return Near(a.x, b.x) && Near(a.y, b.y) && Near(a.width, b.width) && Near(a.height, b.height);
+}
+
+std::string Text(const std::vector<PageRect>& rects) {
+  std::ostringstream out;
+  for (const PageRect& r : rects) out << r << " ";
+  return out.str();
+}
+
+void ExpectRects(const std::vector<PageRect>& got, const std::vector<PageRect>& want) {
+  bool same = got.size() == want.size();
+  for (size_t i = 0; same && i < got.size(); ++i) same = Near(got[i], want[i]);
+  EXPECT_TRUE(same) << "got " << Text(got) << "\nwant " << Text(want);
+}
+
+// A traced row made by hand, as BuildLabelRow traces one: a printer code's
+// bytes marked PrintMarkCode, every other byte with the attributes it prints
+// with, and "\r\n" at each line's end.
+struct Traced {
+  std::string bytes;
+  std::vector<uint16_t> marks;
+  Traced& Add(std::string_view text, uint16_t mark = 0) {
+    bytes += text;
+    marks.insert(marks.end(), text.size(), mark);
+    return *this;
+  }
+  Traced& Code(std::string_view code) { return Add(code, PrintMarkCode); }
+  Traced& End() { return Add("\r\n"); }
+};
+
+const Stock& BuiltIn(const std::string& name) {
+  for (const Stock& stock : BuiltInStocks()) {
+    if (stock.name == name) return stock;
+  }
+  ADD_FAILURE() << "no built-in stock " << name;
+  return BuiltInStocks().front();
+}
+
+PageGeometry Geometry(const std::string& stock, int width, int height, bool fit = false) {
+  PageGeometry geometry;
+  geometry.stock = BuiltIn(stock);
+  geometry.width = width;
+  geometry.height = height;
+  geometry.fit = fit;
+  return geometry;
+}
+
+PageRowLayout LayOut(const Traced& row, const PageGeometry& geometry, uint32_t place = 0) {
+  return PageLayOutRow(row.bytes, row.marks.data(), geometry, place);
+}
+
+PageRowLayout LayOutOnRoll(const Traced& row) { return LayOut(row, Geometry("roll", 10, 2)); }
+
+TEST(PageLayOutRow, ARollRowIsItsPageAtPrinterSize) {
+  Traced row;
+  row.Code("\x1B" "E").Add("AB").End().Add("C").End();
+  PageRowLayout layout = LayOutOnRoll(row);
+  struct Case { uint8_t ch; double x, y, glyphX, baseline; } cases[] = {
+      {'A', 0, 0, 0.58974609375, 9.2}, {'B', 7.2, 0, 7.78974609375, 9.2}, {'C', 0, 12, 0.58974609375, 21.2}};
+  ASSERT_EQ(layout.cells.size(), std::size(cases));
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    const PageCell& cell = layout.cells[i];
+    SCOPED_TRACE(c.ch);
+    EXPECT_EQ(cell.ch, c.ch);
+    PageRect box{cell.x, cell.y, cell.width, cell.height};
+    EXPECT_TRUE(Near(box, {c.x, c.y, 7.2, 12})) << box;
+    EXPECT_DOUBLE_EQ(cell.glyphX, c.glyphX);
+    EXPECT_DOUBLE_EQ(cell.baseline, c.baseline);
+    EXPECT_DOUBLE_EQ(cell.fontWidth, PageFontSize);
+    EXPECT_TRUE(cell.glyph);
+  }
+  EXPECT_EQ(layout.lines, 2);
+  EXPECT_DOUBLE_EQ(layout.widest, 14.4);
+  EXPECT_EQ(layout.x, 0);
+  EXPECT_EQ(layout.y, 0);
+  EXPECT_EQ(layout.scale, 1);
+  EXPECT_TRUE(layout.blocks.empty());
+  EXPECT_TRUE(layout.underlines.empty());
+  EXPECT_TRUE(layout.outlines.empty());
+  // Laying out needs no drawing library.
+  EXPECT_EQ(dlopen("libcairo.so.2", RTLD_LAZY | RTLD_NOLOAD), nullptr);
+}
+
+TEST(PageLayOutRow, RollOutlinesAreTheLabelsOfTheRowPastTheMargin) {
+  PageGeometry geometry = Geometry("roll", 10, 2);
+  geometry.outlines = true;
+  geometry.across = 2;
+  geometry.margin = 3;
+  Traced row;
+  row.Add("   A         B").End();
+  ExpectRects(LayOut(row, geometry).outlines, {{21.6, 0, 72, 24}, {93.6, 0, 72, 24}});
+}
+
+TEST(PageLayOutRow, AttributesSetWidthFontAndFlags) {
+  struct Case {
+    uint16_t mark;
+    double width, fontWidth, glyphX;
+    bool bold, oblique, condensed, doubleWide, underline;
+  } cases[] = {
+      {0, 7.2, 10, 0.58974609375, false, false, false, false, false},
+      {PrintAttr::Emphasis, 7.2, 10, 0.58974609375, true, false, false, false, false},
+      {PrintAttr::Italics, 7.2, 10, 0.58974609375, false, true, false, false, false},
+      {PrintAttr::Underline, 7.2, 10, 0.58974609375, false, false, false, false, true},
+      {PrintAttr::Condense, 72.0 / 17, 100.0 / 17, 0.3469094669117645, false, false, true, false, false},
+      {PrintAttr::DoubleWide, 14.4, 20, 1.1794921875, false, false, false, true, false},
+      {PrintAttr::Condense | PrintAttr::DoubleWide, 144.0 / 17, 200.0 / 17, 2 * 0.3469094669117645, false,
+       false, true, true, false},
+      // User attributes and a reset only send codes: the cell prints plainly.
+      {PrintAttr::UserA | PrintAttr::UserB | PrintAttr::Reset, 7.2, 10, 0.58974609375, false, false, false,
+       false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mark);
+    Traced row;
+    row.Add("A", c.mark).Add("B").End();
+    PageRowLayout layout = LayOutOnRoll(row);
+    ASSERT_EQ(layout.cells.size(), 2u);
+    const PageCell& cell = layout.cells[0];
+    EXPECT_EQ(cell.attrs, c.mark & 0x7F);
+    EXPECT_DOUBLE_EQ(cell.width, c.width);
+    EXPECT_DOUBLE_EQ(cell.fontWidth, c.fontWidth);
+    EXPECT_DOUBLE_EQ(cell.glyphX, c.glyphX);
+    EXPECT_EQ(cell.bold, c.bold);
+    EXPECT_EQ(cell.oblique, c.oblique);
+    EXPECT_EQ(cell.condensed, c.condensed);
+    EXPECT_EQ(cell.doubleWide, c.doubleWide);
+    EXPECT_EQ(cell.underline, c.underline);
+    // What follows moves on by the cell's width.
+    EXPECT_DOUBLE_EQ(layout.cells[1].x, c.width);
+    EXPECT_DOUBLE_EQ(layout.widest, c.width + 7.2);
+  }
+}
+
+TEST(PageLayOutRow, OnlyPrintingCharactersAreGlyphs) {
+  struct Case { uint8_t ch; bool glyph; } cases[] = {
+      {'A', true},  {0xAF, true},  {0xE0, true},  {0x01, true}, {' ', false},  {0x00, false},
+      {0xFF, false}, {0xB0, false}, {0xB3, false}, {0xDA, false}, {0xDB, false}, {0xDF, false}};
+  for (const Case& c : cases) {
+    Traced row;
+    row.Add(std::string(1, char(c.ch)), PrintAttr::Underline).End();
+    PageRowLayout layout = LayOutOnRoll(row);
+    ASSERT_EQ(layout.cells.size(), 1u);
+    EXPECT_EQ(layout.cells[0].glyph, c.glyph) << int(c.ch);
+    // A blank cell is underlined all the same.
+    EXPECT_EQ(layout.underlines.size(), 1u) << int(c.ch);
+  }
+}
+
+// The fills of a single character on the second line (y from 12 to 24) at x 7.2.
+struct FillCase {
+  uint8_t ch;
+  uint16_t mark;
+  std::vector<PageFill> fills;
+};
+
+void ExpectFills(const FillCase& c) {
+  SCOPED_TRACE(int(c.ch));
+  Traced row;
+  row.End().Add(" ").Add(std::string(1, char(c.ch)), c.mark).End();
+  PageRowLayout layout = LayOutOnRoll(row);
+  ASSERT_EQ(layout.blocks.size(), c.fills.size());
+  for (size_t i = 0; i < c.fills.size(); ++i) {
+    EXPECT_EQ(layout.blocks[i].grey, c.fills[i].grey) << "fill " << i;
+    ExpectRects(layout.blocks[i].areas, c.fills[i].areas);
+  }
+}
+
+TEST(PageLayOutRow, BoxDrawingArmsReachTheCellEdgesAndJoin) {
+  FillCase cases[] = {
+      // ┼: four single arms from the edges, each past the centre by half a stroke.
+      {0xC5, 0,
+       {{0, {{7.2, 17.7, 3.9, 0.6}, {10.5, 17.7, 3.9, 0.6}, {10.5, 12, 0.6, 6.3}, {10.5, 17.7, 0.6, 6.3}}}}},
+      // ═: a black band three strokes wide, a white gap a stroke wide down its middle.
+      {0xCD, 0,
+       {{0, {{7.2, 17.1, 3.6, 1.8}, {10.8, 17.1, 3.6, 1.8}}},
+        {1, {{7.2, 17.7, 3.6, 0.6}, {10.8, 17.7, 3.6, 0.6}}}}},
+      // ╔: the bands and gaps meet in a corner.
+      {0xC9, 0,
+       {{0, {{9.9, 17.1, 4.5, 1.8}, {9.9, 17.1, 1.8, 6.9}}},
+        {1, {{10.5, 17.7, 3.9, 0.6}, {10.5, 17.7, 0.6, 6.3}}}}},
+      // ╟: the single arm starts past the gap, at the double line's right stroke.
+      {0xC7, 0,
+       {{0, {{9.9, 12, 1.8, 6}, {9.9, 18, 1.8, 6}}},
+        {1, {{10.5, 12, 0.6, 6}, {10.5, 18, 0.6, 6}}},
+        {0, {{11.1, 17.7, 3.3, 0.6}}}}},
+      // ─ double wide: the arms span the wide cell.
+      {0xC4, PrintAttr::DoubleWide, {{0, {{7.2, 17.7, 7.5, 0.6}, {14.1, 17.7, 7.5, 0.6}}}}},
+  };
+  for (const FillCase& c : cases) ExpectFills(c);
+}
+
+TEST(PageLayOutRow, BlocksAndShadesFillTheirPartOfTheCell) {
+  FillCase cases[] = {
+      // Blocks without any frame in the row are drawn too.
+      {0xDB, 0, {{0, {{7.2, 12, 7.2, 12}}}}},
+      {0xDC, 0, {{0, {{7.2, 18, 7.2, 6}}}}},
+      {0xDD, 0, {{0, {{7.2, 12, 3.6, 12}}}}},
+      {0xDE, 0, {{0, {{10.8, 12, 3.6, 12}}}}},
+      {0xDF, 0, {{0, {{7.2, 12, 7.2, 6}}}}},
+      {0xDD, PrintAttr::Condense, {{0, {{7.2, 12, 36.0 / 17, 12}}}}},
+      // Shades: a grey of their density over the whole cell.
+      {0xB0, 0, {{0.75, {{7.2, 12, 7.2, 12}}}}},
+      {0xB1, 0, {{0.5, {{7.2, 12, 7.2, 12}}}}},
+      {0xB2, PrintAttr::DoubleWide, {{0.25, {{7.2, 12, 14.4, 12}}}}},
+  };
+  for (const FillCase& c : cases) ExpectFills(c);
+}
+
+TEST(PageLayOutRow, FillsComeInPaintingOrderOneFillPerGrey) {
+  // Shade, single frame, block, double frame, shade: bands, gaps, single arms
+  // with the block, then each shade's grey.
+  Traced row;
+  row.Add("\xB0\xB3\xDB\xBA\xB2").End();
+  PageRowLayout layout = LayOutOnRoll(row);
+  std::vector<double> greys;
+  for (const PageFill& fill : layout.blocks) greys.push_back(fill.grey);
+  EXPECT_EQ(greys, (std::vector<double>{0, 1, 0, 0.75, 0.25}));
+  ASSERT_EQ(layout.blocks.size(), 5u);
+  EXPECT_EQ(layout.blocks[2].areas.size(), 3u);  // │'s two arms and the block
+}
+
+TEST(PageLayOutRow, UnderlinesRunUnderEachCell) {
+  Traced row;
+  row.End().Add("ab", PrintAttr::Underline);
+  row.Add("c", PrintAttr::Underline | PrintAttr::Condense).Add("d").End();
+  ExpectRects(LayOutOnRoll(row).underlines,
+              {{0, 22.9, 7.2, 0.6}, {7.2, 22.9, 7.2, 0.6}, {14.4, 22.9, 72.0 / 17, 0.6}});
+}
+
+TEST(PageLayOutRow, ASheetLabelSitsCentredInItsPlace) {
+  struct Case {
+    const char* stock;
+    int width, lines;
+    uint32_t place;
+    bool fit;
+    double x, y, scale;
+  } cases[] = {
+      // letter-30: 189 x 72 pt labels from (13.5, 36), 198 x 72 apart; the
+      // label is 144 x 24 pt at printer size.
+      {"letter-30", 20, 2, 0, false, 36, 60, 1},
+      {"letter-30", 20, 2, 4, false, 234, 132, 1},  // --first 5: column 2, row 2
+      // fit: as large as the label less a margin of 0.06 in all round.
+      {"letter-30", 20, 2, 4, true, 215.82, 128.97, 1.2525},
+      // Wider than the label: scaled down to fit with or without fit.
+      {"letter-30", 35, 2, 29, false, 413.82, 711.4114285714286, 0.7157142857142857},
+      {"letter-30", 35, 2, 29, true, 413.82, 711.4114285714286, 0.7157142857142857},
+      {"letter-30", 10, 14, 0, false, 94.42285714285714, 40.32, 0.3771428571428571},
+      // letter-80: 126 x 36 pt labels from (20.25, 36).
+      {"letter-80", 20, 2, 0, false, 24.57, 44.22, 0.815},
+      // a4-21: a metric grid, its last place.
+      {"a4-21", 20, 2, 20, false, 412.7244094488189, 732.9448818897639, 1},
+      {"a4-21", 20, 2, 20, true, 399.0444094488189, 730.6648818897639, 1.19},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.stock) + " " + std::to_string(c.width) + "x" + std::to_string(c.lines) +
+                 " place " + std::to_string(c.place) + (c.fit ? " fit" : ""));
+    Traced row;
+    for (int line = 0; line < c.lines; ++line) row.Add(std::string(size_t(c.width), 'X')).End();
+    PageRowLayout layout = LayOut(row, Geometry(c.stock, c.width, c.lines, c.fit), c.place);
+    EXPECT_NEAR(layout.x, c.x, Tolerance);
+    EXPECT_NEAR(layout.y, c.y, Tolerance);
+    EXPECT_NEAR(layout.scale, c.scale, Tolerance);
+    // The row itself stays at printer size from its own corner.
+    EXPECT_EQ(layout.cells[0].x, 0);
+    EXPECT_TRUE(layout.outlines.empty());
+  }
+}
+
+TEST(PageLayOutRow, ASheetLabelIsAsWideAsItsWidestLine) {
+  // Ten double wide cells on a label ten wide are 144 pt, as twenty plain ones.
+  Traced wide, blank;
+  wide.Add("XXXXXXXXXX", PrintAttr::DoubleWide).End().Add("X").End();
+  PageRowLayout layout = LayOut(wide, Geometry("letter-30", 10, 2));
+  EXPECT_DOUBLE_EQ(layout.widest, 144);
+  EXPECT_DOUBLE_EQ(layout.x, 36);
+  // A row with no line at all is centred as one line.
+  layout = LayOut(blank, Geometry("letter-30", 20, 2));
+  EXPECT_EQ(layout.lines, 0);
+  EXPECT_DOUBLE_EQ(layout.y, 66);
+}
+
+TEST(PageSheetOutlines, EveryPlaceOfTheSheetWithOutlinesOnly) {
+  PageGeometry geometry = Geometry("letter-30", 20, 2);
+  EXPECT_TRUE(PageSheetOutlines(geometry).empty());
+  geometry.outlines = true;
+  std::vector<PageRect> outlines = PageSheetOutlines(geometry);
+  ASSERT_EQ(outlines.size(), 30u);
+  ExpectRects({outlines[0], outlines[4], outlines[29]},
+              {{13.5, 36, 189, 72}, {211.5, 108, 189, 72}, {409.5, 684, 189, 72}});
+  geometry = Geometry("roll", 20, 2);
+  geometry.outlines = true;
+  EXPECT_TRUE(PageSheetOutlines(geometry).empty());
+}
+
+// A row of a real print run: the sheet's run label is one across without a
+// margin, and the printer's codes take no cells.
+TEST(PageLayOutRow, ARowOfAPrintRunOnASheet) {
+  LabelDefinitionRecord label;
+  std::memset(&label, 0, sizeof label);
+  label.LabelCount = 4;
+  label.LabelHeight = 2;
+  label.LabelWidth = 4;
+  label.LabelsPerLine = 3;
+  label.LeftMargin = 5;
+  label.LabelSpacing = 2;
+  label.LabelLines[0].length = 4;
+  std::memcpy(label.LabelLines[0].chars, "ABCD", 4);
+  label.CellAttrs[CellIndex(label, 1, 2) - 1] = PrintAttr::Emphasis | PrintAttr::DoubleWide;
+  PrinterCodesRecord codes;
+  std::memset(&codes, 0, sizeof codes);
+  for (int entry = 0; entry <= ResetPrinter; ++entry) {
+    codes.entry[entry].CodeLength = 2;
+    codes.entry[entry].code[0] = 0x1B;
+    codes.entry[entry].code[1] = uint8_t('a' + entry);
+  }
+  PageOptions options;
+  options.stock = BuiltIn("letter-30");
+  options.fit = true;
+  LabelDefinitionRecord runLabel = PageRunLabel(label, options.stock);
+  PageGeometry geometry = PageGeometryOf(options, runLabel);
+  EXPECT_EQ(geometry.margin, 0);
+  EXPECT_EQ(geometry.across, 1);
+  EXPECT_TRUE(geometry.fit);
+  PrintRun run = StartPrintRun(runLabel, codes);
+  TracePrintRun(run);
+  std::string_view bytes = BuildLabelRow(run);
+  PageRowLayout layout = PageLayOutRow(bytes, run.marks.data(), geometry, 0);
+  ASSERT_GE(layout.cells.size(), 4u);
+  std::string text;
+  for (size_t i = 0; i < 4; ++i) text += char(layout.cells[i].ch);
+  EXPECT_EQ(text, "ABCD");
+  EXPECT_DOUBLE_EQ(layout.cells[1].x, 7.2);
+  EXPECT_TRUE(layout.cells[1].bold && layout.cells[1].doubleWide);
+  EXPECT_DOUBLE_EQ(layout.cells[2].x, 21.6);
+  EXPECT_EQ(layout.lines, 2);
+  // 36 x 24 pt at printer size (the wide cell makes the first line 36 pt),
+  // grown to the label's height less its margins: 63.36 / 24.
+  EXPECT_DOUBLE_EQ(layout.scale, 2.64);
+}
+
+TEST(PageSize, ARollPageIsItsRowASheetPageTheStocks) {
+  LabelDefinitionRecord label;
+  std::memset(&label, 0, sizeof label);
+  label.LabelHeight = 6;
+  label.LabelWidth = 35;
+  label.LabelsPerLine = 2;
+  label.LeftMargin = 2;
+  label.LabelSpacing = 1;
+  double width, height;
+  PageSize(BuiltIn("roll"), label, width, height);
+  EXPECT_DOUBLE_EQ(width, 518.4);
+  EXPECT_DOUBLE_EQ(height, 84);
+  PageSize(BuiltIn("letter-30"), label, width, height);
+  EXPECT_EQ(width, 612);
+  EXPECT_EQ(height, 792);
+}
+
+}  // namespace
