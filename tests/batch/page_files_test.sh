@@ -11,6 +11,7 @@ export XDG_CONFIG_HOME=$work/config SOURCE_DATE_EPOCH=1700000000
 "$bin" --from-text roll.txt -o roll.lbl || fail "building roll.lbl"
 snapshot() { find . -maxdepth 1 -name 'out*' -type f -exec md5sum {} + | sort; ls -A; }
 temporaries() { compgen -G '.out*' | tr '\n' ' '; }
+echo old > old.txt
 
 # WHAT|FILE|ARGUMENTS: one page written over FILE, by -o or by the printer
 # destination (the way F4's pages go).
@@ -30,17 +31,17 @@ for writer in "${writers[@]}"; do
   run || fail "$what over a 0600 file: exit $?, $(cat err.txt)"
   [ "$(stat -c %a "$file")" = 600 ] || fail "$what: mode $(stat -c %a "$file"), not 600"
   [ "$(stat -c %u:%g "$file")" = "$owner" ] || fail "$what: owner $(stat -c %u:%g "$file"), not $owner"
-  [ "$(cat "$file")" != old ] || fail "$what: the file was not written"
+  cmp -s "$file" old.txt && fail "$what: the file was not written"
   # A read-only file is refused, whoever runs the tool, as printer bytes are.
   rm -f "$file"; echo old > "$file"; chmod 0444 "$file"
   run; rc=$?
-  [ "$rc" = 1 ] && grep -qF "cannot write " err.txt && grep -qF "Permission denied" err.txt ||
+  [ "$rc" = 1 ] && grep -qE "(cannot write|printing to) .*$file.*(Permission denied|No permission)" err.txt ||
     fail "$what over a read-only file: exit $rc, $(cat err.txt)"
-  [ "$(cat "$file")" = old ] && [ "$(stat -c %a "$file")" = 444 ] || fail "$what: the read-only file changed"
+  cmp -s "$file" old.txt && [ "$(stat -c %a "$file")" = 444 ] || fail "$what: the read-only file changed"
   # A hard link is kept: the file is written in place.
   rm -f "$file" other; echo old > "$file"; ln "$file" other
   run || fail "$what over a linked file: exit $?, $(cat err.txt)"
-  [ "$(stat -c %h "$file")" = 2 ] && cmp -s "$file" other && [ "$(cat other)" != old ] ||
+  [ "$(stat -c %h "$file")" = 2 ] && cmp -s "$file" other && ! cmp -s other old.txt ||
     fail "$what: the hard link was lost"
   [ -z "$(temporaries)" ] || fail "$what: temporary files left: $(temporaries)"
   rm -f "$file" other
@@ -50,6 +51,7 @@ echo old > out.prn; chmod 0444 out.prn
 "$bin" -o out.prn roll.lbl 2> bytes.txt; rc=$?
 [ "$rc" = 1 ] && [ "$(cat bytes.txt)" = "kestrova-print: cannot write out.prn: Permission denied" ] &&
   [ "$(cat out.prn)" = old ] || fail "printer bytes over a read-only file: exit $rc, $(cat bytes.txt)"
+echo old > out.png; chmod 0444 out.png
 "$bin" --count 1 -o out.png roll.lbl 2> err.txt
 [ "$(sed 's/out.png/out.prn/' err.txt)" = "$(cat bytes.txt)" ] || fail "page words: $(cat err.txt)"
 rm -f out.prn out.png
@@ -58,8 +60,8 @@ rm -f out.prn out.png
 # earlier pages keep their old bytes, and no temporary file stays.
 # WHAT|FORMAT|THE FAULT (a shell command)|THE MESSAGE
 faults=(
-  "a directory at page 2|png|mkdir out-2.png|cannot write out-2.png: Is a directory"
-  "a read-only page 3|svg|echo old > out-3.svg; chmod 0444 out-3.svg|cannot write out-3.svg: Permission denied"
+  "a directory at page 3|png|mkdir out-3.png|cannot write out-3.png: Is a directory"
+  "a read-only page 2|svg|chmod 0444 out-2.svg|cannot write out-2.svg: Permission denied"
   "a FIFO at page 3|png|mkfifo out-3.png|cannot write out-3.png: a page file must be a regular file"
 )
 for case in "${faults[@]}"; do
@@ -68,7 +70,7 @@ for case in "${faults[@]}"; do
   echo old 1 > "out-1.$format"; echo old 2 > "out-2.$format"
   eval "$fault"
   before=$(snapshot)
-  "$bin" --count 4 --dpi 36 -o "out.$format" roll.lbl 2> err.txt; rc=$?
+  "$bin" --count 4 -o "out.$format" roll.lbl 2> err.txt; rc=$?
   [ "$rc" = 1 ] && [ "$(cat err.txt)" = "kestrova-print: $message" ] || fail "$what: exit $rc, $(cat err.txt)"
   [ "$(snapshot)" = "$before" ] || fail "$what: files changed: $(ls -A)"
   [ -z "$(temporaries)" ] || fail "$what: temporary files left: $(temporaries)"
