@@ -44,28 +44,21 @@
 
 namespace {
 
-// -o FILE: a whole run goes to a temporary file beside FILE, renamed over it
-// only when the run is whole, so a run that stops leaves the old file whole.
-// What is no regular file (a device, a FIFO) is written as it is, and so is
-// FILE with --follow, whose records go out one at a time.
+// -o FILE: a whole run goes to a replacement of FILE (see files.h), put in
+// its place only when the run is whole, so a run that stops leaves the old
+// file whole. What is no regular file (a device, a FIFO) is written as it is,
+// and so is FILE with --follow, whose records go out one at a time. Returns
+// 0 or the errno of a file that may not be replaced (a read-only file).
 FileReplacement OutputReplacement;
-char OutputTemporary[4096];  // for the handler of a signal that ends the tool
 
-void RemoveOutputTemporary(int) {
-  if (OutputTemporary[0]) unlink(OutputTemporary);
-}
-
-void UseOutputFile(const std::string& output, bool follow) {
-  if (follow || !ReplacementOpen(output, OutputReplacement) ||
-      OutputReplacement.temporary.size() >= sizeof OutputTemporary) {
-    ReplacementAbandon(OutputReplacement);
+int UseOutputFile(const std::string& output, bool follow) {
+  int error = follow ? EINVAL : ReplacementOpen(output, OutputReplacement);
+  if (error == EINVAL) {
     PrinterUsePath(output, PrinterPathMode::Replace);
-    return;
+    return 0;
   }
-  std::memcpy(OutputTemporary, OutputReplacement.temporary.c_str(),
-              OutputReplacement.temporary.size() + 1);
-  AddTerminationAction(RemoveOutputTemporary);
-  PrinterUseDescriptor(OutputReplacement.fd, output);
+  if (error == 0) PrinterUseDescriptor(OutputReplacement.fd, output);
+  return error;
 }
 
 // The end of the run: the temporary file renamed into place when whole, else
@@ -79,7 +72,6 @@ int FinishOutputFile(bool whole) {
   } else {
     ReplacementAbandon(OutputReplacement);
   }
-  OutputTemporary[0] = 0;
   return error;
 }
 
@@ -165,8 +157,9 @@ int main(int argc, char** argv) {
   } else if (output == "-") {
     std::fflush(stdout);
     PrinterUseDescriptor(STDOUT_FILENO, "standard output");
-  } else {
-    UseOutputFile(output, options.follow);
+  } else if (int refused = UseOutputFile(output, options.follow)) {
+    Complain("cannot write " + Shown(output) + ": " + FileFailureText(refused));
+    return 1;
   }
   // Interrupted mid-run: the job command goes too, rather than print half a job.
   OpenPrinterChannel();

@@ -215,10 +215,17 @@ struct JobRec {
   PageGeometry geometry;
   uint32_t slot = 0;  // next place on the current sheet
   bool pageOpen = false;
-  int fd = -1;       // the file being written
-  std::string temporary;
-  bool direct = false;  // a PDF written straight into a device or FIFO
-  std::vector<std::string> pageFiles;  // finished PNG or SVG pages, not yet named
+  // The files of a run are replaced all or none (see files.h): each is
+  // written to a replacement, and all are put in place when the run ends whole.
+  int fd = -1;                 // the descriptor being written
+  FileReplacement file;        // the PDF, or the PNG or SVG page being written
+  bool direct = false;         // a PDF written straight into a device or FIFO
+  std::vector<FileReplacement> pageFiles;  // finished PNG or SVG pages, sealed
+  // The first PNG or SVG page, held until its name is known: the path itself
+  // for a run of one page, NAME-1 when a second page comes.
+  uint32_t pagesBegun = 0;
+  bool holdFirst = false;
+  std::string firstPage;
   int writeError = 0;
   bool mendDates = false;  // see MendDates
   std::string held;        // bytes held back for MendDates
@@ -231,6 +238,8 @@ cairo_status_t Emit(const void* data, size_t length) {
   if (length == 0) return CAIRO_STATUS_SUCCESS;
   if (Job.write) {
     Job.writeError = Job.write(static_cast<const unsigned char*>(data), length);
+  } else if (Job.holdFirst) {
+    Job.firstPage.append(static_cast<const char*>(data), length);
   } else {
     Job.writeError = WriteToDescriptor(Job.fd, data, length);
   }
@@ -362,31 +371,131 @@ cairo_status_t SetUpContext() {
   return Api.cairo_status(Job.cr);
 }
 
-// Opens the file a page or document is written to: a temporary file beside
-// path, or for a PDF whose path is a device or FIFO that itself (a device
-// must never be replaced by a file).
+// The words for a file that cannot be written.
+std::string CannotWrite(const std::string& name, int error) {
+  return "cannot write " + name + ": " +
+         (error == EINVAL ? "a page file must be a regular file" : std::strerror(error));
+}
+
+// Opens a replacement of the file name (see files.h) for a page or document;
+// false, with the run failed, when name may not be written.
+bool OpenReplacement(const std::string& name, FileReplacement& file) {
+  if (Job.options.nameFault) {
+    std::string fault = Job.options.nameFault(name);
+    if (!fault.empty()) {
+      Fail(fault);
+      return false;
+    }
+  }
+  int error = ReplacementOpen(name, file, true);
+  if (error != 0) Fail(CannotWrite(name, error));
+  return error == 0;
+}
+
+// Opens the file a document (a PDF) is written to: a replacement of path,
+// or, where path is a device or FIFO, that itself (a device must never be
+// replaced by a file).
 bool OpenFile(const std::string& path) {
   std::string resolved;
   bool special = false;
   int error = ResolveOutputPath(path, resolved, special);
   if (error == 0 && special) {
-    if (Job.options.format == PageFormat::Pdf) {
-      error = OpenSpecialForWriting(resolved, Job.fd);
-      Job.direct = error == 0;
-    } else {
-      error = EINVAL;
-    }
+    error = OpenSpecialForWriting(resolved, Job.fd);
+    Job.direct = error == 0;
   } else if (error == 0) {
-    error = CreateFileBeside(resolved, Job.fd, Job.temporary);
+    if (!OpenReplacement(path, Job.file)) return false;
+    Job.fd = Job.file.fd;
   }
-  TakePendingIoError();
   if (error != 0) {
     Job.fd = -1;
-    Fail(std::string("cannot write ") + path + ": " +
-         (error == EINVAL ? "a page file must be a regular file" : std::strerror(error)));
+    Fail(CannotWrite(path, error));
     return false;
   }
   return true;
+}
+
+// Opens the file of the next PNG or SVG page. The first is held in memory
+// until its name is known; the second names it NAME-1 and puts it in its file.
+bool OpenPageFile() {
+  uint32_t page = ++Job.pagesBegun;
+  if (page == 1) {
+    std::string resolved;
+    bool special = false;
+    int error = ResolveOutputPath(Job.path, resolved, special);
+    if (error == 0 && special) error = EINVAL;
+    if (error != 0) {
+      Fail(CannotWrite(Job.path, error));
+      return false;
+    }
+    Job.holdFirst = true;
+    Job.firstPage.clear();
+    return true;
+  }
+  if (page == 2) {
+    FileReplacement first;
+    if (!OpenReplacement(PageFileName(Job.path, 1, 2), first)) return false;
+    int error = WriteToDescriptor(first.fd, Job.firstPage.data(), Job.firstPage.size());
+    if (error == 0) error = ReplacementSeal(first);
+    Job.firstPage.clear();
+    Job.pageFiles.push_back(first);
+    if (error != 0) {
+      Fail(CannotWrite(PageFileName(Job.path, 1, 2), error));
+      return false;
+    }
+  }
+  if (!OpenReplacement(PageFileName(Job.path, page, 2), Job.file)) return false;
+  Job.fd = Job.file.fd;
+  return true;
+}
+
+// The end of a PNG or SVG page's file: sealed until the run ends.
+void ClosePageFile() {
+  if (Job.holdFirst) {
+    Job.holdFirst = false;
+    return;
+  }
+  if (Job.fd < 0) return;
+  int error = ReplacementSeal(Job.file);
+  Job.fd = -1;
+  Job.pageFiles.push_back(Job.file);
+  if (error != 0) Fail(CannotWrite(Job.file.target, error));
+  Job.file = FileReplacement{};
+}
+
+// The end of a run's files: all put in place when the run is whole, else
+// all removed, the old files untouched.
+void EndFiles(bool keep) {
+  bool whole = keep && Job.error.empty();
+  if (Job.fd >= 0 && Job.direct) {
+    int failure = CloseWrittenFile(Job.fd);
+    if (failure != 0) Fail("cannot write " + Job.path + ": " + std::strerror(failure));
+  } else if (Job.file.fd >= 0) {
+    Job.pageFiles.push_back(Job.file);  // the PDF
+  }
+  Job.fd = -1;
+  Job.file = FileReplacement{};
+  // A run of one PNG or SVG page: its file takes the path itself.
+  if (whole && Job.pagesBegun == 1 && Job.pageFiles.empty() && Job.options.format != PageFormat::Pdf) {
+    FileReplacement only;
+    if (OpenReplacement(Job.path, only)) {
+      int error = WriteToDescriptor(only.fd, Job.firstPage.data(), Job.firstPage.size());
+      Job.pageFiles.push_back(only);
+      if (error != 0) Fail(CannotWrite(Job.path, error));
+    }
+  }
+  Job.holdFirst = false;
+  Job.firstPage.clear();
+  whole = whole && Job.error.empty();
+  for (FileReplacement& file : Job.pageFiles) {
+    int failure = whole ? ReplacementCommit(file) : 0;
+    TakePendingIoError();
+    if (!whole) ReplacementAbandon(file);
+    if (failure != 0) {
+      Fail(CannotWrite(file.target, failure));
+      whole = false;  // what is left is not put in place
+    }
+  }
+  Job.pageFiles.clear();
 }
 
 bool BeginPage() {
@@ -403,7 +512,7 @@ bool BeginPage() {
     Api.cairo_paint(Job.cr);
     Api.cairo_scale(Job.cr, scale, scale);
   } else {
-    if (!OpenFile(Job.path)) return false;
+    if (!OpenPageFile()) return false;
     Job.surface = Api.cairo_svg_surface_create_for_stream(WriteOut, nullptr, Job.pageWidth, Job.pageHeight);
     Api.cairo_svg_surface_set_document_unit(Job.surface, CAIRO_SVG_UNIT_PT);
     CheckStatus(SetUpContext());
@@ -424,7 +533,7 @@ void EndPage() {
   }
   if (o.format == PageFormat::Png) {
     Api.cairo_surface_flush(Job.surface);
-    if (OpenFile(Job.path)) CheckStatus(Api.cairo_surface_write_to_png_stream(Job.surface, WriteOut, nullptr));
+    if (OpenPageFile()) CheckStatus(Api.cairo_surface_write_to_png_stream(Job.surface, WriteOut, nullptr));
   } else {
     CheckStatus(Api.cairo_status(Job.cr));
     Api.cairo_surface_finish(Job.surface);
@@ -434,12 +543,7 @@ void EndPage() {
   Api.cairo_surface_destroy(Job.surface);
   Job.cr = nullptr;
   Job.surface = nullptr;
-  if (Job.fd >= 0) {
-    int error = CloseWrittenFile(Job.fd);
-    Job.fd = -1;
-    if (error != 0) Fail(std::string("cannot write ") + Job.path + ": " + std::strerror(error));
-    Job.pageFiles.push_back(Job.temporary);
-  }
+  if (!Job.write) ClosePageFile();
 }
 
 // SOURCE_DATE_EPOCH: whole seconds since 1970 in decimal digits, up to the
@@ -584,48 +688,7 @@ bool EndPages(bool keep, std::string& error) {
   }
   Release();
   checkWrites();
-  if (Job.fd >= 0 && Job.direct) {
-    int failure = CloseWrittenFile(Job.fd);
-    if (failure != 0) Fail("cannot write " + Job.path + ": " + std::strerror(failure));
-    Job.fd = -1;
-  } else if (Job.fd >= 0) {
-    if (!keep || !Job.error.empty()) {
-      DropFileBeside(Job.fd, Job.temporary);
-    } else {
-      int failure = CloseWrittenFile(Job.fd);
-      if (failure != 0) {
-        Fail(std::string("cannot write ") + Job.path + ": " + std::strerror(failure));
-        DropFileBeside(-1, Job.temporary);
-      } else {
-        Job.pageFiles.push_back(Job.temporary);
-      }
-    }
-    Job.fd = -1;
-  }
-  // The files take their names only when every page is whole, and only
-  // when no name is that of a file the run reads.
-  uint32_t count = uint32_t(Job.pageFiles.size());
-  for (uint32_t i = 0; i < count && keep && Job.error.empty() && Job.options.nameFault; ++i) {
-    std::string fault = Job.options.nameFault(PageFileName(Job.path, i + 1, count));
-    if (!fault.empty()) Fail(fault);
-  }
-  for (uint32_t i = 0; i < count; ++i) {
-    if (!keep || !Job.error.empty()) {
-      DropFileBeside(-1, Job.pageFiles[i]);
-      continue;
-    }
-    std::string name = PageFileName(Job.path, i + 1, count), resolved;
-    bool special = false;
-    int failure = ResolveOutputPath(name, resolved, special);
-    if (failure == 0 && special) failure = EINVAL;
-    if (failure == 0) failure = PutFileInPlace(Job.pageFiles[i], resolved);
-    if (failure != 0) DropFileBeside(-1, Job.pageFiles[i]);
-    if (failure != 0) {
-      Fail("cannot write " + name + ": " +
-           (failure == EINVAL ? "a page file must be a regular file" : std::strerror(failure)));
-    }
-  }
-  Job.pageFiles.clear();
+  EndFiles(keep);
   error = Job.error;
   return error.empty();
 }

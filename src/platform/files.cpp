@@ -232,9 +232,50 @@ std::string ParentDirectory(const std::string& path) {
   return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// ---- The temporary files of replacements ----
+// Every temporary file made here and neither put in place nor removed yet: a
+// signal that ends the program removes them. The list changes only with the
+// ending signals held, so the handler never sees it halfway.
+std::vector<std::string> temporaryFiles;
+
+void RemoveTemporaryFiles(int) {
+  for (const std::string& name : temporaryFiles) unlink(name.c_str());
+}
+
+// Both with the ending signals held.
+void KeepTemporary(const std::string& name) {
+  static bool actionAdded = false;
+  if (!actionAdded) AddTerminationAction(RemoveTemporaryFiles);
+  actionAdded = true;
+  temporaryFiles.push_back(name);
+}
+
+void ForgetTemporary(const std::string& name) {
+  auto found = std::find(temporaryFiles.begin(), temporaryFiles.end(), name);
+  if (found != temporaryFiles.end()) temporaryFiles.erase(found);
+}
+
+// Removes a temporary file and takes it off the list.
+void RemoveTemporary(const std::string& name) {
+  if (name.empty()) return;
+  EndingSignalsHeld held;
+  unlink(name.c_str());
+  ForgetTemporary(name);
+}
+
 // Returned by TemporaryBeside when the old file's owner or group cannot be
 // given to its replacement.
 constexpr int OwnerNotKept = -1;
+
+// Makes a new empty file from pattern (ending in XXXXXX) and puts it on the
+// list; 0 or the errno.
+int MakeTemporary(std::string& pattern, int& fd) {
+  EndingSignalsHeld held;
+  fd = mkostemp(pattern.data(), O_CLOEXEC);
+  if (fd < 0) return errno;
+  KeepTemporary(pattern);
+  return 0;
+}
 
 // A new empty file beside target, for writing and then renaming over target
 // once whole: hidden, named after target and cut to fit where target's name
@@ -249,8 +290,7 @@ int TemporaryBeside(const std::string& target, const struct stat* old, int& fd, 
   long nameMax = pathconf(directory.c_str(), _PC_NAME_MAX);
   size_t room = size_t(nameMax > 0 ? nameMax : NAME_MAX) - std::string_view("..XXXXXX").size();
   temporary = (directory == "/" ? "" : directory) + "/." + base.substr(0, room) + ".XXXXXX";
-  fd = mkostemp(temporary.data(), O_CLOEXEC);
-  if (fd < 0) return errno;
+  if (int error = MakeTemporary(temporary, fd)) return error;
   int error = 0;
   mode_t mode;
   if (old) {
@@ -272,7 +312,7 @@ int TemporaryBeside(const std::string& target, const struct stat* old, int& fd, 
   if (error != 0) {
     close(fd);
     fd = -1;
-    unlink(temporary.c_str());
+    RemoveTemporary(temporary);
   }
   return error;
 }
@@ -311,6 +351,112 @@ int WriteInPlace(const std::string& path, const uint8_t* data, size_t size, bool
 // written in place instead.
 bool RenameKeepsIdentity(const struct stat& info) { return info.st_nlink <= 1; }
 
+// How a file at path is to be replaced, the checks every replacement makes
+// (see files.h): exists and info tell what is there; target is path with its
+// links followed (with follow false, only its directory's); inPlace is set
+// where a rename would change the file's identity by its links. Returns 0 or
+// the errno of the refusal.
+int PlanReplacement(const std::string& path, bool follow, struct stat& info, bool& exists,
+                    std::string& target, bool& inPlace) {
+  inPlace = false;
+  target = path;
+  exists = (follow ? stat(path.c_str(), &info) : lstat(path.c_str(), &info)) == 0;
+  if (!exists) return errno == ENOENT ? 0 : errno;
+  if (S_ISLNK(info.st_mode)) return ELOOP;  // made a link since the caller looked
+  if (S_ISDIR(info.st_mode)) return EISDIR;
+  if (!S_ISREG(info.st_mode)) return EINVAL;
+  // A file nobody may write stays so, as DOS refused its read-only files.
+  if ((info.st_mode & 0222) == 0) return EACCES;
+  if (faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS | (follow ? 0 : AT_SYMLINK_NOFOLLOW)) != 0)
+    return errno;
+  // Through a symbolic link the file it names is replaced, not the link;
+  // a name not to follow keeps its last part, so a link put there later is
+  // itself replaced by the rename.
+  std::string base = path.substr(path.rfind('/') + 1);
+  char* real = realpath(follow ? path.c_str() : ParentDirectory(path).c_str(), nullptr);
+  if (!real) return errno;
+  target = follow ? std::string(real) : std::string(real) + (real[1] ? "/" : "") + base;
+  std::free(real);
+  inPlace = !RenameKeepsIdentity(info);
+  return 0;
+}
+
+// Whether a failure to make a temporary file beside an existing writable
+// file means it is to be written in place: a directory the user may not
+// write, or an owner that cannot be given to a new file.
+bool WriteInPlaceInstead(int error) { return error == EACCES || error == EPERM || error == OwnerNotKept; }
+
+// The file the content of an in-place replacement waits in: beside the
+// target where the directory takes one, else in the spool directory.
+int StagingFile(const std::string& target, int& fd, std::string& temporary) {
+  int error = TemporaryBeside(target, nullptr, fd, temporary);
+  if (error == 0 && fchmod(fd, 0600) != 0) error = errno;
+  if (error == 0) return 0;
+  if (fd >= 0) {
+    close(fd);
+    fd = -1;
+    RemoveTemporary(temporary);
+  }
+  temporary = SpoolDirectory() + "/kestrova-XXXXXX";
+  return MakeTemporary(temporary, fd);
+}
+
+// The rename of a temporary file over target, taken off the list with it;
+// with flush, the directory is flushed so the rename reaches the disk.
+int RenameInPlace(const std::string& temporary, const std::string& target, bool flush) {
+  {
+    EndingSignalsHeld held;
+    if (rename(temporary.c_str(), target.c_str()) != 0) return errno;
+    ForgetTemporary(temporary);
+  }
+  if (flush) {
+    int directoryFd = open(ParentDirectory(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (directoryFd >= 0) {
+      fsync(directoryFd);
+      close(directoryFd);
+    }
+  }
+  return 0;
+}
+
+// Copies the content of from (a temporary file) over the file target, in
+// place: its inode, owner, mode and links stay. Old bytes of no more than
+// 1 MB are put back when the copy fails.
+int CopyInPlace(int from, const std::string& target, bool flush) {
+  int fd = open(target.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  bool readable = fd >= 0;
+  if (fd < 0) fd = open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return errno;
+  struct stat info;
+  int error = fstat(fd, &info) != 0 ? errno : !S_ISREG(info.st_mode) ? EINVAL : 0;
+  std::vector<uint8_t> old;
+  bool restorable = error == 0 && readable && ReadAll(fd, old, size_t(1) << 20) == 0;
+  bool written = false;
+  if (error == 0) {
+    written = true;
+    if (ftruncate(fd, 0) != 0) error = errno;
+  }
+  uint8_t buffer[65536];
+  for (off_t at = 0; error == 0;) {
+    ssize_t n = pread(from, buffer, sizeof buffer, at);
+    if (n > 0) {
+      error = WriteAll(fd, buffer, size_t(n));
+      at += n;
+    } else if (n == 0) {
+      break;
+    } else if (errno != EINTR) {
+      error = errno;
+    }
+  }
+  if (error == 0 && flush && fsync(fd) != 0) error = errno;
+  if (error != 0 && written && restorable) {
+    WriteAllAt(fd, old.data(), old.size());
+    fsync(fd);
+  }
+  if (close(fd) != 0 && error == 0 && errno != EINTR) error = errno;
+  return error;
+}
+
 int WriteWhole(std::string path, const void* data, size_t size, const std::string* linkSeen) {
   EndingSignalsHeld held;
   const uint8_t* bytes = static_cast<const uint8_t*>(data);
@@ -322,89 +468,75 @@ int WriteWhole(std::string path, const void* data, size_t size, const std::strin
     follow = !now.empty();
   }
   struct stat info;
-  bool exists = (follow ? stat(path.c_str(), &info) : lstat(path.c_str(), &info)) == 0;
-  if (exists) {
-    if (S_ISLNK(info.st_mode)) return ELOOP;  // made a link since the look above
-    if (S_ISDIR(info.st_mode)) return EISDIR;
-    if (!S_ISREG(info.st_mode)) return EINVAL;
-    // A file nobody may write stays so, as DOS refused its read-only files.
-    if ((info.st_mode & 0222) == 0) return EACCES;
-    if (faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS | (follow ? 0 : AT_SYMLINK_NOFOLLOW)) != 0)
-      return errno;
-    // Through a symbolic link the file it names is replaced, not the link;
-    // a name not to follow keeps its last part, so a link put there later is
-    // itself replaced by the rename.
-    std::string base = path.substr(path.rfind('/') + 1);
-    char* real = realpath(follow ? path.c_str() : ParentDirectory(path).c_str(), nullptr);
-    if (!real) return errno;
-    path = follow ? std::string(real) : std::string(real) + (real[1] ? "/" : "") + base;
-    std::free(real);
-    if (!RenameKeepsIdentity(info)) return WriteInPlace(path, bytes, size, follow);
-  } else if (errno != ENOENT) {
-    return errno;
-  }
+  bool exists = false, inPlace = false;
+  std::string target;
+  if (int error = PlanReplacement(path, follow, info, exists, target, inPlace)) return error;
+  // A record is small: in place, it is written from memory and read back.
+  if (inPlace) return WriteInPlace(target, bytes, size, follow);
   int fd = -1;
   std::string temporary;
-  int error = TemporaryBeside(path, exists ? &info : nullptr, fd, temporary);
-  // A writable file in a directory the user may not write, or whose owner
-  // cannot be given to a new file: the old file is written in place.
-  if (exists && (error == EACCES || error == EPERM || error == OwnerNotKept)) {
-    return WriteInPlace(path, bytes, size, follow);
-  }
+  int error = TemporaryBeside(target, exists ? &info : nullptr, fd, temporary);
+  if (exists && WriteInPlaceInstead(error)) return WriteInPlace(target, bytes, size, follow);
   if (error != 0) return error;
   if (SaveStepHook) SaveStepHook();
-  if (error == 0) error = WriteAll(fd, bytes, size);
-  if (error == 0 && fsync(fd) != 0) error = errno;
-  if (close(fd) != 0 && error == 0 && errno != EINTR) error = errno;
-  if (error == 0 && rename(temporary.c_str(), path.c_str()) != 0) error = errno;
+  FileReplacement replacement{fd, temporary, target, false, true};
+  error = WriteAll(fd, bytes, size);
   if (error != 0) {
-    unlink(temporary.c_str());
+    ReplacementAbandon(replacement);
     return error;
   }
-  // The rename itself reaches the disk with the directory.
-  int directoryFd = open(ParentDirectory(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (directoryFd >= 0) {
-    fsync(directoryFd);
-    close(directoryFd);
-  }
-  return 0;
+  return ReplacementCommit(replacement);
 }
 }  // namespace
 
-bool ReplacementOpen(const std::string& path, FileReplacement& replacement) {
+int ReplacementOpen(const std::string& path, FileReplacement& replacement, bool flush) {
   replacement = FileReplacement{};
+  replacement.flush = flush;
   struct stat info;
-  bool exists = stat(path.c_str(), &info) == 0;
-  if (exists ? !S_ISREG(info.st_mode) || info.st_nlink > 1 : errno != ENOENT) return false;
-  // A file the user may not write is refused by the open as it is, not replaced.
-  if (exists && faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) return false;
-  std::string target = path;
-  if (exists) {
-    char* real = realpath(path.c_str(), nullptr);
-    if (!real) return false;
-    target = real;
-    std::free(real);
+  bool exists = false, inPlace = false;
+  std::string target;
+  int error = path.empty() ? ENOENT : PlanReplacement(path, true, info, exists, target, inPlace);
+  if (error == 0 && !inPlace) {
+    error = TemporaryBeside(target, exists ? &info : nullptr, replacement.fd, replacement.temporary);
+    inPlace = exists && WriteInPlaceInstead(error);
+    if (inPlace) error = 0;
   }
-  int fd = -1;
-  std::string temporary;
-  if (TemporaryBeside(target, exists ? &info : nullptr, fd, temporary) != 0) return false;
-  replacement.fd = fd;
-  replacement.temporary = temporary;
+  if (error == 0 && inPlace) error = StagingFile(target, replacement.fd, replacement.temporary);
+  if (error != 0) {
+    replacement = FileReplacement{};
+    return error;
+  }
   replacement.target = target;
-  return true;
+  replacement.inPlace = inPlace;
+  return 0;
+}
+
+int ReplacementSeal(FileReplacement& replacement) {
+  if (replacement.fd < 0) return 0;
+  int error = replacement.flush && fsync(replacement.fd) != 0 && errno != EINVAL ? errno : 0;
+  if (close(replacement.fd) != 0 && error == 0 && errno != EINTR) error = errno;
+  replacement.fd = -1;
+  return error;
 }
 
 int ReplacementCommit(FileReplacement& replacement) {
-  // No flush to the disk first: a print file can be made again, and waiting
-  // for hundreds of megabytes to reach the disk would make printing to a file
-  // several times slower than copying one. A failed run still leaves the old file.
-  int error = close(replacement.fd) != 0 && errno != EINTR ? errno : 0;
-  replacement.fd = -1;
-  if (error == 0 && rename(replacement.temporary.c_str(), replacement.target.c_str()) != 0) {
-    error = errno;
+  // Without flush (a print file, which can be made again) nothing waits for
+  // the disk: waiting for hundreds of megabytes to reach it would make
+  // printing to a file several times slower than copying one.
+  int error = 0;
+  if (replacement.temporary.empty()) {
+    error = EBADF;
+  } else if (replacement.inPlace) {
+    int from = replacement.fd;
+    if (from < 0) from = open(replacement.temporary.c_str(), O_RDONLY | O_CLOEXEC);
+    error = from < 0 ? errno : CopyInPlace(from, replacement.target, replacement.flush);
+    if (from >= 0 && from != replacement.fd) close(from);
+  } else {
+    error = ReplacementSeal(replacement);
+    if (error == 0) error = RenameInPlace(replacement.temporary, replacement.target, replacement.flush);
+    if (error == 0) replacement.temporary.clear();  // its name is the target's now
   }
-  if (error != 0) unlink(replacement.temporary.c_str());
-  replacement.temporary.clear();
+  ReplacementAbandon(replacement);
   NoteIoError(error, false);
   return error;
 }
@@ -412,7 +544,7 @@ int ReplacementCommit(FileReplacement& replacement) {
 void ReplacementAbandon(FileReplacement& replacement) {
   if (replacement.fd >= 0) close(replacement.fd);
   replacement.fd = -1;
-  if (!replacement.temporary.empty()) unlink(replacement.temporary.c_str());
+  RemoveTemporary(replacement.temporary);
   replacement.temporary.clear();
 }
 
@@ -487,32 +619,6 @@ int WriteFileWhole(const std::string& path, const void* data, size_t size,
   return error;
 }
 
-namespace {
-// The files CreateFileBeside made and that are neither in place nor dropped:
-// a signal that ends the program removes them (changed only with the signals
-// held, so the handler never sees the list halfway).
-std::vector<std::string> besideFiles;
-
-void RemoveBesideFiles(int) {
-  for (const std::string& name : besideFiles) unlink(name.c_str());
-}
-
-void ForgetBesideFile(const std::string& name) {
-  auto found = std::find(besideFiles.begin(), besideFiles.end(), name);
-  if (found != besideFiles.end()) besideFiles.erase(found);
-}
-}  // namespace
-
-int CreateFileBeside(const std::string& path, int& fd, std::string& temporary) {
-  static bool actionAdded = false;
-  if (!actionAdded) AddTerminationAction(RemoveBesideFiles);
-  actionAdded = true;
-  EndingSignalsHeld held;
-  int error = TemporaryBeside(path, nullptr, fd, temporary);  // no owner to keep
-  if (error == 0) besideFiles.push_back(temporary);
-  return error;
-}
-
 int WriteToDescriptor(int fd, const void* data, size_t size) {
   return WriteAll(fd, static_cast<const uint8_t*>(data), size);
 }
@@ -520,15 +626,6 @@ int WriteToDescriptor(int fd, const void* data, size_t size) {
 int CloseWrittenFile(int fd) {
   int error = fsync(fd) != 0 && errno != EINVAL ? errno : 0;
   if (close(fd) != 0 && error == 0) error = errno;
-  return error;
-}
-
-int PutFileInPlace(const std::string& temporary, const std::string& path) {
-  EndingSignalsHeld held;
-  ForgetBesideFile(temporary);
-  if (rename(temporary.c_str(), path.c_str()) == 0) return 0;
-  int error = errno;
-  unlink(temporary.c_str());
   return error;
 }
 
@@ -558,13 +655,6 @@ int OpenSpecialForWriting(const std::string& path, int& fd) {
     return error;
   }
   return 0;
-}
-
-void DropFileBeside(int fd, const std::string& temporary) {
-  if (fd >= 0) close(fd);
-  EndingSignalsHeld held;
-  ForgetBesideFile(temporary);
-  unlink(temporary.c_str());
 }
 
 namespace {

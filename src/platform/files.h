@@ -113,24 +113,12 @@ FileChange CheckFileStamp(const std::string& path, const FileStamp& stamp);
 // LinkTarget of path when the user last saw it: empty for no link) a link is
 // followed only when it is still that one: a link put in path's place since
 // is refused with ELOOP, and one put there during the write is replaced, not
-// followed. Returns 0 or the errno of the failed step (also recorded as pending).
+// followed. It is the replacement below, with flush, but for a file written
+// in place, which it writes from memory and reads back. Returns 0 or the errno
+// of the failed step (also recorded as pending).
 int WriteFileWhole(const std::string& path, const void* data, size_t size,
                    const std::string* linkSeen = nullptr);
 
-// ---- Files written a piece at a time, put in place once whole ----
-// (the page renderer's files, too large to gather first). A new empty file in
-// path's directory, with the mode a new file gets (0666 less the umask).
-// Until it is put in place or dropped, a signal that ends the program
-// removes it. Returns 0 and the descriptor and the temporary file's name, or
-// the errno.
-int CreateFileBeside(const std::string& path, int& fd, std::string& temporary);
-// Writes every byte to fd; returns 0 or the errno.
-int WriteToDescriptor(int fd, const void* data, size_t size);
-// Flushes the file to disk and closes fd; returns 0 or the errno.
-int CloseWrittenFile(int fd);
-// Renames the temporary file to path (replacing it); on a failure the
-// temporary file is removed. Returns 0 or the errno.
-int PutFileInPlace(const std::string& temporary, const std::string& path);
 // Where a file written to path goes: resolved is path with symbolic links
 // followed (a missing path as it is), and special is set when it names
 // something that is not a regular file (a device, a FIFO), which must be
@@ -139,27 +127,52 @@ int ResolveOutputPath(const std::string& path, std::string& resolved, bool& spec
 // Opens an existing special file (see ResolveOutputPath) for writing, never
 // waiting: a FIFO with no reader fails with ENXIO. Writes to fd then wait.
 int OpenSpecialForWriting(const std::string& path, int& fd);
-// Closes fd (when not -1) and removes the temporary file.
-void DropFileBeside(int fd, const std::string& temporary);
+// Writes every byte to fd; returns 0 or the errno.
+int WriteToDescriptor(int fd, const void* data, size_t size);
+// Flushes the file to disk and closes fd; returns 0 or the errno.
+int CloseWrittenFile(int fd);
 
 // For tests: called by WriteFileWhole once its temporary file exists.
 extern void (*SaveStepHook)();
 
-// A file replaced whole or not at all by a stream of writes (a print run):
-// ReplacementOpen makes a temporary file beside path, with the old file's
-// owner, group and mode, and gives its descriptor; ReplacementCommit closes it
-// and renames it over path, without waiting for the disk (0 or the errno of
-// the failed step); ReplacementAbandon removes it. ReplacementOpen is false,
-// and the caller writes path as it is, for what is no regular file (a device,
-// a FIFO), a file the user may not write, a file a rename would change (more
-// than one link, an owner or group that cannot be kept) or a directory where
-// no temporary file can be made.
+// ---- Replacing a file ----
+// The one way every file the programs write over is replaced (a print file,
+// a page file, a saved label or printer definition through WriteFileWhole):
+// ReplacementOpen gives a descriptor to write the new content to, a file
+// apart from path; ReplacementCommit puts that content in path's place, and
+// until then the old file is untouched; ReplacementAbandon drops it.
+// - The content goes to a temporary file beside path (symbolic links
+//   followed), hidden and named after it, which the commit renames over it,
+//   having given it the old file's owner, group and mode (a new file gets
+//   0666 less the umask).
+// - Where a rename would change the file's identity (it has more than one
+//   link, its owner or group cannot be given to a new file, or the directory
+//   may not be written) the content waits in a temporary file (beside it, else
+//   in SpoolDirectory()) and the commit writes it into the old file in place,
+//   keeping its inode, owner, mode and every link; when that write fails, the
+//   old bytes are put back where they were no more than 1 MB.
+// - Refused, with nothing made: a directory (EISDIR), what is no regular file
+//   (EINVAL: a device or FIFO is written into as it is by the caller), a file
+//   the user may not write, and one with no write permission at all, whoever
+//   the user is (EACCES).
+// - With flush, the commit waits until the content and the rename are on the
+//   disk; without it (a print file, which can be made again) it does not.
+// - Until it is committed or abandoned, a signal that ends the program
+//   removes the temporary file (every temporary file made here is on one
+//   list, which the termination actions go through).
+// ReplacementSeal closes the descriptor early (flushed with flush), so that
+// many files can wait for one commit without holding a descriptor each.
+// Each returns 0 or the errno of the failed step; a failed commit leaves no
+// temporary file.
 struct FileReplacement {
-  int fd = -1;
-  std::string temporary;  // the temporary file's path
+  int fd = -1;            // where the content is written; -1 once sealed
+  std::string temporary;  // the temporary file holding the content
   std::string target;     // the file it replaces, symbolic links followed
+  bool inPlace = false;   // the commit writes target in place
+  bool flush = false;
 };
-bool ReplacementOpen(const std::string& path, FileReplacement& replacement);
+int ReplacementOpen(const std::string& path, FileReplacement& replacement, bool flush = false);
+int ReplacementSeal(FileReplacement& replacement);
 int ReplacementCommit(FileReplacement& replacement);
 void ReplacementAbandon(FileReplacement& replacement);
 

@@ -98,31 +98,16 @@ int Fail(int error) {
 // A path that is no device: a file, opened for each run.
 bool IsFileDestination() { return dest.kind == TargetKind::Path && dest.mode != PrinterPathMode::Device; }
 
-// With whole runs, a file destination's run goes to a temporary file beside
-// it (replacement), renamed over it when the run ends whole. Its name is kept
-// in a fixed buffer too, for the handler of a signal that ends the program.
+// With whole runs, a file destination's run goes to a replacement of the
+// file (see files.h), put in its place when the run ends whole.
 bool wholeRuns = false;
 FileReplacement replacement;
 bool replacementSent = false;  // a byte of the run went into it
-char replacementName[PATH_MAX];
-
-void RemoveReplacement(int) {
-  if (replacementName[0]) unlink(replacementName);
-}
-
-void NoteReplacementName(const std::string& name) {
-  static bool actionAdded = false;
-  if (!actionAdded) AddTerminationAction(RemoveReplacement);
-  actionAdded = true;
-  SignalsHeld held;
-  std::memcpy(replacementName, name.c_str(), name.size() + 1);
-}
 
 // Closes the destination's descriptor; a replacement not put in place is removed.
 void CloseDescriptor() {
   if (dest.fd >= 0 && dest.fd == replacement.fd) {
     ReplacementAbandon(replacement);
-    NoteReplacementName("");
   } else if (dest.ownsFd && dest.fd >= 0) {
     close(dest.fd);
   }
@@ -132,20 +117,17 @@ void CloseDescriptor() {
 
 void OpenPath() {
   if (wholeRuns && IsFileDestination()) {
-    if (ReplacementOpen(dest.target, replacement) && replacement.temporary.size() < sizeof replacementName) {
-      NoteReplacementName(replacement.temporary);
-      replacementSent = false;
-      dest.fd = replacement.fd;
-      dest.ownsFd = true;
-      dest.openError = 0;
-      dest.broken = false;
-      return;
-    }
-    ReplacementAbandon(replacement);
+    int error = ReplacementOpen(dest.target, replacement);
+    replacementSent = false;
+    dest.fd = replacement.fd;
+    dest.ownsFd = dest.fd >= 0;
+    dest.openError = error;
+    dest.broken = error != 0;
+    // What is no regular file (a device, a FIFO) is written into as it is.
+    if (error != EINVAL) return;
   }
   int flags = O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK;
-  // A whole run that cannot go beside the file (a FIFO, a file with other
-  // links) still replaces what the last run wrote.
+  // A whole run into a FIFO or device still replaces what the last run wrote.
   if (dest.mode == PrinterPathMode::Append && wholeRuns) flags |= O_TRUNC | O_CREAT;
   if (dest.mode == PrinterPathMode::Append && !wholeRuns) flags |= O_APPEND | O_CREAT;
   if (dest.mode == PrinterPathMode::Replace) flags |= O_TRUNC | O_CREAT;
@@ -535,7 +517,6 @@ int PrinterEndRun() {
     } else {
       error = ReplacementCommit(replacement);
     }
-    NoteReplacementName("");
     return error != 0 ? Fail(error) : 0;
   }
   if (IsFileDestination() && dest.fd >= 0) {

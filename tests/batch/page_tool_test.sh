@@ -343,7 +343,8 @@ while IFS='|' read -r what target count environment args; do
   # shellcheck disable=SC2086
   env $environment "$bin" --stock letter-30 --copies 40 $args many.lbl 2> /dev/null &
   tool=$!
-  temporaries() { compgen -G ".$target.*" | wc -l; }
+  # Each page's temporary file is named after that page's own file (out-2.png).
+  temporaries() { compgen -G ".${target%.*}*.*" | wc -l; }
   for _ in $(seq 1 1000); do
     [ "$(temporaries)" -ge "$count" ] && kill -STOP "$tool" && break
     sleep 0.01
@@ -353,7 +354,7 @@ while IFS='|' read -r what target count environment args; do
   wait "$tool"; rc=$?
   [ "$rc" = 143 ] || fail "$what: exit $rc"
   [ "$(cat "$target")" = old ] || fail "$what: $target changed"
-  [ "$(temporaries)" = 0 ] || fail "$what: temporary files left: $(compgen -G ".$target.*")"
+  [ "$(temporaries)" = 0 ] || fail "$what: temporary files left: $(compgen -G ".${target%.*}*.*")"
 done << 'EOF'
 -o's PDF|out.pdf|1||-o out.pdf
 PNG pages|out.png|2||-o out.png --dpi 36

@@ -18,6 +18,7 @@
 
 #include "platform/files.h"
 #include "platform/ioresult.h"
+#include "platform/platform.h"
 #include "support/scratch.h"
 
 namespace {
@@ -371,30 +372,132 @@ TEST(FileNames, CaseReuseFoldsLatinLettersAndSkipsDirectoriesWhenAsked) {
 }
 
 // A print run into a file: the old file stays as it was until the commit; an
-// abandoned run leaves no temporary file; the mode is kept; what a rename
-// would change (a device, a second link) is written as it is.
+// abandoned run leaves no temporary file; the mode is kept; a second link is
+// written in place, and a device is left to the caller to write into.
 TEST_F(FileSaves, AReplacementChangesTheFileOnlyWhenCommitted) {
   Write("out.prn", "old");
   ASSERT_EQ(chmod("out.prn", 0640), 0);
   FileReplacement replacement;
-  ASSERT_TRUE(ReplacementOpen("out.prn", replacement));
+  ASSERT_EQ(ReplacementOpen("out.prn", replacement), 0);
   ASSERT_EQ(write(replacement.fd, "half", 4), 4);
   ReplacementAbandon(replacement);
   EXPECT_EQ(Contents("out.prn"), "old");
   EXPECT_EQ(DirectoryListing(), std::vector<std::string>{"out.prn"});
-  ASSERT_TRUE(ReplacementOpen("out.prn", replacement));
+  ASSERT_EQ(ReplacementOpen("out.prn", replacement), 0);
   ASSERT_EQ(write(replacement.fd, "whole", 5), 5);
   EXPECT_EQ(Contents("out.prn"), "old") << "before the commit";
   EXPECT_EQ(ReplacementCommit(replacement), 0);
   EXPECT_EQ(Contents("out.prn"), "whole");
   EXPECT_EQ(Stat("out.prn").st_mode & 07777, 0640u);
   EXPECT_EQ(DirectoryListing(), std::vector<std::string>{"out.prn"});
-  ASSERT_TRUE(ReplacementOpen("new.prn", replacement)) << "a file not there yet";
+  ASSERT_EQ(ReplacementOpen("new.prn", replacement), 0) << "a file not there yet";
   EXPECT_EQ(ReplacementCommit(replacement), 0);
   EXPECT_EQ(Contents("new.prn"), "");
   ASSERT_EQ(link("out.prn", "other.prn"), 0);
-  EXPECT_FALSE(ReplacementOpen("out.prn", replacement)) << "a second link";
-  EXPECT_FALSE(ReplacementOpen("/dev/null", replacement)) << "a device";
+  ino_t before = Stat("out.prn").st_ino;
+  ASSERT_EQ(ReplacementOpen("out.prn", replacement), 0) << "a second link";
+  EXPECT_TRUE(replacement.inPlace);
+  ASSERT_EQ(write(replacement.fd, "linked", 6), 6);
+  EXPECT_EQ(Contents("out.prn"), "whole") << "before the commit";
+  EXPECT_EQ(ReplacementCommit(replacement), 0);
+  EXPECT_EQ(Stat("out.prn").st_ino, before);
+  EXPECT_EQ(Contents("other.prn"), "linked") << "the link is kept";
+  EXPECT_EQ(DirectoryListing(), (std::vector<std::string>{"new.prn", "other.prn", "out.prn"}));
+  EXPECT_EQ(ReplacementOpen("/dev/null", replacement), EINVAL) << "a device";
+}
+
+// What may not be replaced is refused before anything is made: a read-only
+// file whoever the user is (tests run as root too), a directory, a device.
+TEST_F(FileSaves, AReplacementRefusesWhatMayNotBeReplaced) {
+  Write("locked.prn", "old");
+  ASSERT_EQ(chmod("locked.prn", 0444), 0);
+  ASSERT_EQ(mkdir("folder.png", 0755), 0);
+  struct Case {
+    const char* path;
+    int error;
+  } cases[] = {{"locked.prn", EACCES}, {"folder.png", EISDIR}, {"/dev/null", EINVAL},
+               {"missing/x.prn", ENOENT}, {"", ENOENT}};
+  for (const Case& c : cases) {
+    FileReplacement replacement;
+    EXPECT_EQ(ReplacementOpen(c.path, replacement), c.error) << c.path;
+    EXPECT_EQ(replacement.fd, -1) << c.path;
+  }
+  EXPECT_EQ(Contents("locked.prn"), "old");
+  EXPECT_EQ(DirectoryListing(), (std::vector<std::string>{"folder.png", "locked.prn"}));
+}
+
+// Another user's file stays theirs, with its group and a mode no more open
+// than it was (root only: others cannot give a file away).
+TEST_F(FileSaves, AReplacementKeepsOwnerGroupAndMode) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give a file to another user";
+  Write("theirs.png", "old");
+  ASSERT_EQ(chown("theirs.png", 65534, 65534), 0);
+  ASSERT_EQ(chmod("theirs.png", 0600), 0);
+  for (bool flush : {false, true}) {
+    FileReplacement replacement;
+    ASSERT_EQ(ReplacementOpen("theirs.png", replacement, flush), 0);
+    EXPECT_FALSE(replacement.inPlace);
+    ASSERT_EQ(write(replacement.fd, "new", 3), 3);
+    EXPECT_EQ(ReplacementCommit(replacement), 0);
+    struct stat info = Stat("theirs.png");
+    EXPECT_EQ(info.st_uid, 65534u) << "flush " << flush;
+    EXPECT_EQ(info.st_gid, 65534u) << "flush " << flush;
+    EXPECT_EQ(info.st_mode & 07777, 0600u) << "flush " << flush;
+    EXPECT_EQ(Contents("theirs.png"), "new");
+  }
+}
+
+// Many files wait sealed (no descriptor each) for one commit, beside or in
+// place; abandoned, they leave the old files and no temporary file.
+TEST_F(FileSaves, SealedReplacementsWaitForTheirCommit) {
+  Write("a.png", "old a");
+  Write("b.png", "old b");
+  ASSERT_EQ(link("b.png", "b-link.png"), 0);
+  for (bool commit : {false, true}) {
+    std::vector<FileReplacement> files(3);
+    const char* names[] = {"a.png", "b.png", "c.png"};
+    for (size_t i = 0; i < files.size(); ++i) {
+      ASSERT_EQ(ReplacementOpen(names[i], files[i], true), 0) << names[i];
+      std::string bytes = std::string("new ") + names[i];
+      ASSERT_EQ(WriteToDescriptor(files[i].fd, bytes.data(), bytes.size()), 0);
+      ASSERT_EQ(ReplacementSeal(files[i]), 0);
+      EXPECT_EQ(files[i].fd, -1);
+    }
+    EXPECT_EQ(Contents("a.png"), "old a");
+    for (FileReplacement& file : files) {
+      if (commit) EXPECT_EQ(ReplacementCommit(file), 0) << file.target;
+      else ReplacementAbandon(file);
+    }
+    EXPECT_EQ(Contents("a.png"), commit ? "new a.png" : "old a");
+    EXPECT_EQ(Contents("b-link.png"), commit ? "new b.png" : "old b") << "the link is kept";
+    EXPECT_EQ(DirectoryListing(), commit ? (std::vector<std::string>{"a.png", "b-link.png", "b.png", "c.png"})
+                                         : (std::vector<std::string>{"a.png", "b-link.png", "b.png"}));
+  }
+}
+
+// A signal that ends the program removes every temporary file made for a
+// replacement not yet committed, beside the file or in place.
+TEST_F(FileSaves, AnEndingSignalRemovesTheTemporaryFilesOfReplacements) {
+  Write("linked.png", "old");
+  ASSERT_EQ(link("linked.png", "other.png"), 0);
+  for (int sig : {SIGTERM, SIGINT}) {
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      OnTerminationSignal([] {});
+      FileReplacement beside, inPlace, sealed;
+      bool made = ReplacementOpen("new.png", beside) == 0 && ReplacementOpen("linked.png", inPlace) == 0 &&
+                  ReplacementOpen("sealed.png", sealed) == 0 && ReplacementSeal(sealed) == 0;
+      if (!made) _exit(3);
+      raise(sig);
+      _exit(4);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << "status " << status;
+    EXPECT_EQ(DirectoryListing(), (std::vector<std::string>{"linked.png", "other.png"})) << "signal " << sig;
+    EXPECT_EQ(Contents("linked.png"), "old");
+  }
 }
 
 }  // namespace
