@@ -23,7 +23,7 @@ bool BeginPageRun(void* self, PrintRun& run, const LabelDefinitionRecord& label,
   SetPrintCopies(run, copies, sameNumber);
   TracePrintRun(run);
   pages.error.clear();
-  pages.open = false;
+  pages.job.reset();
   return true;
 }
 
@@ -31,21 +31,24 @@ bool BeginPageRun(void* self, PrintRun& run, const LabelDefinitionRecord& label,
 // one after the other (--follow), its numbers going on from job to job.
 bool TakePageRow(void* self, std::string_view bytes, const uint16_t* marks) {
   PageSinkRec& pages = *static_cast<PageSinkRec*>(self);
-  if (!pages.open) {
-    pages.open = true;
-    if (!StartPages(pages.options, pages.label, pages.write, pages.path, pages.error)) return false;
+  if (!pages.job &&
+      !StartPages(pages.job, pages.options, pages.label, pages.write, pages.path, pages.error)) {
+    return false;
   }
-  return PageRow(bytes, marks);
+  return PageRow(*pages.job, bytes, marks);
 }
 
-bool PageRunEnded(void*) { return PageEnded(); }
+bool PageRunEnded(void* self) {
+  const PageSinkRec& pages = *static_cast<PageSinkRec*>(self);
+  return !pages.job || PageEnded(*pages.job);
+}
 
 bool EndPageRun(void* self, bool keep) {
   PageSinkRec& pages = *static_cast<PageSinkRec*>(self);
-  if (!pages.open) return pages.error.empty();
-  pages.open = false;
+  if (!pages.job) return pages.error.empty();
   std::string error;
-  EndPages(keep, error);
+  EndPages(*pages.job, keep, error);
+  pages.job.reset();
   if (pages.error.empty()) pages.error = error;
   return pages.error.empty();
 }

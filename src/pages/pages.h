@@ -20,11 +20,13 @@
 // library), then painted with cairo, loaded when pages are first asked for.
 //
 // Pages are written as they are made, so memory stays flat for any number of
-// labels. One job runs at a time (module-level state).
+// labels. A job's state is its own record (PageJobRec), which the page sink
+// keeps; only the loaded libraries and fonts are the module's.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -182,22 +184,25 @@ bool PageFontsReady(std::string& error);
 // that and after it was taken once.
 std::string PageFontNote();
 
-// Starts a job for label (the record the run is made from, PageRunLabel's).
-// With write, the document is a PDF stream (path names it in messages); else
-// the files of path: a PDF, or
-// a PNG or SVG per page (NAME-1.png ... when there is more than one page),
-// written beside and renamed once whole. False with a one-line error.
-bool StartPages(const PageOptions& options, const LabelDefinitionRecord& label,
-                PageWriteFn write, const std::string& path, std::string& error);
+// A job in progress: its surface, its files, its place on the sheet.
+struct PageJobRec;
+// Starts a job for label (the record the run is made from, PageRunLabel's),
+// made anew in job. With write, the document is a PDF stream (path names it
+// in messages); else the files of path: a PDF, or a PNG or SVG per page
+// (NAME-1.png ... when there is more than one page), written beside and put
+// in place, all of them, once the run is whole. False with a one-line error.
+bool StartPages(std::shared_ptr<PageJobRec>& job, const PageOptions& options,
+                const LabelDefinitionRecord& label, PageWriteFn write, const std::string& path,
+                std::string& error);
 // Draws a traced row (bytes and marks of BuildLabelRow); false once the job failed.
-bool PageRow(std::string_view bytes, const uint16_t* marks);
+bool PageRow(PageJobRec& job, std::string_view bytes, const uint16_t* marks);
 // Ends the job: the last page, the document's end, the files in place. With
 // keep false (a run given up) nothing is left under the output's names.
 // False with a one-line error.
-bool EndPages(bool keep, std::string& error);
+bool EndPages(PageJobRec& job, bool keep, std::string& error);
 
 // Whether no page is begun: the rows so far filled their last page.
-bool PageEnded();
+bool PageEnded(const PageJobRec& job);
 
 // The file name of page `page` (1-based) of pages in all: path itself for one.
 std::string PageFileName(const std::string& path, uint32_t page, uint32_t pages);
@@ -212,8 +217,8 @@ struct PageSinkRec {
   PageOptions options;
   PageWriteFn write = nullptr;
   std::string path;
-  LabelDefinitionRecord label;  // the label the run is made from
-  bool open = false;            // a job is started
+  LabelDefinitionRecord label;      // the label the run is made from
+  std::shared_ptr<PageJobRec> job;  // the job started, until it ends
   std::string error;
 };
 RowSink PageSink(PageSinkRec& pages);

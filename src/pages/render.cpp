@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <ctime>
 
 #include "pages/pages.h"
@@ -203,8 +204,10 @@ bool LoadFonts(std::string& error) {
   return error.empty();
 }
 
-// The job in progress.
-struct JobRec {
+}  // namespace
+
+// The job in progress: a page sink's own.
+struct PageJobRec {
   bool active = false;
   PageOptions options;
   PageWriteFn write = nullptr;
@@ -231,19 +234,20 @@ struct JobRec {
   std::string held;        // bytes held back for MendDates
   std::string error;
 };
-JobRec Job;
 
-cairo_status_t Emit(const void* data, size_t length) {
-  if (Job.writeError != 0) return CAIRO_STATUS_WRITE_ERROR;
+namespace {
+
+cairo_status_t Emit(PageJobRec& job, const void* data, size_t length) {
+  if (job.writeError != 0) return CAIRO_STATUS_WRITE_ERROR;
   if (length == 0) return CAIRO_STATUS_SUCCESS;
-  if (Job.write) {
-    Job.writeError = Job.write(static_cast<const unsigned char*>(data), length);
-  } else if (Job.holdFirst) {
-    Job.firstPage.append(static_cast<const char*>(data), length);
+  if (job.write) {
+    job.writeError = job.write(static_cast<const unsigned char*>(data), length);
+  } else if (job.holdFirst) {
+    job.firstPage.append(static_cast<const char*>(data), length);
   } else {
-    Job.writeError = WriteToDescriptor(Job.fd, data, length);
+    job.writeError = WriteToDescriptor(job.fd, data, length);
   }
-  return Job.writeError == 0 ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
+  return job.writeError == 0 ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
 }
 
 // cairo writes a date it is given without the "D:" a PDF date begins with.
@@ -270,36 +274,37 @@ void MendDates(std::string& bytes) {
   }
 }
 
-cairo_status_t WriteOut(void*, const unsigned char* data, unsigned int length) {
-  if (!Job.mendDates) return Emit(data, length);
+cairo_status_t WriteOut(void* closure, const unsigned char* data, unsigned int length) {
+  PageJobRec& job = *static_cast<PageJobRec*>(closure);
+  if (!job.mendDates) return Emit(job, data, length);
   // The last bytes are held back, so a date that two writes part is seen whole.
-  Job.held.append(reinterpret_cast<const char*>(data), length);
-  MendDates(Job.held);
-  size_t ready = Job.held.size() - std::min(Job.held.size(), DateSpan - 1);
-  cairo_status_t status = Emit(Job.held.data(), ready);
-  Job.held.erase(0, ready);
+  job.held.append(reinterpret_cast<const char*>(data), length);
+  MendDates(job.held);
+  size_t ready = job.held.size() - std::min(job.held.size(), DateSpan - 1);
+  cairo_status_t status = Emit(job, job.held.data(), ready);
+  job.held.erase(0, ready);
   return status;
 }
 
-void Fail(const std::string& error) {
-  if (Job.error.empty()) Job.error = error;
+void Fail(PageJobRec& job, const std::string& error) {
+  if (job.error.empty()) job.error = error;
 }
 
 // A cairo failure: a write error in the system's words, else cairo's.
-void CheckStatus(cairo_status_t status) {
+void CheckStatus(PageJobRec& job, cairo_status_t status) {
   if (status == CAIRO_STATUS_SUCCESS) return;
-  if (Job.writeError != 0) {
-    Fail("cannot write " + (Job.path.empty() ? std::string("the output") : Job.path) + ": " +
-         std::strerror(Job.writeError));
+  if (job.writeError != 0) {
+    Fail(job, "cannot write " + (job.path.empty() ? std::string("the output") : job.path) + ": " +
+         std::strerror(job.writeError));
   } else {
-    Fail(Api.cairo_status_to_string(status));
+    Fail(job, Api.cairo_status_to_string(status));
   }
 }
 
 // The bytes held back, at the document's end.
-void EmitHeld() {
-  CheckStatus(Emit(Job.held.data(), Job.held.size()));
-  Job.held.clear();
+void EmitHeld(PageJobRec& job) {
+  CheckStatus(job, Emit(job, job.held.data(), job.held.size()));
+  job.held.clear();
 }
 
 // ---- Drawing: a laid-out row painted as it was laid out ----
@@ -360,15 +365,15 @@ void DrawRow(cairo_t* cr, const PageRowLayout& row, bool roll) {
 }
 
 // ---- Pages ----
-cairo_status_t SetUpContext() {
-  Job.cr = Api.cairo_create(Job.surface);
+cairo_status_t SetUpContext(PageJobRec& job) {
+  job.cr = Api.cairo_create(job.surface);
   cairo_font_options_t* options = Api.cairo_font_options_create();
   // Unhinted, so the glyphs stand where the cells are at any resolution.
   Api.cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
   Api.cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-  Api.cairo_set_font_options(Job.cr, options);
+  Api.cairo_set_font_options(job.cr, options);
   Api.cairo_font_options_destroy(options);
-  return Api.cairo_status(Job.cr);
+  return Api.cairo_status(job.cr);
 }
 
 // The words for a file that cannot be written.
@@ -379,36 +384,36 @@ std::string CannotWrite(const std::string& name, int error) {
 
 // Opens a replacement of the file name (see files.h) for a page or document;
 // false, with the run failed, when name may not be written.
-bool OpenReplacement(const std::string& name, FileReplacement& file) {
-  if (Job.options.nameFault) {
-    std::string fault = Job.options.nameFault(name);
+bool OpenReplacement(PageJobRec& job, const std::string& name, FileReplacement& file) {
+  if (job.options.nameFault) {
+    std::string fault = job.options.nameFault(name);
     if (!fault.empty()) {
-      Fail(fault);
+      Fail(job, fault);
       return false;
     }
   }
   int error = ReplacementOpen(name, file, true);
-  if (error != 0) Fail(CannotWrite(name, error));
+  if (error != 0) Fail(job, CannotWrite(name, error));
   return error == 0;
 }
 
 // Opens the file a document (a PDF) is written to: a replacement of path,
 // or, where path is a device or FIFO, that itself (a device must never be
 // replaced by a file).
-bool OpenFile(const std::string& path) {
+bool OpenFile(PageJobRec& job, const std::string& path) {
   std::string resolved;
   bool special = false;
   int error = ResolveOutputPath(path, resolved, special);
   if (error == 0 && special) {
-    error = OpenSpecialForWriting(resolved, Job.fd);
-    Job.direct = error == 0;
+    error = OpenSpecialForWriting(resolved, job.fd);
+    job.direct = error == 0;
   } else if (error == 0) {
-    if (!OpenReplacement(path, Job.file)) return false;
-    Job.fd = Job.file.fd;
+    if (!OpenReplacement(job, path, job.file)) return false;
+    job.fd = job.file.fd;
   }
   if (error != 0) {
-    Job.fd = -1;
-    Fail(CannotWrite(path, error));
+    job.fd = -1;
+    Fail(job, CannotWrite(path, error));
     return false;
   }
   return true;
@@ -416,134 +421,134 @@ bool OpenFile(const std::string& path) {
 
 // Opens the file of the next PNG or SVG page. The first is held in memory
 // until its name is known; the second names it NAME-1 and puts it in its file.
-bool OpenPageFile() {
-  uint32_t page = ++Job.pagesBegun;
+bool OpenPageFile(PageJobRec& job) {
+  uint32_t page = ++job.pagesBegun;
   if (page == 1) {
     std::string resolved;
     bool special = false;
-    int error = ResolveOutputPath(Job.path, resolved, special);
+    int error = ResolveOutputPath(job.path, resolved, special);
     if (error == 0 && special) error = EINVAL;
     if (error != 0) {
-      Fail(CannotWrite(Job.path, error));
+      Fail(job, CannotWrite(job.path, error));
       return false;
     }
-    Job.holdFirst = true;
-    Job.firstPage.clear();
+    job.holdFirst = true;
+    job.firstPage.clear();
     return true;
   }
   if (page == 2) {
     FileReplacement first;
-    if (!OpenReplacement(PageFileName(Job.path, 1, 2), first)) return false;
-    int error = WriteToDescriptor(first.fd, Job.firstPage.data(), Job.firstPage.size());
+    if (!OpenReplacement(job, PageFileName(job.path, 1, 2), first)) return false;
+    int error = WriteToDescriptor(first.fd, job.firstPage.data(), job.firstPage.size());
     if (error == 0) error = ReplacementSeal(first);
-    Job.firstPage.clear();
-    Job.pageFiles.push_back(first);
+    job.firstPage.clear();
+    job.pageFiles.push_back(first);
     if (error != 0) {
-      Fail(CannotWrite(PageFileName(Job.path, 1, 2), error));
+      Fail(job, CannotWrite(PageFileName(job.path, 1, 2), error));
       return false;
     }
   }
-  if (!OpenReplacement(PageFileName(Job.path, page, 2), Job.file)) return false;
-  Job.fd = Job.file.fd;
+  if (!OpenReplacement(job, PageFileName(job.path, page, 2), job.file)) return false;
+  job.fd = job.file.fd;
   return true;
 }
 
 // The end of a PNG or SVG page's file: sealed until the run ends.
-void ClosePageFile() {
-  if (Job.holdFirst) {
-    Job.holdFirst = false;
+void ClosePageFile(PageJobRec& job) {
+  if (job.holdFirst) {
+    job.holdFirst = false;
     return;
   }
-  if (Job.fd < 0) return;
-  int error = ReplacementSeal(Job.file);
-  Job.fd = -1;
-  Job.pageFiles.push_back(Job.file);
-  if (error != 0) Fail(CannotWrite(Job.file.target, error));
-  Job.file = FileReplacement{};
+  if (job.fd < 0) return;
+  int error = ReplacementSeal(job.file);
+  job.fd = -1;
+  job.pageFiles.push_back(job.file);
+  if (error != 0) Fail(job, CannotWrite(job.file.target, error));
+  job.file = FileReplacement{};
 }
 
 // The end of a run's files: all put in place when the run is whole, else
 // all removed, the old files untouched.
-void EndFiles(bool keep) {
-  bool whole = keep && Job.error.empty();
-  if (Job.fd >= 0 && Job.direct) {
-    int failure = CloseWrittenFile(Job.fd);
-    if (failure != 0) Fail("cannot write " + Job.path + ": " + std::strerror(failure));
-  } else if (Job.file.fd >= 0) {
-    Job.pageFiles.push_back(Job.file);  // the PDF
+void EndFiles(PageJobRec& job, bool keep) {
+  bool whole = keep && job.error.empty();
+  if (job.fd >= 0 && job.direct) {
+    int failure = CloseWrittenFile(job.fd);
+    if (failure != 0) Fail(job, "cannot write " + job.path + ": " + std::strerror(failure));
+  } else if (job.file.fd >= 0) {
+    job.pageFiles.push_back(job.file);  // the PDF
   }
-  Job.fd = -1;
-  Job.file = FileReplacement{};
+  job.fd = -1;
+  job.file = FileReplacement{};
   // A run of one PNG or SVG page: its file takes the path itself.
-  if (whole && Job.pagesBegun == 1 && Job.pageFiles.empty() && Job.options.format != PageFormat::Pdf) {
+  if (whole && job.pagesBegun == 1 && job.pageFiles.empty() && job.options.format != PageFormat::Pdf) {
     FileReplacement only;
-    if (OpenReplacement(Job.path, only)) {
-      int error = WriteToDescriptor(only.fd, Job.firstPage.data(), Job.firstPage.size());
-      Job.pageFiles.push_back(only);
-      if (error != 0) Fail(CannotWrite(Job.path, error));
+    if (OpenReplacement(job, job.path, only)) {
+      int error = WriteToDescriptor(only.fd, job.firstPage.data(), job.firstPage.size());
+      job.pageFiles.push_back(only);
+      if (error != 0) Fail(job, CannotWrite(job.path, error));
     }
   }
-  Job.holdFirst = false;
-  Job.firstPage.clear();
-  whole = whole && Job.error.empty();
-  for (FileReplacement& file : Job.pageFiles) {
+  job.holdFirst = false;
+  job.firstPage.clear();
+  whole = whole && job.error.empty();
+  for (FileReplacement& file : job.pageFiles) {
     int failure = whole ? ReplacementCommit(file) : 0;
     TakePendingIoError();
     if (!whole) ReplacementAbandon(file);
     if (failure != 0) {
-      Fail(CannotWrite(file.target, failure));
+      Fail(job, CannotWrite(file.target, failure));
       whole = false;  // what is left is not put in place
     }
   }
-  Job.pageFiles.clear();
+  job.pageFiles.clear();
 }
 
-bool BeginPage() {
-  if (!Job.error.empty()) return false;
-  const PageOptions& o = Job.options;
+bool BeginPage(PageJobRec& job) {
+  if (!job.error.empty()) return false;
+  const PageOptions& o = job.options;
   if (o.format == PageFormat::Pdf) {
-    Api.cairo_pdf_surface_set_size(Job.surface, Job.pageWidth, Job.pageHeight);
+    Api.cairo_pdf_surface_set_size(job.surface, job.pageWidth, job.pageHeight);
   } else if (o.format == PageFormat::Png) {
     double scale = o.dpi / 72.0;
-    Job.surface = Api.cairo_image_surface_create(CAIRO_FORMAT_RGB24, int(std::ceil(Job.pageWidth * scale)),
-                                             int(std::ceil(Job.pageHeight * scale)));
-    CheckStatus(SetUpContext());
-    Api.cairo_set_source_rgb(Job.cr, 1, 1, 1);
-    Api.cairo_paint(Job.cr);
-    Api.cairo_scale(Job.cr, scale, scale);
+    job.surface = Api.cairo_image_surface_create(CAIRO_FORMAT_RGB24, int(std::ceil(job.pageWidth * scale)),
+                                             int(std::ceil(job.pageHeight * scale)));
+    CheckStatus(job, SetUpContext(job));
+    Api.cairo_set_source_rgb(job.cr, 1, 1, 1);
+    Api.cairo_paint(job.cr);
+    Api.cairo_scale(job.cr, scale, scale);
   } else {
-    if (!OpenPageFile()) return false;
-    Job.surface = Api.cairo_svg_surface_create_for_stream(WriteOut, nullptr, Job.pageWidth, Job.pageHeight);
-    Api.cairo_svg_surface_set_document_unit(Job.surface, CAIRO_SVG_UNIT_PT);
-    CheckStatus(SetUpContext());
+    if (!OpenPageFile(job)) return false;
+    job.surface = Api.cairo_svg_surface_create_for_stream(WriteOut, &job, job.pageWidth, job.pageHeight);
+    Api.cairo_svg_surface_set_document_unit(job.surface, CAIRO_SVG_UNIT_PT);
+    CheckStatus(job, SetUpContext(job));
   }
-  Job.pageOpen = true;
-  for (const PageRect& outline : PageSheetOutlines(Job.geometry)) Outline(Job.cr, outline);
-  return Job.error.empty();
+  job.pageOpen = true;
+  for (const PageRect& outline : PageSheetOutlines(job.geometry)) Outline(job.cr, outline);
+  return job.error.empty();
 }
 
-void EndPage() {
-  if (!Job.pageOpen) return;
-  Job.pageOpen = false;
-  const PageOptions& o = Job.options;
+void EndPage(PageJobRec& job) {
+  if (!job.pageOpen) return;
+  job.pageOpen = false;
+  const PageOptions& o = job.options;
   if (o.format == PageFormat::Pdf) {
-    Api.cairo_show_page(Job.cr);
-    CheckStatus(Api.cairo_status(Job.cr));
+    Api.cairo_show_page(job.cr);
+    CheckStatus(job, Api.cairo_status(job.cr));
     return;
   }
   if (o.format == PageFormat::Png) {
-    Api.cairo_surface_flush(Job.surface);
-    if (OpenPageFile()) CheckStatus(Api.cairo_surface_write_to_png_stream(Job.surface, WriteOut, nullptr));
+    Api.cairo_surface_flush(job.surface);
+    if (OpenPageFile(job)) CheckStatus(job, Api.cairo_surface_write_to_png_stream(job.surface, WriteOut, &job));
   } else {
-    CheckStatus(Api.cairo_status(Job.cr));
-    Api.cairo_surface_finish(Job.surface);
-    CheckStatus(Api.cairo_surface_status(Job.surface));
+    CheckStatus(job, Api.cairo_status(job.cr));
+    Api.cairo_surface_finish(job.surface);
+    CheckStatus(job, Api.cairo_surface_status(job.surface));
   }
-  Api.cairo_destroy(Job.cr);
-  Api.cairo_surface_destroy(Job.surface);
-  Job.cr = nullptr;
-  Job.surface = nullptr;
-  if (!Job.write) ClosePageFile();
+  Api.cairo_destroy(job.cr);
+  Api.cairo_surface_destroy(job.surface);
+  job.cr = nullptr;
+  job.surface = nullptr;
+  if (!job.write) ClosePageFile(job);
 }
 
 // SOURCE_DATE_EPOCH: whole seconds since 1970 in decimal digits, up to the
@@ -567,7 +572,7 @@ bool ReadSourceDate(long long& seconds, std::string& error) {
 
 // The PDF's creation date from SOURCE_DATE_EPOCH, so that a build of the
 // same input gives the same bytes.
-void SetCreationDate() {
+void SetCreationDate(PageJobRec& job) {
   long long seconds;
   std::string error;
   if (!ReadSourceDate(seconds, error) || seconds < 0) return;
@@ -576,18 +581,18 @@ void SetCreationDate() {
   if (!gmtime_r(&when, &utc)) return;
   char text[32];
   std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S+00:00", &utc);
-  Api.cairo_pdf_surface_set_metadata(Job.surface, CAIRO_PDF_METADATA_CREATE_DATE, text);
-  Job.mendDates = true;
+  Api.cairo_pdf_surface_set_metadata(job.surface, CAIRO_PDF_METADATA_CREATE_DATE, text);
+  job.mendDates = true;
 }
 
-void Release() {
-  if (Job.cr) Api.cairo_destroy(Job.cr);
-  if (Job.surface) {
-    Api.cairo_surface_finish(Job.surface);
-    Api.cairo_surface_destroy(Job.surface);
+void Release(PageJobRec& job) {
+  if (job.cr) Api.cairo_destroy(job.cr);
+  if (job.surface) {
+    Api.cairo_surface_finish(job.surface);
+    Api.cairo_surface_destroy(job.surface);
   }
-  Job.cr = nullptr;
-  Job.surface = nullptr;
+  job.cr = nullptr;
+  job.surface = nullptr;
 }
 
 }  // namespace
@@ -618,77 +623,79 @@ std::string PageFileName(const std::string& path, uint32_t page, uint32_t pages)
   return path.substr(0, dot) + number + path.substr(dot);
 }
 
-bool StartPages(const PageOptions& options, const LabelDefinitionRecord& label, PageWriteFn write,
-                const std::string& path, std::string& error) {
+bool StartPages(std::shared_ptr<PageJobRec>& started, const PageOptions& options,
+                const LabelDefinitionRecord& label, PageWriteFn write, const std::string& path,
+                std::string& error) {
+  started = std::make_shared<PageJobRec>();
+  PageJobRec& job = *started;
   if (!LoadFonts(error)) return false;
-  Job = JobRec();
-  Job.options = options;
-  Job.write = write;
-  Job.path = path;
-  Job.geometry = PageGeometryOf(options, label);
+  job.options = options;
+  job.write = write;
+  job.path = path;
+  job.geometry = PageGeometryOf(options, label);
   const Stock& stock = options.stock;
-  PageSize(stock, label, Job.pageWidth, Job.pageHeight);
+  PageSize(stock, label, job.pageWidth, job.pageHeight);
   if (!stock.roll) {
     error = PageFirstFault(options);
     if (!error.empty()) return false;
-    Job.slot = options.first - 1;
+    job.slot = options.first - 1;
   }
   error = PagePictureFault(options, label);
   if (!error.empty()) return false;
   if (options.format == PageFormat::Pdf) {
-    if (!write && !OpenFile(path)) {
-      error = Job.error;
+    if (!write && !OpenFile(job, path)) {
+      error = job.error;
       return false;
     }
-    Job.surface = Api.cairo_pdf_surface_create_for_stream(WriteOut, nullptr, Job.pageWidth, Job.pageHeight);
-    SetCreationDate();
-    CheckStatus(SetUpContext());
+    job.surface = Api.cairo_pdf_surface_create_for_stream(WriteOut, &job, job.pageWidth, job.pageHeight);
+    SetCreationDate(job);
+    CheckStatus(job, SetUpContext(job));
   }
-  Job.active = true;
-  error = Job.error;
+  job.active = true;
+  error = job.error;
   return error.empty();
 }
 
-bool PageRow(std::string_view bytes, const uint16_t* marks) {
-  if (!Job.active || !Job.error.empty()) return false;
-  PageRowLayout row = PageLayOutRow(bytes, marks, Job.geometry, Job.slot);
-  const PageOptions& o = Job.options;
-  if (!Job.pageOpen && !BeginPage()) return false;
-  DrawRow(Job.cr, row, o.stock.roll);
-  CheckStatus(Api.cairo_status(Job.cr));
-  if (o.stock.roll || ++Job.slot == uint32_t(o.stock.columns * o.stock.rows)) {
-    Job.slot = 0;
-    EndPage();
+bool PageRow(PageJobRec& job, std::string_view bytes, const uint16_t* marks) {
+  if (!job.active || !job.error.empty()) return false;
+  PageRowLayout row = PageLayOutRow(bytes, marks, job.geometry, job.slot);
+  const PageOptions& o = job.options;
+  if (!job.pageOpen && !BeginPage(job)) return false;
+  DrawRow(job.cr, row, o.stock.roll);
+  CheckStatus(job, Api.cairo_status(job.cr));
+  if (o.stock.roll || ++job.slot == uint32_t(o.stock.columns * o.stock.rows)) {
+    job.slot = 0;
+    EndPage(job);
   }
-  if (Job.writeError != 0) CheckStatus(CAIRO_STATUS_WRITE_ERROR);
-  return Job.error.empty();
+  if (job.writeError != 0) CheckStatus(job, CAIRO_STATUS_WRITE_ERROR);
+  return job.error.empty();
 }
 
-bool PageEnded() { return !Job.pageOpen; }
+bool PageEnded(const PageJobRec& job) { return !job.pageOpen; }
 
-bool EndPages(bool keep, std::string& error) {
+bool EndPages(PageJobRec& job, bool keep, std::string& error) {
   // cairo does not always carry a failed write into its status.
-  auto checkWrites = [] {
-    if (Job.writeError != 0) CheckStatus(CAIRO_STATUS_WRITE_ERROR);
+  auto checkWrites = [&job] {
+    if (job.writeError != 0) CheckStatus(job, CAIRO_STATUS_WRITE_ERROR);
   };
-  if (!Job.active) {
-    error = Job.error;
+  if (!job.active) {
+    error = job.error;
     return error.empty();
   }
-  Job.active = false;
-  if (keep && Job.error.empty()) {
-    EndPage();
-    if (Job.options.format == PageFormat::Pdf) {
-      Api.cairo_destroy(Job.cr);
-      Job.cr = nullptr;
-      Api.cairo_surface_finish(Job.surface);
-      CheckStatus(Api.cairo_surface_status(Job.surface));
-      EmitHeld();
+  job.active = false;
+  if (keep && job.error.empty()) {
+    EndPage(job);
+    if (job.options.format == PageFormat::Pdf) {
+      Api.cairo_destroy(job.cr);
+      job.cr = nullptr;
+      Api.cairo_surface_finish(job.surface);
+      CheckStatus(job, Api.cairo_surface_status(job.surface));
+      EmitHeld(job);
     }
   }
-  Release();
+  Release(job);
   checkWrites();
-  EndFiles(keep);
-  error = Job.error;
+  EndFiles(job, keep);
+  error = job.error;
   return error.empty();
 }
