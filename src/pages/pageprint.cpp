@@ -19,8 +19,7 @@ bool BeginPageRun(void* self, PrintRun& run, const LabelDefinitionRecord& label,
                   const PrinterCodesRecord& codes, uint32_t copies, bool sameNumber) {
   PageSinkRec& pages = *static_cast<PageSinkRec*>(self);
   pages.label = PageRunLabel(label, pages.options.stock);
-  run = StartPrintRun(pages.label, codes);
-  SetPrintCopies(run, copies, sameNumber);
+  run = StartPrintRun(pages.label, codes, copies, sameNumber);
   TracePrintRun(run);
   pages.error.clear();
   pages.job.reset();

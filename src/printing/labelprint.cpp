@@ -233,7 +233,8 @@ PrintLinePlan PlanLine(const PrintRun& run, int n) {
 
 }  // namespace
 
-PrintRun StartPrintRun(const LabelDefinitionRecord& label, const PrinterCodesRecord& codes) {
+PrintRun StartPrintRun(const LabelDefinitionRecord& label, const PrinterCodesRecord& codes,
+                       uint32_t copies, bool sameNumber) {
   PrintRun run;
   run.label = &label;
   run.codes = &codes;
@@ -258,6 +259,7 @@ PrintRun StartPrintRun(const LabelDefinitionRecord& label, const PrinterCodesRec
   }
   size_t lineMost = run.margin.size() + size_t(run.perLine) * size_t(run.width) * cellMost + 255 + 2;
   run.buffer.resize(size_t(run.height) * lineMost + size_t(label.LabelSpacing) * 2);
+  SetPrintCopies(run, copies, sameNumber);
   return run;
 }
 

@@ -101,8 +101,10 @@ struct PrintRun {
   std::vector<size_t> numberCursor;  // per slot of the row: numbers replayed
 };
 
-// label and codes must stay unchanged and in place until the run ends.
-PrintRun StartPrintRun(const LabelDefinitionRecord& label, const PrinterCodesRecord& codes);
+// label and codes must stay unchanged and in place until the run ends. Each
+// label prints `copies` times (see SetPrintCopies).
+PrintRun StartPrintRun(const LabelDefinitionRecord& label, const PrinterCodesRecord& codes,
+                       uint32_t copies = 1, bool sameNumber = false);
 // Makes every later row also fill run.marks.
 void TracePrintRun(PrintRun& run);
 // Switches the run to merging; mergeLines start as the label's own lines.

@@ -26,8 +26,7 @@ namespace {
 
 bool BeginPrinted(void*, PrintRun& run, const LabelDefinitionRecord& label,
                   const PrinterCodesRecord& codes, uint32_t copies, bool sameNumber) {
-  run = StartPrintRun(label, codes);
-  SetPrintCopies(run, copies, sameNumber);
+  run = StartPrintRun(label, codes, copies, sameNumber);
   return true;
 }
 
