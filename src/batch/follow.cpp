@@ -117,8 +117,7 @@ int FollowList(int fd, const std::string& name, BatchSink& out, PrintRun& run,
         // A record whose labels would be numbered past the largest ends the run before it.
         if (uint64_t past = LabelNumberedPastLargest(*run.label, labelsTaken + run.copies, run.copies,
                                                      run.sameNumber)) {
-          Complain(Shown(name) + ": line " + std::to_string(line) + ": label " + std::to_string(past) +
-                   " would be numbered past 2147483647; the run stops");
+          TellNumberedPast(Shown(name) + ": line " + std::to_string(line) + ": ", past, "; the run stops");
           numberedPast = true;
           return false;
         }

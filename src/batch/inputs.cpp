@@ -197,7 +197,7 @@ int RefuseEmptyRun(const Plan& plan, ListSource& source) {
       options.pages ? PageRunLabel(LabelDefinition, plan.pageOptions.stock) : LabelDefinition, labels,
       uint32_t(options.copies), options.sameNumber);
   if (past == 0) return GoOn;
-  Complain("label " + std::to_string(past) + " would be numbered past 2147483647: nothing printed");
+  TellNumberedPast("", past, ": nothing printed");
   CloseList(source);
   return 1;
 }

@@ -89,3 +89,7 @@ int EndByBrokenPipe() {
   raise(SIGPIPE);
   return 1;
 }
+
+void TellNumberedPast(const std::string& where, uint64_t label, const char* ends) {
+  Complain(where + "label " + std::to_string(label) + " would be numbered past 2147483647" + ends);
+}

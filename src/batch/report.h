@@ -32,6 +32,9 @@ std::string OutputFailureText(bool haveOutput, std::string destination = {});
 void TellUnmapped(uint64_t unmapped);
 // Says how many merged values were cut, as the characters code page 437 lacks are counted.
 void ReportCutValues(const MergeCuts& cuts);
+// A run refused for its numbers: "label N would be numbered past 2147483647"
+// and then ends, "; the run stops" or ": nothing printed".
+void TellNumberedPast(const std::string& where, uint64_t label, const char* ends);
 // A list's fault, one line: the file, the line and the reason.
 void ReportListFault(const std::string& name, const MergeListReport& report);
 

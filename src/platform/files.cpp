@@ -814,6 +814,7 @@ struct EmergencySlot {
   char stem[1024] = {};
   char shortStem[256] = {};
   char extension[16] = {};
+  char what[32] = {};  // the work, as the lost-work line names it
   const void* (*image)() = nullptr;
   bool (*differs)() = nullptr;
   size_t size = 0;
@@ -936,10 +937,8 @@ size_t lostWorkLength = 0;
 
 void NoteLostWork(const EmergencySlot& slot) {
   size_t at = lostWorkLength;
-  bool label = slot.extension[0] != 0 && (slot.extension[1] == 'l' || slot.extension[1] == 'L');
   bool fits = Append(lostWorkWords, sizeof lostWorkWords, at, "kestrova: the unsaved ") &&
-              Append(lostWorkWords, sizeof lostWorkWords, at,
-                     label ? "label" : "printer definition") &&
+              Append(lostWorkWords, sizeof lostWorkWords, at, slot.what[0] ? slot.what : "work") &&
               Append(lostWorkWords, sizeof lostWorkWords, at,
                      " is lost: no recovery copy could be written in the current directory");
   if (fits && stateDirectories[StateLevels - 1][0] != 0)
@@ -989,7 +988,7 @@ std::string RecoveryStateDirectory() {
 
 void ArmEmergencySave(int slot, const std::string& stem, const std::string& extension,
                       const void* (*image)(), size_t size, bool (*differs)(),
-                      const std::string& standsFor) {
+                      const std::string& standsFor, const std::string& what) {
   if (slot < 0 || slot >= EmergencySlotCount) return;
   PrepareStateDirectories();
   // A copy is no more open than its original: its mode, read and write bits only.
@@ -1011,13 +1010,15 @@ void ArmEmergencySave(int slot, const std::string& stem, const std::string& exte
   }
   SlotUpdate update;
   EmergencySlot& target = emergencySlots[slot];
-  target.stem[0] = target.shortStem[0] = target.extension[0] = 0;
+  target.stem[0] = target.shortStem[0] = target.extension[0] = target.what[0] = 0;
   size_t at = 0;
   Append(target.stem, sizeof target.stem, at, stem.c_str());
   at = 0;
   Append(target.shortStem, sizeof target.shortStem, at, shortStem.c_str());
   at = 0;
   Append(target.extension, sizeof target.extension, at, extension.c_str());
+  at = 0;
+  Append(target.what, sizeof target.what, at, what.c_str());
   target.image = image;
   target.differs = differs;
   target.size = size;

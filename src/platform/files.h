@@ -192,11 +192,12 @@ void ReplacementAbandon(FileReplacement& replacement);
 // when there is one) and its group, or no group bits where it cannot have
 // that group: it is never more open than the original. Everything it needs
 // is prepared by ArmEmergencySave; it uses only open, write, fsync, fstat,
-// fchown, fchmod, close, unlink and mkdir.
+// fchown, fchmod, close, unlink and mkdir. what names the work in the line
+// SayLostWork writes ("label"; "work" when empty).
 constexpr int EmergencySlotCount = 2;
 void ArmEmergencySave(int slot, const std::string& stem, const std::string& extension,
                       const void* (*image)(), size_t size, bool (*differs)(),
-                      const std::string& standsFor = {});
+                      const std::string& standsFor = {}, const std::string& what = {});
 void SetEmergencyChanged(int slot, bool changed);
 void RunEmergencySaves();
 // Writes on standard error, once, which work RunEmergencySaves could keep

@@ -140,12 +140,12 @@ void MarkRecordUnchanged(SettingsRecord which) {
     labelUnchanged = LabelDefinition;
     labelChanged = false;
     ArmEmergencySave(Slot(which), RecoveryStem(LabelFileName, "label"), ".lbl", LabelImage,
-                     sizeof LabelDefinition, LabelDiffers, LabelFileName);
+                     sizeof LabelDefinition, LabelDiffers, LabelFileName, "label");
   } else {
     printerUnchanged = PrinterCodes;
     printerChanged = false;
     ArmEmergencySave(Slot(which), RecoveryStem(PrinterFileName, "printer"), ".prn", PrinterImage,
-                     sizeof PrinterCodes, PrinterDiffers, PrinterFileName);
+                     sizeof PrinterCodes, PrinterDiffers, PrinterFileName, "printer definition");
   }
   SetEmergencyChanged(Slot(which), false);
 }

@@ -299,7 +299,7 @@ TEST_F(FileSaves, RecoveryFilesFallBackToTheStateDirectory) {
   // A state directory that cannot be made: the work is lost, and said so.
   Write("blocked", "");
   setenv("XDG_STATE_HOME", (std::string(here) + "/blocked").c_str(), 1);
-  ArmEmergencySave(0, longStem, ".lbl", RecordImage, sizeof record, RecordDiffers);
+  ArmEmergencySave(0, longStem, ".lbl", RecordImage, sizeof record, RecordDiffers, {}, "label");
   RunEmergencySaves();
   EXPECT_TRUE(TakeLostWorkNotice());
   EXPECT_FALSE(TakeLostWorkNotice()) << "said once";
