@@ -84,9 +84,43 @@ void AddFill(std::vector<PageFill>& fills, double grey, std::vector<PageRect>&& 
 // Whether a PNG page of width x height points at dpi stays within the
 // picture cairo can make and the memory it may take.
 bool PngFits(double width, double height, int dpi) {
-  double scale = dpi / 72.0;  // as the renderer reckons it
-  double w = std::ceil(width * scale), h = std::ceil(height * scale);
+  double w = PagePixels(width, dpi), h = PagePixels(height, dpi);
   return w <= 32767 && h <= 32767 && w * h <= PngPixelsMax;
+}
+
+// The row's sides in points at printer size, along and across the row.
+void NaturalSize(const LabelDefinitionRecord& label, double& width, double& height) {
+  width = std::min<int>(label.LabelWidth, LabelLineMax) * PageCellWidth;
+  height = std::min<int>(label.LabelHeight, LabelLineCount) * PageCellHeight;
+}
+
+// The room a label is drawn in within its place: inside the printer's margins
+// (then no inner margin is added: the printer's own keeps the ink off the
+// edge), else a small inner margin for a sheet that is fed a little off.
+double InnerMarginOf(const Stock& s, double roomWidth, double roomHeight) {
+  if (s.marginLeft > 0 || s.marginTop > 0 || s.marginRight > 0 || s.marginBottom > 0) return 0;
+  return std::min({InnerMargin, roomWidth / 4, roomHeight / 4});
+}
+
+// A continuous stock made a page for the label: as wide as the roll, as
+// long as the label drawn across it at printer size (smaller when it is
+// wider than the roll can print), with the printer's margins at its ends.
+Stock ForLabel(const Stock& stock, const LabelDefinitionRecord& label) {
+  if (!stock.continuous) return stock;
+  Stock s = stock;
+  double width, height;
+  NaturalSize(label, width, height);
+  bool turned = s.turn == 90 || s.turn == 270;
+  double across = turned ? height : width, along = turned ? width : height;
+  double room = s.pageWidth - s.marginLeft - s.marginRight;
+  double margin = InnerMarginOf(s, room, room);
+  double scale = std::min(1.0, (room - 2 * margin) / std::max(across, 1.0));
+  s.pageHeight = along * scale + 2 * margin + s.marginTop + s.marginBottom;
+  s.labelWidth = s.pitchX = s.pageWidth;
+  s.labelHeight = s.pitchY = s.pageHeight;
+  s.left = s.top = 0;
+  s.columns = s.rows = 1;
+  return s;
 }
 
 }  // namespace
@@ -97,9 +131,15 @@ void PageSize(const Stock& stock, const LabelDefinitionRecord& label, double& wi
     width = (label.LeftMargin + across * std::min<int>(label.LabelWidth, LabelLineMax)) * PageCellWidth;
     height = (std::min<int>(label.LabelHeight, LabelLineCount) + label.LabelSpacing) * PageCellHeight;
   } else {
-    width = stock.pageWidth;
-    height = stock.pageHeight;
+    Stock s = ForLabel(stock, label);
+    width = s.pageWidth;
+    height = s.pageHeight;
   }
+}
+
+int PagePixels(double points, int dpi) {
+  // Multiplied before divided, so a whole number of pixels comes out whole.
+  return std::max(1, int(std::lround(points * dpi / 72.0)));
 }
 
 int PagePngDpiMax(double width, double height) {
@@ -134,7 +174,7 @@ std::string PagePictureFault(const PageOptions& options, const LabelDefinitionRe
 
 PageGeometry PageGeometryOf(const PageOptions& options, const LabelDefinitionRecord& label) {
   PageGeometry geometry;
-  geometry.stock = options.stock;
+  geometry.stock = ForLabel(options.stock, label);
   geometry.fit = options.fit;
   geometry.outlines = options.outlines;
   geometry.margin = label.LeftMargin;
@@ -228,17 +268,30 @@ PageRowLayout PageLayOutRow(std::string_view bytes, const uint16_t* marks, const
     }
     return row;
   }
-  // On a sheet the row is one label, centred in its place with a small inner
-  // margin, scaled down evenly when it does not fit (with fit: to fill it).
+  // On a sheet the row is one label, centred in its place within the
+  // printer's margins with a small inner margin, scaled down evenly when it
+  // does not fit (with fit: to fill it); on a turning stock it is drawn
+  // turned, its width along the place's height.
   int column = int(place % uint32_t(s.columns));
   int sheetRow = int(place / uint32_t(s.columns));
   double naturalWidth = std::max(geometry.width * PageCellWidth, row.widest);
   double naturalHeight = std::max(row.lines, 1) * PageCellHeight;
-  double margin = std::min({InnerMargin, s.labelWidth / 4, s.labelHeight / 4});
-  row.scale = std::min((s.labelWidth - 2 * margin) / naturalWidth,
-                       (s.labelHeight - 2 * margin) / naturalHeight);
+  double x0 = std::max(s.left + column * s.pitchX, s.marginLeft);
+  double y0 = std::max(s.top + sheetRow * s.pitchY, s.marginTop);
+  double boxWidth = std::min(s.left + column * s.pitchX + s.labelWidth, s.pageWidth - s.marginRight) - x0;
+  double boxHeight = std::min(s.top + sheetRow * s.pitchY + s.labelHeight, s.pageHeight - s.marginBottom) - y0;
+  bool turned = s.turn == 90 || s.turn == 270;
+  double roomWidth = turned ? boxHeight : boxWidth, roomHeight = turned ? boxWidth : boxHeight;
+  double margin = InnerMarginOf(s, roomWidth, roomHeight);
+  row.scale = std::min((roomWidth - 2 * margin) / naturalWidth, (roomHeight - 2 * margin) / naturalHeight);
   if (!geometry.fit) row.scale = std::min(row.scale, 1.0);
-  row.x = s.left + column * s.pitchX + (s.labelWidth - naturalWidth * row.scale) / 2;
-  row.y = s.top + sheetRow * s.pitchY + (s.labelHeight - naturalHeight * row.scale) / 2;
+  double drawnWidth = naturalWidth * row.scale, drawnHeight = naturalHeight * row.scale;
+  double left = x0 + (boxWidth - (turned ? drawnHeight : drawnWidth)) / 2;
+  double top = y0 + (boxHeight - (turned ? drawnWidth : drawnHeight)) / 2;
+  row.turn = s.turn;
+  // Turned clockwise, the row's top-left corner is at the drawn box's
+  // top-right (90) or bottom-left (270).
+  row.x = s.turn == 90 ? left + drawnHeight : left;
+  row.y = s.turn == 270 ? top + drawnWidth : top;
   return row;
 }

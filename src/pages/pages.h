@@ -46,6 +46,12 @@ struct Stock {
   int columns = 1, rows = 1;
   double left = 0, top = 0;  // the first label's top-left corner on the page
   double pitchX = 0, pitchY = 0;
+  // A label printer's roll: a page per label, pageWidth wide and as long as
+  // the label drawn across it (the size of a run's pages: PageSize).
+  bool continuous = false;
+  int turn = 0;  // 0, 90 or 270: the label drawn turned clockwise, for labels fed narrow edge first
+  // The page's edges the printer cannot print: a label is placed within them.
+  double marginLeft = 0, marginTop = 0, marginRight = 0, marginBottom = 0;
   std::string file;  // a user stock's file
   int nameLine = 0;   // the line of a user stock's name line; 0: named by its file
 };
@@ -54,7 +60,9 @@ const std::vector<Stock>& BuiltInStocks();
 // $XDG_CONFIG_HOME/kestrova/stocks (XDG_CONFIG_HOME: ~/.config when unset).
 std::string UserStockDirectory();
 // A user stock file's text: "KEY VALUES" lines (name, units in|mm, page W H,
-// label W H, grid COLUMNS ROWS, offset X Y, pitch X Y), "#" comments. The name
+// label W H, grid COLUMNS ROWS, offset X Y, pitch X Y, rotate 0|90|270,
+// margins L T R B), "#" comments; "page W 0" is a continuous roll, which
+// takes no label, grid, offset or pitch line. The name
 // defaults to defaultName. False with "line N: reason" when it is not one.
 bool ParseStock(std::string_view text, const std::string& defaultName, Stock& stock,
                 std::string& error);
@@ -95,6 +103,9 @@ LabelDefinitionRecord PageRunLabel(const LabelDefinitionRecord& label, const Sto
 // The size of the run's pages in points: the stock's page, or on a roll the
 // row of labels (label is the record the run is made from, PageRunLabel's).
 void PageSize(const Stock& stock, const LabelDefinitionRecord& label, double& width, double& height);
+// A page's side of that many points in pixels at dpi: rounded, so a Letter
+// page at 300 dpi is 3300 pixels high, not one more.
+int PagePixels(double points, int dpi);
 // The highest --dpi whose PNG picture of a page of that size can be made
 // (at most 1 GB of image); 0 when not even the lowest fits.
 int PagePngDpiMax(double width, double height);
@@ -159,9 +170,11 @@ struct PageRowLayout {
   std::vector<PageRect> outlines;    // a roll's labels, on the page, with outlines
   int lines = 0;                     // lines that hold characters
   double widest = 0;                 // the longest line's width
-  // On a sheet the row's top-left corner on the page and its scale; on a
-  // roll the row is the page (0, 0, 1).
+  // On a sheet where the row's top-left corner goes on the page, the row
+  // turned clockwise by turn degrees about it, and its scale; on a roll the
+  // row is the page (0, 0, 0, 1).
   double x = 0, y = 0, scale = 1;
+  int turn = 0;
 };
 
 // Lays out a traced row (bytes and marks of BuildLabelRow). place: the label's

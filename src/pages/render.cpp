@@ -49,6 +49,7 @@ constexpr double StandInSlant = 0.2;
   X(cairo_pdf_surface_set_size) \
   X(cairo_rectangle) \
   X(cairo_restore) \
+  X(cairo_rotate) \
   X(cairo_save) \
   X(cairo_scale) \
   X(cairo_scaled_font_create) \
@@ -232,6 +233,7 @@ struct PageJobRec {
   int writeError = 0;
   bool mendDates = false;  // see MendDates
   std::string held;        // bytes held back for MendDates
+  size_t pngBytes = 0;     // of the PNG page going out, for WritePng
   std::string error;
 };
 
@@ -286,6 +288,46 @@ cairo_status_t WriteOut(void* closure, const unsigned char* data, unsigned int l
   return status;
 }
 
+// The CRC of a PNG chunk (its type and data).
+uint32_t PngCrc(const unsigned char* data, size_t length, uint32_t crc = 0xFFFFFFFFu) {
+  for (size_t i = 0; i < length; ++i) {
+    crc ^= data[i];
+    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  return crc;
+}
+
+void PutBigEndian(unsigned char* at, uint32_t value) {
+  for (int i = 0; i < 4; ++i) at[i] = static_cast<unsigned char>(value >> (24 - 8 * i));
+}
+
+// cairo writes a PNG without its resolution, so a viewer or printer would
+// take it at its own; the page's dpi goes in as a pHYs chunk right after the
+// header chunk (the signature and IHDR: 33 bytes), as the bytes go out.
+constexpr size_t PngHeaderBytes = 8 + 4 + 4 + 13 + 4;
+cairo_status_t WritePng(void* closure, const unsigned char* data, unsigned int length) {
+  PageJobRec& job = *static_cast<PageJobRec*>(closure);
+  if (job.pngBytes < PngHeaderBytes) {
+    size_t head = std::min<size_t>(length, PngHeaderBytes - job.pngBytes);
+    cairo_status_t status = Emit(job, data, head);
+    if (status != CAIRO_STATUS_SUCCESS) return status;
+    job.pngBytes += head;
+    data += head;
+    length -= unsigned(head);
+    if (job.pngBytes == PngHeaderBytes) {
+      unsigned char chunk[4 + 4 + 9 + 4] = {0, 0, 0, 9, 'p', 'H', 'Y', 's'};
+      uint32_t perMetre = uint32_t(std::lround(job.options.dpi / 0.0254));
+      PutBigEndian(chunk + 8, perMetre);
+      PutBigEndian(chunk + 12, perMetre);
+      chunk[16] = 1;  // the unit is the metre
+      PutBigEndian(chunk + 17, ~PngCrc(chunk + 4, 4 + 9));
+      status = Emit(job, chunk, sizeof chunk);
+      if (status != CAIRO_STATUS_SUCCESS) return status;
+    }
+  }
+  return Emit(job, data, length);
+}
+
 void Fail(PageJobRec& job, const std::string& error) {
   if (job.error.empty()) job.error = error;
 }
@@ -327,6 +369,7 @@ void DrawRow(cairo_t* cr, const PageRowLayout& row, bool roll) {
   for (const PageRect& outline : row.outlines) Outline(cr, outline);
   if (!roll) {
     Api.cairo_translate(cr, row.x, row.y);
+    if (row.turn != 0) Api.cairo_rotate(cr, row.turn * M_PI / 180);
     Api.cairo_scale(cr, row.scale, row.scale);
   }
   for (const PageFill& fill : row.blocks) {
@@ -510,8 +553,8 @@ bool BeginPage(PageJobRec& job) {
     Api.cairo_pdf_surface_set_size(job.surface, job.pageWidth, job.pageHeight);
   } else if (o.format == PageFormat::Png) {
     double scale = o.dpi / 72.0;
-    job.surface = Api.cairo_image_surface_create(CAIRO_FORMAT_RGB24, int(std::ceil(job.pageWidth * scale)),
-                                             int(std::ceil(job.pageHeight * scale)));
+    job.surface = Api.cairo_image_surface_create(CAIRO_FORMAT_RGB24, PagePixels(job.pageWidth, o.dpi),
+                                             PagePixels(job.pageHeight, o.dpi));
     CheckStatus(job, SetUpContext(job));
     Api.cairo_set_source_rgb(job.cr, 1, 1, 1);
     Api.cairo_paint(job.cr);
@@ -538,7 +581,8 @@ void EndPage(PageJobRec& job) {
   }
   if (o.format == PageFormat::Png) {
     Api.cairo_surface_flush(job.surface);
-    if (OpenPageFile(job)) CheckStatus(job, Api.cairo_surface_write_to_png_stream(job.surface, WriteOut, &job));
+    job.pngBytes = 0;
+    if (OpenPageFile(job)) CheckStatus(job, Api.cairo_surface_write_to_png_stream(job.surface, WritePng, &job));
   } else {
     CheckStatus(job, Api.cairo_status(job.cr));
     Api.cairo_surface_finish(job.surface);

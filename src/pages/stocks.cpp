@@ -37,6 +37,18 @@ Stock Sheet(const char* name, const char* aliases, bool metric, double pageW, do
   return stock;
 }
 
+// A label printer's stock: a page per label, pageH 0 for a continuous roll;
+// turned labels are fed narrow edge first, their page as wide as the label
+// is high. ends: what the printer cannot print at the page's top and bottom.
+Stock LabelPrinter(const char* name, const char* aliases, bool metric, double pageW, double pageH,
+                   int turn, double ends) {
+  Stock stock = Sheet(name, aliases, metric, pageW, pageH, pageW, pageH, 1, 1, 0, 0, pageW, pageH);
+  stock.continuous = pageH == 0;
+  stock.turn = turn;
+  stock.marginTop = stock.marginBottom = ends * (metric ? Mm : Inch);
+  return stock;
+}
+
 std::vector<Stock> MakeBuiltIns() {
   Stock roll;
   roll.name = "roll";
@@ -54,6 +66,20 @@ std::vector<Stock> MakeBuiltIns() {
       Sheet("a4-14", "L7163", true, 210, 297, 99.1, 38.1, 2, 7, 4.65, 15.15, 101.6, 38.1),
       Sheet("a4-8", "L7165", true, 210, 297, 99.1, 67.7, 2, 4, 4.65, 13.1, 101.6, 67.7),
       Sheet("a4-65", "L7651", true, 210, 297, 38.1, 21.2, 5, 13, 4.75, 10.7, 40.6, 21.2),
+      // The LabelWriter prints 81.5 of an 89 mm label's length, the QL 84 of 90 mm.
+      LabelPrinter("dymo-89x28", "99010", true, 28, 89, 90, 3.75),
+      LabelPrinter("dymo-89x36", "99012", true, 36, 89, 90, 3.75),
+      LabelPrinter("dymo-54x25", "11352", true, 25, 54, 90, 3.75),
+      LabelPrinter("dymo-57x32", "11354", true, 32, 57, 90, 3.75),
+      LabelPrinter("dymo-54x101", "99014", true, 54, 101, 90, 3.75),
+      LabelPrinter("ql-29x90", "DK-11201", true, 29, 90, 90, 3),
+      LabelPrinter("ql-62x29", "DK-11209", true, 62, 29, 0, 3),
+      LabelPrinter("ql-62", "DK-22205", true, 62, 0, 0, 3),
+      LabelPrinter("ql-29", "DK-22210", true, 29, 0, 0, 3),
+      LabelPrinter("thermal-4x6", "", false, 4, 6, 0, 0),
+      LabelPrinter("thermal-4x2", "", false, 4, 2, 0, 0),
+      LabelPrinter("thermal-2.25x1.25", "", false, 2.25, 1.25, 0, 0),
+      LabelPrinter("thermal-2x1", "", false, 2, 1, 0, 0),
   };
 }
 
@@ -92,7 +118,7 @@ bool IsAlias(const Stock& stock, const std::string& name) {
 
 // What is wrong with a stock's geometry, and which of its lines says so;
 // an empty reason when nothing.
-enum class StockPart { Page, Label, Grid, Offset, Pitch, Placement };
+enum class StockPart { Page, Label, Grid, Offset, Pitch, Margins, Placement };
 struct StockFault {
   std::string reason;
   StockPart part = StockPart::Placement;
@@ -103,6 +129,14 @@ struct StockFault {
 constexpr double SmallestLabel = 0.01 * Inch;
 
 StockFault GeometryFault(const Stock& s) {
+  if (s.continuous) {
+    if (!(s.pageWidth > 0)) return {"the page width must be above 0", StockPart::Page};
+    if (s.pageWidth > 200 * Inch) return {"the page is larger than 200 inches", StockPart::Page};
+    if (s.pageWidth - s.marginLeft - s.marginRight < SmallestLabel) {
+      return {"the margins leave no room for a label", StockPart::Margins};
+    }
+    return {};
+  }
   if (!(s.pageWidth > 0 && s.pageHeight > 0)) return {"the page size must be above 0", StockPart::Page};
   if (!(s.labelWidth > 0 && s.labelHeight > 0)) return {"the label size must be above 0", StockPart::Label};
   if (s.labelWidth < SmallestLabel || s.labelHeight < SmallestLabel) {
@@ -122,6 +156,10 @@ StockFault GeometryFault(const Stock& s) {
   if (s.left + (s.columns - 1) * s.pitchX + s.labelWidth > s.pageWidth + EdgeSlack ||
       s.top + (s.rows - 1) * s.pitchY + s.labelHeight > s.pageHeight + EdgeSlack) {
     return {"labels lie off the page", StockPart::Placement};
+  }
+  if (s.pageWidth - s.marginLeft - s.marginRight < SmallestLabel ||
+      s.pageHeight - s.marginTop - s.marginBottom < SmallestLabel) {
+    return {"the margins leave no room for a label", StockPart::Margins};
   }
   return {};
 }
@@ -179,7 +217,7 @@ bool ParseStock(std::string_view text, const std::string& defaultName, Stock& st
   stock = Stock();
   stock.name = defaultName;
   // Lengths are read first and given their unit at the end: "units" may come last.
-  double page[2], label[2], offset[2] = {0, 0}, pitch[2] = {0, 0};
+  double page[2], label[2], offset[2] = {0, 0}, pitch[2] = {0, 0}, margins[4] = {0, 0, 0, 0};
   bool havePage = false, haveLabel = false, haveGrid = false, havePitch = false, haveUnits = false;
   std::vector<std::string> seen;
   int lineNumber = 0;
@@ -207,26 +245,29 @@ bool ParseStock(std::string_view text, const std::string& defaultName, Stock& st
     // Two numbers; false, with the reason in `odd` when a word looks like a
     // number but is none a stock takes.
     std::string odd;
-    auto pair = [&](double* into, bool whole) {
-      std::string a, b, rest;
-      if (!(words >> a >> b) || (words >> rest)) return false;
-      for (int i = 0; i < 2; ++i) {
-        const std::string& word = i == 0 ? a : b;
+    auto numbers = [&](double* into, bool whole, int count) {
+      std::string word[4], rest;
+      for (int i = 0; i < count; ++i) {
+        if (!(words >> word[i])) return false;
+      }
+      if (words >> rest) return false;
+      for (int i = 0; i < count; ++i) {
         char* stop = nullptr;
-        into[i] = std::strtod(word.c_str(), &stop);
-        bool number = stop != word.c_str() && *stop == '\0';
-        if (number && !PlainNumber(word)) {
-          odd = "\"" + word + "\" is no plain number: write it in digits, such as 8.5";
+        into[i] = std::strtod(word[i].c_str(), &stop);
+        bool number = stop != word[i].c_str() && *stop == '\0';
+        if (number && !PlainNumber(word[i])) {
+          odd = "\"" + word[i] + "\" is no plain number: write it in digits, such as 8.5";
           return false;
         }
         if (number && !std::isfinite(into[i])) {
-          odd = "\"" + word + "\" is far too large a number";
+          odd = "\"" + word[i] + "\" is far too large a number";
           return false;
         }
         if (!number || (whole && into[i] != std::floor(into[i]))) return false;
       }
       return true;
     };
+    auto pair = [&](double* into, bool whole) { return numbers(into, whole, 2); };
     if (key == "name") {
       stock.nameLine = lineNumber;
       stock.name = Trimmed(words.rest);
@@ -256,16 +297,47 @@ bool ParseStock(std::string_view text, const std::string& defaultName, Stock& st
       stock.columns = int(grid[0]);
       stock.rows = int(grid[1]);
       haveGrid = true;
+    } else if (key == "rotate") {
+      std::string turn, rest;
+      words >> turn;
+      if ((turn != "0" && turn != "90" && turn != "270") || (words >> rest)) {
+        return fail("rotate takes 0, 90 or 270 (degrees clockwise)");
+      }
+      stock.turn = std::atoi(turn.c_str());
+    } else if (key == "margins") {
+      if (!numbers(margins, false, 4) || *std::min_element(margins, margins + 4) < 0) {
+        return fail(odd.empty() ? "margins needs four numbers, 0 or more: left, top, right and bottom" : odd);
+      }
+      partLines[int(StockPart::Margins)] = lineNumber;
     } else {
-      return fail("unknown key \"" + key + "\" (name, units, page, label, grid, offset, pitch)");
+      return fail("unknown key \"" + key +
+                  "\" (name, units, page, label, grid, offset, pitch, rotate, margins)");
     }
   }
   lineNumber = std::max(lineNumber, 1);
   if (!haveUnits) return fail("no \"units in\" or \"units mm\" line");
   if (!havePage) return fail("no \"page\" line");
+  stock.continuous = page[1] == 0;
+  if (stock.continuous) {
+    // A continuous roll holds one label across, as long as the label.
+    for (StockPart part : {StockPart::Label, StockPart::Grid, StockPart::Offset, StockPart::Pitch}) {
+      if (partLines[int(part)] == 0) continue;
+      lineNumber = partLines[int(part)];
+      return fail("a continuous page (page W 0) takes no label, grid, offset or pitch line: "
+                  "its label is as wide as the page");
+    }
+    label[0] = page[0];
+    label[1] = 0;
+    stock.columns = stock.rows = 1;
+    haveLabel = haveGrid = true;
+  }
   if (!haveLabel) return fail("no \"label\" line");
   if (!haveGrid) return fail("no \"grid\" line");
   double unit = stock.metric ? Mm : Inch;
+  stock.marginLeft = margins[0] * unit;
+  stock.marginTop = margins[1] * unit;
+  stock.marginRight = margins[2] * unit;
+  stock.marginBottom = margins[3] * unit;
   stock.pageWidth = page[0] * unit;
   stock.pageHeight = page[1] * unit;
   stock.labelWidth = label[0] * unit;
@@ -285,7 +357,7 @@ bool ParseStock(std::string_view text, const std::string& defaultName, Stock& st
                     " x " + Number((stock.top + (stock.rows - 1) * stock.pitchY + stock.labelHeight) / unit) +
                     unitName + " on a page of " + Number(page[0]) + " x " + Number(page[1]) + unitName + ")";
   } else {
-    lineNumber = partLines[int(fault.part)];
+    lineNumber = partLines[int(fault.part)] > 0 ? partLines[int(fault.part)] : partLines[int(StockPart::Page)];
   }
   return fail(fault.reason);
 }
@@ -421,9 +493,18 @@ std::string StockListText(std::vector<std::string>& errors) {
     } else {
       double unit = s.metric ? Mm : Inch;
       const char* unitName = s.metric ? " mm" : " in";
-      line += Number(s.labelWidth / unit) + " x " + Number(s.labelHeight / unit) + unitName + ", " +
-              std::to_string(s.columns) + " x " + std::to_string(s.rows) + " on " +
-              Number(s.pageWidth / unit) + " x " + Number(s.pageHeight / unit) + unitName;
+      if (s.continuous) {
+        line += "continuous, " + Number(s.pageWidth / unit) + unitName + " wide, a page as long as the label";
+      } else {
+        line += Number(s.labelWidth / unit) + " x " + Number(s.labelHeight / unit) + unitName + ", " +
+                std::to_string(s.columns) + " x " + std::to_string(s.rows) + " on " +
+                Number(s.pageWidth / unit) + " x " + Number(s.pageHeight / unit) + unitName;
+      }
+      if (s.turn != 0) line += ", the label turned " + std::to_string(s.turn);
+      if (s.marginLeft > 0 || s.marginTop > 0 || s.marginRight > 0 || s.marginBottom > 0) {
+        line += ", margins " + Number(s.marginLeft / unit) + " " + Number(s.marginTop / unit) + " " +
+                Number(s.marginRight / unit) + " " + Number(s.marginBottom / unit) + unitName;
+      }
       if (!s.aliases.empty()) line += " (" + s.aliases + ")";
       if (!s.file.empty()) line += " from " + s.file;
     }

@@ -306,6 +306,68 @@ TEST(PageLayOutRow, ASheetLabelIsAsWideAsItsWidestLine) {
   EXPECT_DOUBLE_EQ(layout.y, 66);
 }
 
+// A label printer's page: a continuous roll's page is as wide as the roll and
+// as long as the label; a turned label lies with its width along the page's
+// length within the printer's margins, as large as an unturned one would be.
+TEST(PageLayOutRow, LabelPrinterPagesTurnAndKeepWithinMargins) {
+  constexpr double Mm = 72 / 25.4;
+  LabelDefinitionRecord label;
+  std::memset(&label, 0, sizeof label);
+  label.LabelCount = 1;
+  label.LabelWidth = 20;  // 144 x 24 pt at printer size
+  label.LabelHeight = 2;
+  label.LabelsPerLine = 1;
+  PageOptions options;
+  options.stock = BuiltIn("ql-62");
+  double width, height;
+  PageSize(options.stock, label, width, height);
+  EXPECT_NEAR(width, 62 * Mm, Tolerance);
+  EXPECT_NEAR(height, 24 + 6 * Mm, Tolerance);  // the label and the printer's 3 mm at each end
+  Traced row;
+  row.Add(std::string(20, 'X')).End().Add(std::string(20, 'X')).End();
+  PageRowLayout layout = PageLayOutRow(row.bytes, row.marks.data(), PageGeometryOf(options, label), 0);
+  EXPECT_EQ(layout.scale, 1);
+  EXPECT_NEAR(layout.x, (62 * Mm - 144) / 2, Tolerance);
+  EXPECT_NEAR(layout.y, 3 * Mm, Tolerance);
+
+  // 35 x 6 (252 x 72 pt) on the turned 89 x 28 mm label: its 252 pt along the
+  // page's 89 mm less the printer's ends (81.5 mm), its 72 pt across 28 mm.
+  label.LabelWidth = 35;
+  label.LabelHeight = 6;
+  options.stock = BuiltIn("dymo-89x28");
+  PageSize(options.stock, label, width, height);
+  EXPECT_NEAR(width, 28 * Mm, Tolerance);
+  EXPECT_NEAR(height, 89 * Mm, Tolerance);
+  Traced full;
+  for (int line = 0; line < 6; ++line) full.Add(std::string(35, 'X')).End();
+  layout = PageLayOutRow(full.bytes, full.marks.data(), PageGeometryOf(options, label), 0);
+  double scale = 81.5 * Mm / 252;
+  EXPECT_EQ(layout.turn, 90);
+  EXPECT_NEAR(layout.scale, scale, Tolerance);
+  EXPECT_GT(layout.scale, 0.9);
+  // Turned clockwise about its top-left corner, at the drawn box's top right:
+  // the box is centred across the page and runs from one margin to the other.
+  EXPECT_NEAR(layout.x, (28 * Mm + 72 * scale) / 2, Tolerance);
+  EXPECT_NEAR(layout.y, 3.75 * Mm, Tolerance);
+  // Unturned on a page of its own shape it would be drawn no larger.
+  Stock flat = options.stock;
+  std::swap(flat.pageWidth, flat.pageHeight);
+  std::swap(flat.labelWidth, flat.labelHeight);
+  std::swap(flat.pitchX, flat.pitchY);
+  flat.marginLeft = flat.marginRight = 3.75 * Mm;
+  flat.marginTop = flat.marginBottom = 0;
+  flat.turn = 0;
+  options.stock = flat;
+  EXPECT_NEAR(PageLayOutRow(full.bytes, full.marks.data(), PageGeometryOf(options, label), 0).scale, scale,
+              Tolerance);
+  // 270: the corner at the box's bottom left.
+  options.stock = BuiltIn("dymo-89x28");
+  options.stock.turn = 270;
+  layout = PageLayOutRow(full.bytes, full.marks.data(), PageGeometryOf(options, label), 0);
+  EXPECT_NEAR(layout.x, (28 * Mm - 72 * scale) / 2, Tolerance);
+  EXPECT_NEAR(layout.y, (89 - 3.75) * Mm, Tolerance);
+}
+
 TEST(PageSheetOutlines, EveryPlaceOfTheSheetWithOutlinesOnly) {
   PageGeometry geometry = Geometry("letter-30", 20, 2);
   EXPECT_TRUE(PageSheetOutlines(geometry).empty());

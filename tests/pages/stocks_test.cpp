@@ -17,15 +17,19 @@ TEST(BuiltInStocks, EveryLabelLiesOnItsPageWithoutOverlap) {
     EXPECT_GE(s.pitchY, s.labelHeight);
     EXPECT_LE(s.left + (s.columns - 1) * s.pitchX + s.labelWidth, s.pageWidth + 0.5);
     EXPECT_LE(s.top + (s.rows - 1) * s.pitchY + s.labelHeight, s.pageHeight + 0.5);
-    // The name says how many labels a sheet holds.
-    EXPECT_EQ(s.name.substr(s.name.find('-') + 1), std::to_string(s.columns * s.rows));
+    // A sheet's name says how many labels it holds; a label printer's its size.
+    if (s.columns * s.rows > 1) {
+      EXPECT_EQ(s.name.substr(s.name.find('-') + 1), std::to_string(s.columns * s.rows));
+    }
   }
 }
 
 TEST(FindStock, NamesAndProductNumbersInAnyCase) {
   struct Case { const char* name; const char* found; } cases[] = {
       {"letter-30", "letter-30"}, {"LETTER-30", "letter-30"}, {"5160", "letter-30"},
-      {"l7160", "a4-21"},         {"roll", "roll"},           {"a4-65", "a4-65"}};
+      {"l7160", "a4-21"},         {"roll", "roll"},           {"a4-65", "a4-65"},
+      {"99010", "dymo-89x28"},    {"dk-22205", "ql-62"},      {"DK-11201", "ql-29x90"},
+      {"thermal-4x6", "thermal-4x6"}};
   for (const Case& c : cases) {
     Stock stock;
     std::string error;
@@ -53,6 +57,46 @@ TEST(ParseStock, ReadsSizesInTheirUnits) {
   ASSERT_TRUE(ParseStock("name tags\nunits in\npage 4 6\nlabel 4 2\ngrid 1 3\n", "file", s, error));
   EXPECT_EQ(s.name, "tags");
   EXPECT_EQ(s.pitchY, 144);
+}
+
+// Label printers' stocks: the page as it is fed, the label turned on it, the
+// ends the printer cannot print; a continuous roll has only a width.
+TEST(BuiltInStocks, LabelPrintersFeedTheirLabelsAsThePrintersDo) {
+  constexpr double Mm = 72 / 25.4;
+  struct Case { const char* name; double width, height; int turn; double ends; bool continuous; } cases[] = {
+      {"99010", 28, 89, 90, 3.75, false},    {"99012", 36, 89, 90, 3.75, false},
+      {"11352", 25, 54, 90, 3.75, false},    {"11354", 32, 57, 90, 3.75, false},
+      {"99014", 54, 101, 90, 3.75, false},   {"DK-11201", 29, 90, 90, 3, false},
+      {"DK-11209", 62, 29, 0, 3, false},     {"DK-22205", 62, 0, 0, 3, true},
+      {"DK-22210", 29, 0, 0, 3, true},       {"thermal-4x6", 101.6, 152.4, 0, 0, false},
+      {"thermal-2.25x1.25", 57.15, 31.75, 0, 0, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Stock s;
+    std::string error;
+    ASSERT_EQ(FindStock(c.name, s, error), StockFound::Found);
+    EXPECT_NEAR(s.pageWidth, c.width * Mm, 1e-9);
+    EXPECT_NEAR(s.pageHeight, c.height * Mm, 1e-9);
+    EXPECT_EQ(s.turn, c.turn);
+    EXPECT_EQ(s.continuous, c.continuous);
+    EXPECT_NEAR(s.marginTop, c.ends * Mm, 1e-9);
+    EXPECT_NEAR(s.marginBottom, c.ends * Mm, 1e-9);
+    EXPECT_EQ(s.columns * s.rows, 1);
+  }
+}
+
+TEST(ParseStock, ReadsContinuousRollsTurnsAndMargins) {
+  Stock s;
+  std::string error;
+  ASSERT_TRUE(ParseStock("units mm\npage 62 0\nmargins 1.5 3 1.5 3\nrotate 270\n", "tape", s, error)) << error;
+  EXPECT_TRUE(s.continuous);
+  EXPECT_EQ(s.turn, 270);
+  EXPECT_NEAR(s.labelWidth, 62 * 72 / 25.4, 1e-9);
+  EXPECT_NEAR(s.marginLeft, 1.5 * 72 / 25.4, 1e-9);
+  EXPECT_NEAR(s.marginBottom, 3 * 72 / 25.4, 1e-9);
+  ASSERT_TRUE(ParseStock("units in\npage 1 3.5\nlabel 1 3.5\ngrid 1 1\nrotate 90\n", "x", s, error)) << error;
+  EXPECT_FALSE(s.continuous);
+  EXPECT_EQ(s.turn, 90);
 }
 
 TEST(ParseStock, RefusesWithTheLineOrTheFault) {
@@ -85,6 +129,15 @@ TEST(ParseStock, RefusesWithTheLineOrTheFault) {
       {"units in\npage NaN 1\n", "line 2: \"NaN\" is no plain number: write it in digits, such as 8.5"},
       {"units in\ngrid 1e2 1\n", "line 2: \"1e2\" is no plain number: write it in digits, such as 8.5"},
       {"units in\npage 1.5.5 1\n", "line 2: page needs two numbers: width and height"},
+      // Label printers: continuous rolls, turns and margins.
+      {"units mm\npage 62 0\ngrid 2 1\n",
+       "line 3: a continuous page (page W 0) takes no label, grid, offset or pitch line: its label is as wide as the page"},
+      {"units mm\nrotate 180\n", "line 2: rotate takes 0, 90 or 270 (degrees clockwise)"},
+      {"units mm\nmargins 1 2 3\n", "line 2: margins needs four numbers, 0 or more: left, top, right and bottom"},
+      {"units mm\nmargins 1 -2 3 4\n", "line 2: margins needs four numbers, 0 or more: left, top, right and bottom"},
+      {"units mm\npage 62 0\nmargins 31 0 31 0\n", "line 3: the margins leave no room for a label"},
+      {"units mm\npage 28 89\nlabel 28 89\ngrid 1 1\nmargins 0 50 0 50\n",
+       "line 5: the margins leave no room for a label"},
       {"units in\npage 1" + std::string(400, '0') + " 1\n",
        "line 2: \"1" + std::string(400, '0') + "\" is far too large a number"},
   };
