@@ -69,7 +69,8 @@ constexpr OptionSpec OptionSpecs[] = {
      "one page keeps the name)\n"},
     {OptionId::Stock, "stock", 0, "a stock name", "NAME",
      "the pages' stock: roll (a page per row of labels, the\n"
-     "default) or a label sheet such as letter-30 or a4-21\n"},
+     "default) or a label sheet such as letter-30 or a4-21,\n"
+     "or a label printer's such as 99010 or DK-22205\n"},
     {OptionId::Stocks, "stocks", 0, nullptr, nullptr, "list the stocks with their sizes\n"},
     {OptionId::First, "first", 0, "a number", "N", "on a sheet, start at label N of the first sheet\n", 1,
      1000000},
