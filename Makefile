@@ -111,8 +111,8 @@ test-plain: libraries test-tools $(BUILD)/CMakeCache.txt
 # Xvfb, xdotool and xclip (for a paste), GNU screen for its Esc test, the
 # locales package for the Latin-1 xterm test's localedef; the TERM matrix needs
 # the terminal entries of ncurses-term; the package test needs
-# debhelper, dpkg-dev and lintian, the man page test groff, the CUPS test cups and
-# cups-client, the page tests poppler-utils, the system-call count of a key
+# debhelper, dpkg-dev and lintian, the man page test groff, the CUPS tests cups,
+# cups-client and (for a queue that keeps PDF) cups-filters, the page tests poppler-utils, the system-call count of a key
 # strace. Each is installed from
 # Debian when missing, without questions. If that fails (no network, not root)
 # the test run goes on and the tests that need it report themselves skipped.
@@ -122,7 +122,8 @@ TEST_TOOLS = /usr/src/googletest/CMakeLists.txt:googletest /usr/bin/tmux:tmux /u
   /usr/bin/urxvt:rxvt-unicode /usr/bin/stterm:stterm \
   /usr/share/terminfo/p/putty-256color:ncurses-term \
   /usr/bin/dh:debhelper /usr/bin/dpkg-buildpackage:dpkg-dev /usr/bin/lintian:lintian \
-  /usr/bin/groff:groff-base /usr/sbin/cupsd:cups /usr/bin/lp:cups-client /usr/bin/screen:screen \
+  /usr/bin/groff:groff-base /usr/sbin/cupsd:cups /usr/bin/lp:cups-client /usr/lib/cups/filter/pdftopdf:cups-filters \
+  /usr/bin/screen:screen \
   /usr/share/i18n/charmaps/ISO-8859-1.gz:locales /usr/bin/pdfinfo:poppler-utils \
   /usr/bin/strace:strace
 test-tools:

@@ -7,8 +7,10 @@
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
+#include "batch/queue.h"
 #include "batch/report.h"
 #include "platform/printer.h"
 
@@ -20,7 +22,8 @@ namespace {
 // table's order is --help's.
 enum class OptionId {
   Output, Preview, Rows, Merge, Header, Start, Count, Help, Version, Follow, Copies, SameNumber,
-  ToText, FromText, Pages, Stock, Stocks, First, Fit, Outlines, Dpi
+  ToText, FromText, Pages, Stock, Stocks, First, Fit, Outlines, Dpi,
+  Queue, Queues
 };
 struct OptionSpec {
   OptionId id;
@@ -72,6 +75,12 @@ constexpr OptionSpec OptionSpecs[] = {
      "default) or a label sheet such as letter-30 or a4-21,\n"
      "or a label printer's such as 99010 or DK-22205\n"},
     {OptionId::Stocks, "stocks", 0, nullptr, nullptr, "list the stocks with their sizes\n"},
+    {OptionId::Queue, "queue", 0, "a queue name", "NAME",
+     "send the PDF to the CUPS print queue NAME (or NAME@HOST)\n"
+     "by running lp, at the stock's true size: its page size\n"
+     "as the job's media, no scaling\n"},
+    {OptionId::Queues, "queues", 0, nullptr, nullptr,
+     "list the CUPS print queues with their default media\n"},
     {OptionId::First, "first", 0, "a number", "N", "on a sheet, start at label N of the first sheet\n", 1,
      1000000},
     {OptionId::Fit, "fit", 0, nullptr, nullptr, "scale each label to fill its place on the sheet\n"},
@@ -222,6 +231,11 @@ int TakeOption(const OptionSpec& chosen, const std::string& shown, const std::st
     case OptionId::Outlines: options.outlines = true; break;
     case OptionId::First: good = options.haveFirst = ParseNumber(value, chosen, options.first); break;
     case OptionId::Dpi: good = options.haveDpi = ParseNumber(value, chosen, options.dpi); break;
+    case OptionId::Queue:
+      if (value.empty()) return UsageError("option '" + shown + "' needs a queue name");
+      options.queue = value;
+      break;
+    case OptionId::Queues: return ListQueues();
   }
   if (!good) return UsageError(shown + " takes " + NumberRange(chosen) + ", not " + Shown(value));
   return GoOn;
@@ -301,7 +315,7 @@ std::string PageOptionsFault(Options& options, bool haveOutput, const std::strin
   }
   bool chosen = !format.empty();
   if (!chosen) format = named;
-  if (format.empty() && !options.stock.empty()) format = "pdf";
+  if (format.empty() && (!options.stock.empty() || !options.queue.empty())) format = "pdf";
   if (format.empty()) {
     if (options.fit || options.outlines || options.haveFirst || options.haveDpi) {
       return "--fit, --first, --outlines and --dpi need page output (--pages or --stock)";
@@ -362,6 +376,18 @@ int CheckPlan(Plan& plan, const std::vector<OptionId>& given) {
   if (options.preview && plan.haveOutput) {
     return UsageError("--preview writes to standard output; -o not wanted");
   }
+  if (!options.queue.empty()) {
+    // The queue is the destination: no other may be named beside it.
+    if (plan.haveOutput) return UsageError("--queue sends the pages to the queue: -o not wanted");
+    const char* printer = std::getenv("KESTROVA_PRINTER");
+    if (printer && *printer) {
+      return UsageError("--queue does not go with KESTROVA_PRINTER: unset it, or leave out --queue");
+    }
+    if (options.preview) return UsageError("--preview shows text, not pages");
+    if (!options.format.empty() && options.format != "pdf") {
+      return UsageError("--queue sends PDF pages, not " + Shown(options.format));
+    }
+  }
   PageOptions& pageOptions = plan.pageOptions;
   std::string pageFault = PageOptionsFault(options, plan.haveOutput, plan.output, pageOptions);
   if (!pageFault.empty()) return UsageError(pageFault);
@@ -384,6 +410,13 @@ int CheckPlan(Plan& plan, const std::vector<OptionId>& given) {
   if (!PageFontsReady(error) || !PageDateReady(error)) {
     Complain(Shown(error));
     return 1;
+  }
+  if (!options.queue.empty()) {
+    std::string fault = QueueFault(options.queue);
+    if (!fault.empty()) {
+      Complain(Shown(fault));
+      return 1;
+    }
   }
   return GoOn;
 }

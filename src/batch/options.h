@@ -23,6 +23,7 @@ struct Options {
   std::string format, stock;
   bool fit = false, outlines = false, haveFirst = false, haveDpi = false;
   long long first = 1, dpi = 300;
+  std::string queue;  // --queue: the CUPS queue the PDF goes to
 };
 
 // What the run is to do, its options checked together.

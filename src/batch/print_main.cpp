@@ -31,6 +31,7 @@
 #include "batch/follow.h"
 #include "batch/inputs.h"
 #include "batch/options.h"
+#include "batch/queue.h"
 #include "batch/report.h"
 #include "batch/run.h"
 #include "platform/files.h"
@@ -99,6 +100,11 @@ int main(int argc, char** argv) {
   if (int code = OpenList(plan, inputs, source); code != GoOn) return code;
   if (int code = RefuseEmptyRun(plan, source); code != GoOn) return code;
   if (int code = RefuseOutputOntoInput(plan, inputs, source); code != GoOn) return code;
+  if (!options.queue.empty()) {
+    double width, height;
+    PageSize(pageOptions.stock, PageRunLabel(LabelDefinition, pageOptions.stock), width, height);
+    PrinterUseProgram(QueueCommand(options.queue, QueueMedia(width, height)));
+  }
   FILE* list = source.list;
   MergeListReport report;
   MergeRows rows;

@@ -80,6 +80,7 @@ struct PrinterDestination {
   int openError = 0;   // why fd is -1 for a path destination
   bool broken = false;  // a step failed: open it again at the next run
   pid_t job = -1;       // the running job command
+  std::vector<std::string> program;  // a command run as these words, no shell
 };
 PrinterDestination dest;
 
@@ -188,14 +189,20 @@ int StartJob() {
   posix_spawnattr_setflags(&attributes,
                            POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
   char shell[] = "/bin/sh", option[] = "-c";
-  char* argv[] = {shell, option, dest.target.data(), nullptr};
+  std::vector<char*> argv = {shell, option, dest.target.data(), nullptr};
+  if (!dest.program.empty()) {
+    argv.clear();
+    for (std::string& word : dest.program) argv.push_back(word.data());
+    argv.push_back(nullptr);
+  }
   pid_t pid = -1;
   // A signal that ends the program between the start of the job and the
   // note of it for PrinterKillJob would leave the job running: held until then.
   sigset_t all, before;
   sigfillset(&all);
   sigprocmask(SIG_BLOCK, &all, &before);
-  int error = posix_spawn(&pid, shell, &actions, &attributes, argv, environ);
+  int error = dest.program.empty() ? posix_spawn(&pid, shell, &actions, &attributes, argv.data(), environ)
+                                   : posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ);
   if (error == 0) runningJob = pid;
   sigprocmask(SIG_SETMASK, &before, nullptr);
   posix_spawn_file_actions_destroy(&actions);
@@ -438,6 +445,13 @@ void PrinterUsePath(const std::string& path, PrinterPathMode mode) {
 
 void PrinterUseCommand(const std::string& command) { UseDestination(TargetKind::Command, command); }
 
+void PrinterUseProgram(const std::vector<std::string>& argv) {
+  std::string words;
+  for (const std::string& word : argv) words += (words.empty() ? "" : " ") + word;
+  UseDestination(TargetKind::Command, words);
+  dest.program = argv;
+}
+
 void PrinterUseDescriptor(int fd, const std::string& name) {
   UseDestination(TargetKind::Descriptor, name);
   dest.fd = fd;
@@ -448,7 +462,7 @@ void PrinterUseDescriptor(int fd, const std::string& name) {
 
 std::string PrinterDestinationName() {
   if (!dest.chosen) PrinterChooseDestination();
-  return dest.kind == TargetKind::Command ? "|" + dest.target : dest.target;
+  return dest.kind == TargetKind::Command && dest.program.empty() ? "|" + dest.target : dest.target;
 }
 
 std::string PrinterPath() {

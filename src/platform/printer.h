@@ -29,6 +29,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // Not an errno: the job command ended with a non-zero status or by a signal.
 constexpr int PrinterCommandFailed = 0x10000;
@@ -86,6 +87,9 @@ enum class PrinterPathMode { Device, Append, Replace };
 void PrinterUsePath(const std::string& path, PrinterPathMode mode);
 // A "|command" destination, without the "|".
 void PrinterUseCommand(const std::string& command);
+// A job command run as the words of argv (argv[0] looked up on PATH), no
+// shell between: for a print queue's lp. Named by its words joined.
+void PrinterUseProgram(const std::vector<std::string>& argv);
 // An inherited descriptor (the batch tool's standard output), never closed.
 void PrinterUseDescriptor(int fd, const std::string& name);
 // The destination in use, as the user would name it.
