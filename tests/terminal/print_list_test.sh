@@ -89,4 +89,31 @@ tt_wait_for "F4:Print  F5:"
 tt_keys F4
 tt_wait_for "3 labels sent to $TT_DIR/out.prn."
 [ "$(grep -c 'Name:' out.prn)" == 3 ] || { echo "FAIL: the label was not printed after clearing"; TT_FAILED=1; }
+
+# Onto a letter-30 sheet as a PDF (KESTROVA_STOCK): every record in order in
+# the places of the sheet, the same PDF kestrova-print --merge makes.
+if command -v pdftotext > /dev/null; then
+  export SOURCE_DATE_EPOCH=1700000000
+  "$TT_BUILD/kestrova-print" --merge people.csv --header --stock letter-30 -o tool.pdf name.lbl ||
+    echo "FAIL: kestrova-print --merge --stock"
+  tt_start "SOURCE_DATE_EPOCH=1700000000 KESTROVA_STOCK=letter-30 KESTROVA_PRINTER='$TT_DIR/out.pdf' '$TT_BUILD/kestrova'"
+  tt_wait_for "Version 5.01."
+  tt_load_label 3
+  tt_keys M-l
+  tt_wait_for "$TT_DIR/*.CSV;*.TXT"
+  tt_keys Down Down Enter
+  tt_wait_for "Does the first line name the columns?"
+  tt_keys y
+  tt_wait_for "F4:Print List"
+  tt_keys F4
+  tt_wait_for "4 labels sent to $TT_DIR/out.pdf."
+  cmp -s out.pdf tool.pdf || { echo "FAIL: F4's list PDF differs from kestrova-print's"; TT_FAILED=1; }
+  text=$(pdftotext -layout out.pdf - | tr -s ' ' | tr '\n' '|')
+  case $text in
+    "Name:Ann Name:Bob Name:Cy, Jr|Oslo #1 Rome #2 Lima #3|"*"Name:Dee|Kyiv #4|"*) ;;
+    *) echo "FAIL: the list's PDF reads: $text"; TT_FAILED=1 ;;
+  esac
+else
+  echo "note: pdftotext missing, the PDF case was left out"
+fi
 tt_done
