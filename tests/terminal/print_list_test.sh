@@ -80,9 +80,24 @@ tt_wait_for "List: $TT_DIR/bad.csv"
 tt_keys Escape
 tt_wait_gone "No labels printed."
 
-# Cleared: F4 prints the label itself again.
+# A list of nothing but its header line: said, and nothing printed.
+printf 'name,town\n' > empty.csv
 tt_keys M-l
 tt_wait_for "F4 prints a label for each record of bad.csv."
+tt_keys o
+tt_wait_for "$TT_DIR/*.CSV;*.TXT"
+tt_keys Down Down Enter
+tt_wait_for "Does the first line name the columns?"
+tt_keys y
+tt_keys F4
+tt_wait_for "The list has no records."
+[ ! -s out.prn ] || { echo "FAIL: a list of no records printed"; TT_FAILED=1; }
+tt_keys Escape
+tt_wait_gone "The list has no records."
+
+# Cleared: F4 prints the label itself again.
+tt_keys M-l
+tt_wait_for "F4 prints a label for each record of empty.csv."
 tt_keys c
 tt_wait_gone "F4:Print List"
 tt_wait_for "F4:Print  F5:"
@@ -101,7 +116,7 @@ if command -v pdftotext > /dev/null; then
   tt_load_label 3
   tt_keys M-l
   tt_wait_for "$TT_DIR/*.CSV;*.TXT"
-  tt_keys Down Down Enter
+  tt_keys Down Down Down Enter
   tt_wait_for "Does the first line name the columns?"
   tt_keys y
   tt_wait_for "F4:Print List"
@@ -116,4 +131,18 @@ if command -v pdftotext > /dev/null; then
 else
   echo "note: pdftotext missing, the PDF case was left out"
 fi
+
+# The printer destination is the list itself: refused before a byte is written.
+tt_start "KESTROVA_PRINTER='$TT_DIR/people.csv' '$TT_BUILD/kestrova'"
+tt_wait_for "Version 5.01."
+tt_load_label 3
+tt_keys M-l
+tt_wait_for "$TT_DIR/*.CSV;*.TXT"
+tt_keys Down Down Down Enter
+tt_wait_for "Does the first line name the columns?"
+tt_keys y
+tt_keys F4
+tt_wait_for "Printer output would go into the list."
+cmp -s people.csv <(printf 'name,town\nAnn,Oslo\nBob,Rome\n"Cy, Jr",Lima\nDee,Kyiv\n') ||
+  { echo "FAIL: printing wrote into the list"; TT_FAILED=1; }
 tt_done
