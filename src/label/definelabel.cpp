@@ -255,11 +255,14 @@ void LabelFormHook(EntryScreen& screen) {
 void DrawFKeyLegend() {
   static const char* const keyNames[6] = {"  F5:", "  F6:", "  F7:", "  F8:", "  F9:", "  F10:"};
   uint16_t set = SelectedFrameSet >= 1 && SelectedFrameSet <= FrameSetCount ? SelectedFrameSet : 1;
-  std::string keys = "F1:Help  F2:Load  F3:Save  F4:Print";
+  // With a list chosen F4 prints it, and the legend says so.
+  bool list = !ChosenLabelList.path.empty();
+  std::string keys = list ? "F1:Help  F2:Load  F3:Save  F4:Print List" : "F1:Help  F2:Load  F3:Save  F4:Print";
   for (int i = 0; i < 6; ++i) {
     keys += keyNames[i];
     keys.push_back(char(FrameSet[set - 1][i]));
   }
+  PutCharRun(ScreenCols - 2, ' ', 23, 2, LegendAttr);
   PutStringCentred(keys, 23, LegendAttr);
   PutStringCentred("Esc:Main Menu  Shift-F1:Clear Label  Shift-F10:Change Frame", 24, LegendAttr);
 }
@@ -295,10 +298,13 @@ void DefineLabelScreen() {
       case Cmd::UserExit2:
         SaveSettingsFile("LBL", sizeof LabelDefinition, &LabelDefinition, LabelFileName);
         break;
-      case Cmd::UserExit3: PrintLabelsOrPages(); break;
+      case Cmd::UserExit3:
+        PrintLabelsOrPages(ChosenLabelList.path.empty() ? nullptr : &ChosenLabelList);
+        break;
       case Cmd::UserExit4: ClearLabel(); break;
       case Cmd::UserExit5: ChangeFrame(); break;
       case Cmd::UserExit6: PreviewLabels(); break;
+      case Cmd::UserExit7: ChooseLabelList(); break;
       case Cmd::ClickedOutside: FollowClick(); break;
       case Cmd::Pasted:
         if (PasteIntoLabel()) NoteRecordChanges(SettingsRecord::Label, true);

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "printing/labelprint.h"
 #include "toolkit/entry.h"
 
 enum class LabelEditArea : uint8_t { Form, Text };
@@ -36,6 +37,12 @@ void BuildLabelText(bool keepText);
 void RelayoutLabelText(bool afterLoad);
 // The form's post-edit hook: a re-layout after leaving the height or width.
 void LabelFormHook(EntryScreen& screen);
+// Alt-L: the list F4 prints from (path empty: none). With none chosen, the
+// file picker (*.csv, *.txt; Esc keeps none) and whether the first line names
+// the columns (Y or N); with one chosen, first the question whether to clear
+// it or choose another.
+extern LabelList ChosenLabelList;
+void ChooseLabelList();
 // Rows 23 and 24: the function keys, with the selected frame set's characters.
 void DrawFKeyLegend();
 

@@ -66,10 +66,10 @@ int PageWriteToPrinter(const unsigned char* data, size_t size) {
   return PrinterChannel.PrinterFailed ? EIO : 0;
 }
 
-void PrintLabelsOrPages() {
+void PrintLabelsOrPages(const LabelList* list) {
   const char* name = std::getenv("KESTROVA_STOCK");
   if (!name || !*name) {
-    PrintLabels();
+    PrintLabels(PrinterSink(), list);
     return;
   }
   std::string error;
@@ -92,16 +92,16 @@ void PrintLabelsOrPages() {
     return;
   }
   // A run of no labels would still be one blank page.
-  if (LabelDefinition.LabelCount == 0) {
+  if (!list && LabelDefinition.LabelCount == 0) {
     ShowErrorBoxDetails("No pages printed.", {"The Number of labels is 0."});
     return;
   }
   // Refused here in the sheet's layout, which numbers the labels in its own order.
-  if (RefuseNumbersPastLargest(PageRunLabel(LabelDefinition, F4Pages.options.stock))) return;
+  if (!list && RefuseNumbersPastLargest(PageRunLabel(LabelDefinition, F4Pages.options.stock))) return;
   RowSink sink = PageSink(F4Pages);
   // A file destination holds one whole PDF: the job's, or the one before it.
   PrinterWholeRuns(true);
-  PrintLabels(sink);
+  PrintLabels(sink, list);
   PrinterWholeRuns(false);
   // A run that failed leaves its job unfinished: nothing of it is kept.
   SinkEnd(sink, false);

@@ -241,5 +241,6 @@ int PageWriteToPrinter(const unsigned char* data, size_t size);
 
 // ---- F4 ----
 // F4 of Define Label: with KESTROVA_STOCK naming a stock, the labels go to the
-// printer destination as a PDF of that stock; without it, PrintLabels.
-void PrintLabelsOrPages();
+// printer destination as a PDF of that stock; without it, PrintLabels. With
+// list, one label per record of it (PrintLabels with a list).
+void PrintLabelsOrPages(const LabelList* list = nullptr);

@@ -704,6 +704,10 @@ std::string FindNameAnyCase(const std::string& directory, const std::string& nam
 }
 
 bool MaskMatches(std::string_view mask, std::string_view name) {
+  // "*.csv;*.txt": any of the masks.
+  if (size_t semicolon = mask.find(';'); semicolon != std::string_view::npos) {
+    return MaskMatches(mask.substr(0, semicolon), name) || MaskMatches(mask.substr(semicolon + 1), name);
+  }
   auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
   size_t m = 0, n = 0;
   // Where the last "*" was and the name position it now stands up to.

@@ -245,7 +245,8 @@ struct DirEntry {
 };
 
 // True when name matches mask, where "*" stands for any run of characters and
-// "?" for any one; letters match ignoring ASCII case.
+// "?" for any one; letters match ignoring ASCII case. Masks parted by ";"
+// match a name that any of them matches.
 bool MaskMatches(std::string_view mask, std::string_view name);
 
 // Searches directory as DOS's find-first/find-next pair did with an attribute

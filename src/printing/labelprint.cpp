@@ -16,12 +16,14 @@
 #include <cstring>
 #include <new>
 #include <optional>
+#include <unistd.h>
 
 #include "platform/files.h"
 #include "platform/cp437.h"
 #include "platform/keycodes.h"
 #include "platform/printer.h"
 #include "printing/channel.h"
+#include "printing/listmerge.h"
 #include "printing/rowsink.h"
 #include "toolkit/errorbox.h"
 #include "toolkit/scoped.h"
@@ -480,17 +482,146 @@ const char* OwnFileRefusal() {
   return nullptr;
 }
 
+// A list opened and read once through before anything prints, kept open for
+// the run's reading; ledger holds each record's digest, so the second reading
+// stops at the first record that changed meanwhile.
+struct CheckedList {
+  FILE* file = nullptr;
+  FILE* ledger = nullptr;
+  bool header = false;
+  MergeListReport checked;
+};
+
+void CloseCheckedList(CheckedList& list) {
+  if (list.file) std::fclose(list.file);
+  if (list.ledger) std::fclose(list.ledger);
+  list.file = list.ledger = nullptr;
+}
+
+// The list's name on a line of its own in a box, cut in the middle when long.
+std::string ListLine(const std::string& path) {
+  std::string name = Utf8ToCp437(path, '?');
+  if (name.size() > 64) name = name.substr(0, 30) + "..." + name.substr(name.size() - 31);
+  return "List: " + name;
+}
+
+// Opens the list and reads it through: a bad record, an empty list or one
+// whose labels would number past the largest is said in the error box, and
+// false is returned with nothing printed.
+bool OpenCheckedList(const LabelList& source, CheckedList& list) {
+  list.header = source.header;
+  int fd = -1;
+  int error = OpenRegularFile(source.path, fd);
+  TakePendingIoError();
+  if (error != 0 || !(list.file = fdopen(fd, "rb"))) {
+    if (error == 0) error = errno;
+    if (fd >= 0 && !list.file) close(fd);
+    ShowErrorBoxDetails("No labels printed: the list cannot be read.",
+                        {ListLine(source.path), error == EINVAL ? "It is not a file that can be read twice."
+                                                                : std::string(std::strerror(error))});
+    return false;
+  }
+  int ledgerFd = -1;
+  error = CreateSpoolFile(ledgerFd);
+  TakePendingIoError();
+  if (error != 0 || !(list.ledger = fdopen(ledgerFd, "w+b"))) {
+    if (error == 0) error = errno;
+    if (ledgerFd >= 0 && !list.ledger) close(ledgerFd);
+    CloseCheckedList(list);
+    ShowErrorBoxDetails("No labels printed: the list's check cannot be kept.",
+                        {Utf8ToCp437(SpoolDirectory(), '?'), std::strerror(error)});
+    return false;
+  }
+  MergeListReport& checked = list.checked;
+  checked = ReadMergeList(list.file, list.header, {}, nullptr, nullptr, list.ledger);
+  if (checked.line == 0 && (std::fseek(list.file, 0, SEEK_SET) != 0 || std::fflush(list.ledger) != 0 ||
+                            std::fseek(list.ledger, 0, SEEK_SET) != 0)) {
+    checked.line = 1;
+    checked.reason = std::strerror(errno);
+  }
+  std::string fault;
+  if (checked.line != 0) {
+    fault = "Line " + std::to_string(checked.line) + ": " + Utf8ToCp437(checked.reason, '?');
+  } else if (checked.records == 0) {
+    fault = "The list has no records.";
+  }
+  if (!fault.empty()) {
+    CloseCheckedList(list);
+    ShowErrorBoxDetails("No labels printed.", {ListLine(source.path), fault});
+    return false;
+  }
+  // Numbers past the largest would wrap and be cut: such a run prints nothing.
+  uint64_t past = LabelNumberedPastLargest(LabelDefinition, checked.records);
+  if (past != 0) {
+    CloseCheckedList(list);
+    ShowErrorBoxDetails("Label #" + std::to_string(past) + " would be numbered past 2147483647.",
+                        {"Nothing was printed: lower the Start # for Sequence or", "print a shorter list."});
+    return false;
+  }
+  return true;
+}
+
+// What the end of a list's run says of the values cut to fit their fields.
+std::string CutText(const MergeCuts& cuts) {
+  std::string where = "line " + std::to_string(cuts.line) + " (field " + std::to_string(cuts.field) + ")";
+  return cuts.count == 1 ? "1 value was cut to fit its field, on " + where
+                         : std::to_string(cuts.count) + " values were cut to fit their fields, the first on " + where;
+}
+
+// A sink that fails on its own (the page renderer without memory) stops the
+// run as a failure of the channel does.
+void GiveUp() {
+  if (!PrinterChannel.PrinterFailed) AbandonPrinterRun(ENOMEM);
+}
+
+bool StopKey(KeyCode key) { return key == Key::Esc || key == Key::CtrlBreak; }
+
+// Where a run in the progress window stands.
+struct RowProgress {
+  uint32_t total = 0;  // labels the run prints
+  uint32_t sent = 0;
+  bool ended = false, stopping = false;
+  bool endAtLast = true;  // the job ends with the last row (a list's ends after its reading)
+};
+
+// One row in the progress window: its number shown, the row handed to the
+// sink, Esc looked for after it. False once the run is to go no further.
+bool ProgressRow(const RowSink& sink, PrintRun& run, RowProgress& progress) {
+  PutStringInWindow(ProgressText(run.LabelNumber), 1, 1, ProgressAttr);
+  // The row may take long to go out: the user sees which it is meanwhile.
+  ScreenUpdate();
+  if (!PrinterChannel.PrinterFailed && !SinkRow(sink, run)) GiveUp();
+  PrinterFlush();
+  // A failure is found by the end of the row; nothing after it would
+  // reach the printer, so the run stops there rather than count on.
+  if (PrinterChannel.PrinterFailed) return false;
+  progress.sent = std::min<uint32_t>(run.LabelNumber - 1, progress.total);
+  // The last row's keys are looked for once the job has ended, so a key
+  // that came while it ended is the run's too; none of them stops anything.
+  if (progress.endAtLast && progress.sent >= progress.total) {
+    if (!SinkEnd(sink, !PrinterChannel.PrinterFailed)) GiveUp();
+    bool finishing = ShowFinishing();
+    EndPrinterRun();
+    progress.ended = true;
+    // Keys typed while the job finished were typed into this window.
+    if (finishing) {
+      while (KeyReady()) KeyWait();
+      return false;
+    }
+  }
+  if (KeyReady() && StopKey(KeyWait()) && !progress.ended) progress.stopping = true;
+  run.PrintAborted = progress.stopping && SinkPageEnded(sink);
+  return !run.PrintAborted;
+}
+
 // The run's rows while the progress window is up; false when the run could
-// not be made (no memory), and nothing was sent.
-bool PrintRows(const RowSink& sink, std::optional<PrintRun>& run, uint32_t& sent) {
-  // A sink that fails on its own (the page renderer without memory) stops
-  // the run as a failure of the channel does.
-  auto giveUp = [] {
-    if (!PrinterChannel.PrinterFailed) AbandonPrinterRun(ENOMEM);
-  };
+// not be made (no memory), and nothing was sent. With a list, one label per
+// record (its first reading in list->checked), its report in listReport.
+bool PrintRows(const RowSink& sink, std::optional<PrintRun>& run, RowProgress& progress,
+               CheckedList* list, MergeListReport& listReport, MergeCuts& cuts) {
   try {
     run.emplace();
-    if (!SinkBegin(sink, *run, LabelDefinition, PrinterCodes)) giveUp();
+    if (!SinkBegin(sink, *run, LabelDefinition, PrinterCodes)) GiveUp();
   } catch (const std::bad_alloc&) {
     AbandonPrinterRun(ENOMEM);
     return false;
@@ -498,40 +629,33 @@ bool PrintRows(const RowSink& sink, std::optional<PrintRun>& run, uint32_t& sent
   // A Ctrl-Break during the run stops it as Esc does and is used up here;
   // left for later, it would end the program at the next key read.
   Scoped noBreak(BreakCheck, false);
-  auto stopKey = [](KeyCode key) { return key == Key::Esc || key == Key::CtrlBreak; };
-  bool ended = false, stopping = false;
   try {
-    while (PrintRowDue(*run)) {
-      PutStringInWindow(ProgressText(run->LabelNumber), 1, 1, ProgressAttr);
-      // The row may take long to go out: the user sees which it is meanwhile.
-      ScreenUpdate();
-      if (!PrinterChannel.PrinterFailed && !SinkRow(sink, *run)) giveUp();
-      PrinterFlush();
-      // A failure is found by the end of the row; nothing after it would
-      // reach the printer, so the run stops there rather than count on.
-      if (PrinterChannel.PrinterFailed) break;
-      sent = std::min<uint32_t>(run->LabelNumber - 1, LabelDefinition.LabelCount);
-      // The last row's keys are looked for once the job has ended, so a key
-      // that came while it ended is the run's too; none of them stops anything.
-      if (!PrintRowDue(*run)) {
-        if (!SinkEnd(sink, !PrinterChannel.PrinterFailed)) giveUp();
-        bool finishing = ShowFinishing();
-        EndPrinterRun();
-        ended = true;
-        // Keys typed while the job finished were typed into this window.
-        if (finishing) {
-          while (KeyReady()) KeyWait();
-          break;
-        }
+    if (list) {
+      progress.endAtLast = false;
+      MergeRows rows;
+      FillRowsFromList(rows, *run, list->file, list->header, list->checked, listReport, list->ledger,
+                       [&](PrintRun& filled) { return ProgressRow(sink, filled, progress); });
+      cuts = rows.cuts;
+    } else {
+      while (PrintRowDue(*run) && ProgressRow(sink, *run, progress)) {
       }
-      if (KeyReady() && stopKey(KeyWait()) && !ended) stopping = true;
-      run->PrintAborted = stopping && SinkPageEnded(sink);
     }
   } catch (const std::bad_alloc&) {
     AbandonPrinterRun(ENOMEM);
   }
-  if (!ended && !SinkEnd(sink, !PrinterChannel.PrinterFailed)) giveUp();
-  if (!ended) EndPrinterRun();
+  // A list that changed under the run: what is not yet out is dropped.
+  if (listReport.line != 0) {
+    PrinterChannel.gathered.clear();
+    PrinterKillJob();
+  }
+  if (!progress.ended) {
+    if (!SinkEnd(sink, !PrinterChannel.PrinterFailed && listReport.line == 0)) GiveUp();
+    bool finishing = list && ShowFinishing();
+    EndPrinterRun();
+    if (finishing) {
+      while (KeyReady()) KeyWait();
+    }
+  }
   return true;
 }
 }  // namespace
@@ -547,36 +671,58 @@ bool RefuseNumbersPastLargest(const LabelDefinitionRecord& label) {
 
 void PrintLabels() { PrintLabels(PrinterSink()); }
 
-void PrintLabels(const RowSink& sink) {
+void PrintLabels(const RowSink& sink) { PrintLabels(sink, nullptr); }
+
+void PrintLabels(const RowSink& sink, const LabelList* source) {
   // Before the destination is opened for the run.
   if (const char* refusal = OwnFileRefusal()) {
     ShowErrorBox(refusal);
     return;
   }
-  if (RefuseNumbersPastLargest(LabelDefinition)) return;
+  if (source && SameFile(FileIdentityOfPath(PrinterPath()), FileIdentityOfPath(source->path))) {
+    ShowErrorBox("Printer output would go into the list.");
+    return;
+  }
+  CheckedList list;
+  if (source ? !OpenCheckedList(*source, list) : RefuseNumbersPastLargest(LabelDefinition)) return;
   ResetPrinterFailure();
   std::optional<PrintRun> run;
   bool printed = false;
-  uint32_t sent = 0;
+  RowProgress progress;
+  progress.total = source ? uint32_t(std::min<uint64_t>(list.checked.records, UINT32_MAX))
+                          : LabelDefinition.LabelCount;
+  MergeListReport listReport;
+  MergeCuts cuts;
   {
     Scoped shadows(WindowShadows, true);
     WindowRec* window = nullptr;
     if (WindowOpen(window, 19, 11, 60, 13, true, true, false, ProgressAttr, ProgressAttr,
                    ProgressAttr, "")) {
       if (WindowShow(window)) {
-        printed = PrintRows(sink, run, sent);
+        printed = PrintRows(sink, run, progress, source ? &list : nullptr, listReport, cuts);
         WindowHideTop();
       }
       WindowFree(window);
     }
   }
+  CloseCheckedList(list);
   if (!printed) EndPrinterRun();
   bool stopped = run && run->PrintAborted;
   run.reset();
   if (PrinterChannel.PrinterFailed && (printed || PrinterChannel.failure == ENOMEM)) {
     ShowErrorBoxDetails(PrinterFailureText(), PrinterFailureDetails());
-  } else if (printed && !PrinterChannel.PrinterFailed) {
-    ShowNote(SentText(sent, LabelDefinition.LabelCount, stopped,
-                      Utf8ToCp437(PrinterDestinationName(), '?')));
+  } else if (printed && listReport.line != 0) {
+    ShowErrorBoxDetails("The list changed while printing.",
+                        {ListLine(source->path), "Line " + std::to_string(listReport.line) + ": " +
+                                                     Utf8ToCp437(listReport.reason, '?')});
+  } else if (printed) {
+    std::string sent = SentText(progress.sent, progress.total, stopped,
+                                Utf8ToCp437(PrinterDestinationName(), '?'));
+    // Cut values stay on the screen until seen: the labels may need a look.
+    if (cuts.count != 0) {
+      ShowNoticeBox(sent, CutText(cuts));
+    } else {
+      ShowNote(sent);
+    }
   }
 }

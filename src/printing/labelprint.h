@@ -156,3 +156,17 @@ void PrintLabels();
 // the channel's does (the sink's output still goes through the channel).
 struct RowSink;
 void PrintLabels(const RowSink& sink);
+// A list chosen to print from (listmerge.h): one label per record, the first
+// line naming the columns when header is set.
+struct LabelList {
+  std::string path;
+  bool header = false;
+};
+// The run with list set: the list is read through first, and a bad record
+// (with its line), an unreadable or empty list is said in the error box with
+// nothing printed; the progress window counts the labels, Esc stops at the end
+// of the row (or page), and the note at the end adds the values cut to fit
+// (how many, the first one's line and field), then staying until Esc. A list
+// that changed while printing is said in the error box, and a page job of it
+// is dropped.
+void PrintLabels(const RowSink& sink, const LabelList* list);

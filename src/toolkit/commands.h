@@ -44,6 +44,7 @@ enum class EntryCommand : uint8_t {
   UserExit4 = 34,
   UserExit5 = 35,
   UserExit6 = 36,
+  UserExit7 = 37,
   UserExitLast = 40,
   DoneScreen = 41,
   QuitScreen = 42,

@@ -99,11 +99,6 @@ void CloseDialog(WindowRec* window) {
 }
 }  // namespace
 
-namespace {
-// A question in a grey window: the message, a blank row and the answers, each
-// group led by its key letter and three blanks apart ("Esc" last). That
-// letter in either case or a click on its group answers. Returns the letter
-// in upper case, or Esc; Esc also when the window cannot be made.
 int AskAnswer(std::string_view header, std::string_view message, std::string_view answers) {
   Scoped shadows(WindowShadows, true);
   WindowRec* window = OpenDialog(header, {message, "", answers});
@@ -142,7 +137,6 @@ int AskAnswer(std::string_view header, std::string_view message, std::string_vie
   CloseDialog(window);
   return answer;
 }
-}  // namespace
 
 UnsavedAnswer AskUnsavedChanges(std::string_view message) {
   switch (AskAnswer(" Unsaved Changes ", message, UnsavedAnswers)) {

@@ -21,6 +21,13 @@ void ShowErrorBoxDetails(std::string_view message, const std::vector<std::string
 // "S Save   L Leave without saving   Esc Go back"; S or L (either case) or Esc
 // answers, as does a click on one of the answers; other keys and clicks are
 // dropped. Esc also when the window cannot be made.
+// A question in a grey window headed header: the message, a blank row and
+// the answers, each group led by its key letter and three blanks apart
+// ("Esc" last). That letter in either case or a click on its group answers.
+// Returns the letter in upper case, or Esc; Esc also when the window cannot
+// be made.
+int AskAnswer(std::string_view header, std::string_view message, std::string_view answers);
+
 enum class UnsavedAnswer { Save, Leave, Back };
 UnsavedAnswer AskUnsavedChanges(std::string_view message);
 

@@ -226,12 +226,12 @@ TEST(HelpPacker, GeneratedSourceDefinesTheBlock) {
 TEST(ProgramHelpData, TopicsAndNames) {
   std::unique_ptr<HelpRec> help;
   ASSERT_EQ(HelpInit({HelpData, HelpDataSize}, 21, 8, 19, 2, HelpColours{}, help), HelpInitOk);
-  EXPECT_EQ(HelpTopicCount(*help), 47);
-  EXPECT_EQ(HelpIndexCount(*help), 32);
+  EXPECT_EQ(HelpTopicCount(*help), 48);
+  EXPECT_EQ(HelpIndexCount(*help), 33);
   EXPECT_EQ(HelpNameSize(*help), 22);
   EXPECT_EQ(HelpWindowWidth(*help), 40);
   EXPECT_EQ(help->indexColumns, 1);
-  const char* names[48] = {
+  const char* names[49] = {
       nullptr, "Define Label ", "Printer Setup", "Product Information", "Exit", "", "",
       "Number of Labels", "Height of Labels", "Width of Labels", "Space Between Labels",
       "Left Margin", "Labels per Line", "Numeric Sequence", "Blank Label", "Emphasis On",
@@ -242,9 +242,10 @@ TEST(ProgramHelpData, TopicsAndNames) {
       // Reached through cross-references and the index.
       "Editing a Code Byte", "Using Help",
       // 40-42 are the Product Information pages' menu keys, which F1 there asks for.
-      "", "", "", "", "", "", "", "", "", "", "", "", "", "Print Preview", "Page Printing"};
+      "", "", "", "", "", "", "", "", "", "", "", "", "", "Print Preview", "Page Printing",
+      "Printing from a List"};
   int multiPage = 0;
-  for (uint16_t n = 1; n <= 47; ++n) {
+  for (uint16_t n = 1; n <= 48; ++n) {
     EXPECT_EQ(HelpTopicName(*help, n), names[n]) << n;
     bool named = names[n][0] != 0;
     EXPECT_EQ(HelpOpenTopic(*help, n), named) << n;
@@ -268,10 +269,10 @@ TEST(ProgramHelpData, TopicsAndNames) {
   }
   EXPECT_GE(multiPage, 3);
   // The index lists the named topics in byte order of their names.
-  for (size_t i = 1; i < 32; ++i)
+  for (size_t i = 1; i < 33; ++i)
     EXPECT_LT(HelpTopicName(*help, HelpOrderEntry(*help, i - 1)), HelpTopicName(*help, HelpOrderEntry(*help, i)));
-  EXPECT_EQ(HelpOrderEntry(*help, 32), 5);
-  EXPECT_EQ(HelpOrderEntry(*help, 33), 6);
+  EXPECT_EQ(HelpOrderEntry(*help, 33), 5);
+  EXPECT_EQ(HelpOrderEntry(*help, 34), 6);
 }
 
 }  // namespace

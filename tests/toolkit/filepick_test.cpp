@@ -288,6 +288,7 @@ TEST(FileMasks, StarAndQuestionMarkIgnoringCase) {
       {"*.LBL", ".lbl", true},        {"*.LBL", "shiplbl", false},   {"S?IP.*", "ship.prn", true},
       {"S?IP.*", "sip.prn", false},   {"*", "", true},               {"*a*b", "xaxxb", true},
       {"*a*b", "xaxxbc", false},      {"[ab].LBL", "[AB].lbl", true}, {"[ab].LBL", "a.lbl", false},
+      {"*.CSV;*.TXT", "a.csv", true}, {"*.CSV;*.TXT", "a.TXT", true}, {"*.CSV;*.TXT", "a.csv.bak", false},
   };
   for (const Case& c : cases)
     EXPECT_EQ(MaskMatches(c.mask, c.name), c.matches) << c.mask << " " << c.name;
