@@ -20,7 +20,8 @@ namespace {
 // table's order is --help's.
 enum class OptionId {
   Output, Preview, Rows, Merge, Header, Start, Count, Help, Version, Follow, Copies, SameNumber,
-  ToText, FromText, Pages, Stock, Stocks, First, Fit, Outlines, Dpi
+  ToText, FromText, Pages, Stock, Stocks, First, Fit, Outlines, Dpi,
+  UserA, UserB, Barcodes
 };
 struct OptionSpec {
   OptionId id;
@@ -79,6 +80,14 @@ constexpr OptionSpec OptionSpecs[] = {
     {OptionId::Dpi, "dpi", 0, "a number", "N",
      "PNG resolution, 36-2400 (default 300), as far as a page's\n"
      "picture stays within 1 GB (about 1690 for Letter)\n", PageDpiMin, PageDpiMax},
+    {OptionId::UserA, "user-a", 0, "a barcode type", "TYPE",
+     "on pages, draw each block of cells marked User A as a\n"
+     "linear barcode of TYPE (default code128) holding its\n"
+     "first line\n"},
+    {OptionId::UserB, "user-b", 0, "a barcode type", "TYPE",
+     "on pages, draw each block of cells marked User B as a 2D\n"
+     "code of TYPE (default qr) holding its lines\n"},
+    {OptionId::Barcodes, "barcodes", 0, nullptr, nullptr, "list the barcode types\n"},
     {OptionId::ToText, "to-text", 0, "a file name", "FILE",
      "write the label or printer file FILE (a printer file when\n"
      "its name ends in .PRN, in any case) as text, to standard\n"
@@ -221,6 +230,17 @@ int TakeOption(const OptionSpec& chosen, const std::string& shown, const std::st
     case OptionId::Outlines: options.outlines = true; break;
     case OptionId::First: good = options.haveFirst = ParseNumber(value, chosen, options.first); break;
     case OptionId::Dpi: good = options.haveDpi = ParseNumber(value, chosen, options.dpi); break;
+    case OptionId::UserA:
+    case OptionId::UserB: {
+      const CodeTypeInfo* type = FindCodeType(value);
+      if (!type) return UsageError(shown + " takes a barcode type (see --barcodes), not " + Shown(value));
+      (chosen.id == OptionId::UserA ? options.userA : options.userB) = type->type;
+      (chosen.id == OptionId::UserA ? options.haveUserA : options.haveUserB) = true;
+      break;
+    }
+    case OptionId::Barcodes:
+      std::fputs(CodeTypeListText().c_str(), stdout);
+      return AnswerWritten();
   }
   if (!good) return UsageError(shown + " takes " + NumberRange(chosen) + ", not " + Shown(value));
   return GoOn;
@@ -305,6 +325,9 @@ std::string PageOptionsFault(Options& options, bool haveOutput, const std::strin
     if (options.fit || options.outlines || options.haveFirst || options.haveDpi) {
       return "--fit, --first, --outlines and --dpi need page output (--pages or --stock)";
     }
+    if (options.haveUserA || options.haveUserB) {
+      return "--user-a and --user-b need page output (--pages or --stock)";
+    }
     return "";
   }
   if (format != "pdf" && format != "png" && format != "svg") {
@@ -328,6 +351,8 @@ std::string PageOptionsFault(Options& options, bool haveOutput, const std::strin
   into.outlines = options.outlines;
   into.first = uint32_t(options.first);
   into.dpi = int(options.dpi);
+  into.userA = options.userA;
+  into.userB = options.userB;
   return "";
 }
 

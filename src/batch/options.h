@@ -23,6 +23,8 @@ struct Options {
   std::string format, stock;
   bool fit = false, outlines = false, haveFirst = false, haveDpi = false;
   long long first = 1, dpi = 300;
+  CodeType userA = CodeType::Code128, userB = CodeType::Qr;
+  bool haveUserA = false, haveUserB = false;
 };
 
 // What the run is to do, its options checked together.
