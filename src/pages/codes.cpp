@@ -134,6 +134,13 @@ bool EncodeCode(CodeType type, const std::string& data, CodeSymbol& symbol, std:
   }
   made->symbology = id;
   made->input_mode = mode;
+  // Text beyond ASCII is said to be UTF-8 (ECI 26) in the 2D codes, so a
+  // scanner does not guess another character set.
+  bool ascii = std::all_of(data.begin(), data.end(), [](char c) { return uint8_t(c) < 0x80; });
+  if (!ascii && (type == CodeType::Qr || type == CodeType::DataMatrix || type == CodeType::Aztec ||
+                 type == CodeType::Pdf417)) {
+    made->eci = 26;
+  }
   int status = Zint.ZBarcode_Encode(made, reinterpret_cast<const unsigned char*>(data.data()),
                                     int(data.size()));
   if (status >= ZINT_ERROR) {
