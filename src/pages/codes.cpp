@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 #include "pages/pages.h"
 
@@ -191,4 +192,9 @@ bool PlaceCode(const CodeTypeInfo& info, const CodeSymbol& symbol, const PageRec
     if (place.barHeight <= 0) return false;
   }
   return true;
+}
+
+bool PageLabelHasCodes(const LabelDefinitionRecord& label) {
+  return std::any_of(std::begin(label.CellAttrs), std::end(label.CellAttrs),
+                     [](uint8_t attrs) { return (attrs & (PrintAttr::UserA | PrintAttr::UserB)) != 0; });
 }

@@ -116,6 +116,8 @@ struct CodePlace {
 };
 bool PlaceCode(const CodeTypeInfo& info, const CodeSymbol& symbol, const PageRect& block, bool pixel,
                double minimum, CodePlace& place);
+// Whether any cell of label is marked User A or User B.
+bool PageLabelHasCodes(const LabelDefinitionRecord& label);
 
 // ---- The page job ----
 enum class PageFormat { Pdf, Png, Svg };
@@ -129,6 +131,12 @@ struct PageOptions {
   uint32_t first = 1;  // first label's place on the first sheet
   int dpi = 300;
   CodeType userA = CodeType::Code128, userB = CodeType::Qr;  // blocks marked User A, User B
+  // A run that only encodes and places its codes, so that one that cannot be
+  // drawn is refused before anything is written: nothing drawn, no file.
+  bool checkOnly = false;
+  // How a refused code names its label (label: from 1 in the run; slot: its
+  // place in its row, from 0); null: "label N".
+  std::function<std::string(uint64_t label, int slot)> nameLabel;
   // Why a file of the run may not be written under name (it is one of the
   // run's inputs), or empty: asked of every name before any is put in place.
   std::function<std::string(const std::string& name)> nameFault;

@@ -365,7 +365,8 @@ bool PrepareCodes(const PageJobRec& job, const PageRowLayout& row, std::vector<R
     }
     if (!reason.empty()) {
       int column = block.column - (roll ? job.geometry.margin + block.label * job.geometry.width : 0);
-      error = "label " + std::to_string(job.labels + uint64_t(block.label) + 1) + ": the " +
+      uint64_t label = job.labels + uint64_t(block.label) + 1;
+      error = (o.nameLabel ? o.nameLabel(label, block.label) : "label " + std::to_string(label)) + ": the " +
               (block.twoD ? "User B" : "User A") + " block at line " + std::to_string(block.line + 1) +
               ", column " + std::to_string(column + 1) + ": " + reason;
       return false;
@@ -711,6 +712,13 @@ bool StartPages(std::shared_ptr<PageJobRec>& started, const PageOptions& options
                 std::string& error) {
   started = std::make_shared<PageJobRec>();
   PageJobRec& job = *started;
+  if (options.checkOnly) {
+    job.options = options;
+    job.geometry = PageGeometryOf(options, label);
+    job.slot = options.stock.roll ? 0 : options.first - 1;
+    job.active = true;
+    return true;
+  }
   if (!LoadFonts(error)) return false;
   job.options = options;
   job.write = write;
@@ -750,6 +758,10 @@ bool PageRow(PageJobRec& job, std::string_view bytes, const uint16_t* marks) {
     return false;
   }
   job.labels += o.stock.roll ? uint64_t(job.geometry.across) : 1;
+  if (o.checkOnly) {
+    if (!o.stock.roll && ++job.slot == uint32_t(o.stock.columns * o.stock.rows)) job.slot = 0;
+    return true;
+  }
   if (!job.pageOpen && !BeginPage(job)) return false;
   DrawRow(job.cr, row, o.stock.roll);
   DrawCodes(job.cr, codes);
@@ -774,6 +786,10 @@ bool EndPages(PageJobRec& job, bool keep, std::string& error) {
     return error.empty();
   }
   job.active = false;
+  if (job.options.checkOnly) {
+    error = job.error;
+    return error.empty();
+  }
   if (keep && job.error.empty()) {
     EndPage(job);
     if (job.options.format == PageFormat::Pdf) {

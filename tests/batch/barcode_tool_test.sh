@@ -68,6 +68,21 @@ check|--user-a ean13|label 1: the User A block at line 1, column 1: EAN-13 canno
 narrow||label 1: the User A block at line 1, column 1: Code 128 of "AT-0001 ABCDEFGHIJKL" does not fit the block: its modules would be
 CASES
 
+# A PDF to standard output or the printer: nothing goes out either, and with
+# a list the record is named by its line.
+"$bin" check.lbl --user-a ean13 --pages pdf -o - > out.pdf 2> err.txt
+[ $? = 1 ] && [ ! -s out.pdf ] || fail "standard output: a refused code wrote $(wc -c < out.pdf) bytes"
+echo old > printer.out
+KESTROVA_PRINTER=$work/printer.out "$bin" check.lbl --user-a ean13 --pages pdf 2> err.txt
+[ $? = 1 ] && [ "$(cat printer.out)" = old ] || fail "printer: a refused code was printed"
+form merged "Number of labels: 1" "Height of labels: 2" "Width of labels: 20" "Space Between labels: 0" \
+  'line 1: "\1                  "' '  UserA 1-20'
+printf 'ean\n400638133393\n40063813339Z\n' > eans.csv
+"$bin" merged.lbl --merge eans.csv --header --user-a ean13 -o out.png 2> err.txt
+[ $? = 1 ] && [ -z "$(ls out*.png 2> /dev/null)" ] || fail "merged: a refused record was drawn"
+grep -qF 'the record on line 3: the User A block at line 1, column 1: EAN-13 cannot hold' err.txt ||
+  fail "merged: $(cat err.txt)"
+
 # --barcodes lists the types; an unknown one is a usage error.
 "$bin" --barcodes | grep -q '^datamatrix ' || fail "--barcodes"
 "$bin" ean.lbl --user-b maxi -o x.png 2> /dev/null; [ $? = 2 ] || fail "--user-b maxi is no usage error"
