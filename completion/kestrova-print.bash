@@ -1,6 +1,7 @@
 # bash completion for kestrova-print: its options, label and printer files
 # (.LBL, .PRN in any case) for the operands, CSV files after --merge, the
-# page formats after --pages and the stocks (as --stocks lists them) after --stock.
+# page formats after --pages and the stocks (as --stocks lists them) after --stock,
+# the barcode types (as --barcodes lists them) after --user-a and --user-b.
 
 # Adds to COMPREPLY the files of the word being completed whose extension, in
 # any case, is one of the arguments, and the directories to go into.
@@ -53,6 +54,10 @@ _kestrova_print()
             COMPREPLY=($(compgen -W "$("${COMP_WORDS[0]}" --stocks 2>/dev/null | cut -d ' ' -f 1)" -- "$cur"))
             return
             ;;
+        --user-a | --user-b)
+            COMPREPLY=($(compgen -W "$("${COMP_WORDS[0]}" --barcodes 2>/dev/null | cut -d ' ' -f 1)" -- "$cur"))
+            return
+            ;;
         --rows | --start | --count | --copies | --first | --dpi)
             return
             ;;
@@ -67,6 +72,7 @@ _kestrova_print()
         COMPREPLY=($(IFS=$' \n' compgen -W '-o --output --preview --rows --merge
             --header --follow --copies --same-number --start --count --to-text
             --from-text --pages --stock --stocks --first --fit --outlines --dpi
+            --user-a --user-b --barcodes
             -h --help -V --version --' -- "$cur"))
         return
     fi
