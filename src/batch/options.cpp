@@ -328,8 +328,8 @@ std::string PageOptionsFault(Options& options, bool haveOutput, const std::strin
     if (options.fit || options.outlines || options.haveFirst || options.haveDpi) {
       return "--fit, --first, --outlines and --dpi need page output (--pages or --stock)";
     }
-    if (options.haveUserA || options.haveUserB) {
-      return "--user-a and --user-b need page output (--pages or --stock)";
+    if ((options.haveUserA || options.haveUserB) && !options.preview) {
+      return "--user-a and --user-b need page output (--pages or --stock) or --preview";
     }
     return "";
   }

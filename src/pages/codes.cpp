@@ -198,3 +198,14 @@ bool PageLabelHasCodes(const LabelDefinitionRecord& label) {
   return std::any_of(std::begin(label.CellAttrs), std::end(label.CellAttrs),
                      [](uint8_t attrs) { return (attrs & (PrintAttr::UserA | PrintAttr::UserB)) != 0; });
 }
+
+std::string CodeLegend(CodeType userA, CodeType userB) {
+  auto title = [](CodeType type) {
+    for (const CodeTypeInfo& info : CodeTypes()) {
+      if (info.type == type) return info.title;
+    }
+    return "";
+  };
+  return std::string("         On pages, blocks of user attribute A are drawn as ") + title(userA) +
+         ", of B as " + title(userB) + ".\n";
+}

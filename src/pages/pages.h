@@ -116,6 +116,9 @@ struct CodePlace {
 };
 bool PlaceCode(const CodeTypeInfo& info, const CodeSymbol& symbol, const PageRect& block, bool pixel,
                double minimum, CodePlace& place);
+// The preview's legend line naming what User A and User B blocks are drawn
+// as on pages.
+std::string CodeLegend(CodeType userA, CodeType userB);
 // Whether any cell of label is marked User A or User B.
 bool PageLabelHasCodes(const LabelDefinitionRecord& label);
 
