@@ -138,7 +138,7 @@ struct PageOptions {
   // drawn is refused before anything is written: nothing drawn, no file.
   bool checkOnly = false;
   // How a refused code names its label (label: from 1 in the run; slot: its
-  // place in its row, from 0); null: "label N".
+  // place in its row, from 0); null: "label N"; empty: not named.
   std::function<std::string(uint64_t label, int slot)> nameLabel;
   // Why a file of the run may not be written under name (it is one of the
   // run's inputs), or empty: asked of every name before any is put in place.
@@ -265,8 +265,10 @@ struct PageJobRec;
 bool StartPages(std::shared_ptr<PageJobRec>& job, const PageOptions& options,
                 const LabelDefinitionRecord& label, PageWriteFn write, const std::string& path,
                 std::string& error);
-// Draws a traced row (bytes and marks of BuildLabelRow); false once the job failed.
-bool PageRow(PageJobRec& job, std::string_view bytes, const uint16_t* marks);
+// Draws a traced row (bytes and marks of BuildLabelRow); false once the job
+// failed. A code of the row that cannot be drawn fails it before anything of
+// the row is drawn, with refused set.
+bool PageRow(PageJobRec& job, std::string_view bytes, const uint16_t* marks, bool* refused = nullptr);
 // Ends the job: the last page, the document's end, the files in place. With
 // keep false (a run given up) nothing is left under the output's names.
 // False with a one-line error.
@@ -291,6 +293,7 @@ struct PageSinkRec {
   LabelDefinitionRecord label;      // the label the run is made from
   std::shared_ptr<PageJobRec> job;  // the job started, until it ends
   std::string error;
+  bool codeRefused = false;  // error is a code that cannot be drawn (the row is refused)
 };
 RowSink PageSink(PageSinkRec& pages);
 // A PageWriteFn into the printer channel: the document goes to the printer

@@ -366,7 +366,8 @@ bool PrepareCodes(const PageJobRec& job, const PageRowLayout& row, std::vector<R
     if (!reason.empty()) {
       int column = block.column - (roll ? job.geometry.margin + block.label * job.geometry.width : 0);
       uint64_t label = job.labels + uint64_t(block.label) + 1;
-      error = (o.nameLabel ? o.nameLabel(label, block.label) : "label " + std::to_string(label)) + ": the " +
+      std::string who = o.nameLabel ? o.nameLabel(label, block.label) : "label " + std::to_string(label);
+      error = (who.empty() ? "" : who + ": ") + "the " +
               (block.twoD ? "User B" : "User A") + " block at line " + std::to_string(block.line + 1) +
               ", column " + std::to_string(column + 1) + ": " + reason;
       return false;
@@ -747,14 +748,15 @@ bool StartPages(std::shared_ptr<PageJobRec>& started, const PageOptions& options
   return error.empty();
 }
 
-bool PageRow(PageJobRec& job, std::string_view bytes, const uint16_t* marks) {
+bool PageRow(PageJobRec& job, std::string_view bytes, const uint16_t* marks, bool* refused) {
   if (!job.active || !job.error.empty()) return false;
   PageRowLayout row = PageLayOutRow(bytes, marks, job.geometry, job.slot);
   const PageOptions& o = job.options;
   static std::vector<ReadyCode> codes;
-  std::string refused;
-  if (!PrepareCodes(job, row, codes, refused)) {
-    Fail(job, refused);
+  std::string reason;
+  if (!PrepareCodes(job, row, codes, reason)) {
+    Fail(job, reason);
+    if (refused) *refused = true;
     return false;
   }
   job.labels += o.stock.roll ? uint64_t(job.geometry.across) : 1;

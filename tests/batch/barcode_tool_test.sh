@@ -77,11 +77,22 @@ KESTROVA_PRINTER=$work/printer.out "$bin" check.lbl --user-a ean13 --pages pdf 2
 [ $? = 1 ] && [ "$(cat printer.out)" = old ] || fail "printer: a refused code was printed"
 form merged "Number of labels: 1" "Height of labels: 2" "Width of labels: 20" "Space Between labels: 0" \
   'line 1: "\1                  "' '  UserA 1-20'
-printf 'ean\n400638133393\n40063813339Z\n' > eans.csv
+printf 'ean\n400638133393\n40063813339Z\n400638133394\n' > eans.csv
 "$bin" merged.lbl --merge eans.csv --header --user-a ean13 -o out.png 2> err.txt
 [ $? = 1 ] && [ -z "$(ls out*.png 2> /dev/null)" ] || fail "merged: a refused record was drawn"
 grep -qF 'the record on line 3: the User A block at line 1, column 1: EAN-13 cannot hold' err.txt ||
   fail "merged: $(cat err.txt)"
+
+# With --follow the record is refused as a bad record is, and the run goes
+# on: the jobs of the other records print, the status is 1.
+KESTROVA_PRINTER="|cat >> '$work/printed.out'" "$bin" merged.lbl --merge eans.csv --header --follow \
+  --user-a ean13 --pages pdf 2> err.txt < /dev/null
+[ $? = 1 ] || fail "--follow: status $? for a refused record"
+grep -qF 'eans.csv: line 3: the User A block at line 1, column 1: EAN-13 cannot hold "40063813339Z"' err.txt &&
+  grep -qF 'record skipped' err.txt || fail "--follow: $(cat err.txt)"
+csplit -s -z -f job printed.out '/^%PDF/' '{*}'
+for job in job[0-9]*; do pdftoppm -r 300 -png "$job" "$job"; done
+[ "$(scan job*.png | tr '\n' ' ')" = "4006381333931 4006381333948 " ] || fail "--follow jobs read back: $(scan job*.png)"
 
 # --barcodes lists the types; an unknown one is a usage error.
 "$bin" --barcodes | grep -q '^datamatrix ' || fail "--barcodes"
