@@ -59,6 +59,7 @@ endef
 BUILD_TOOL_PACKAGES = c++:build-essential cmake:cmake
 LIBRARY_PACKAGES = /usr/include/csv.h:libcsv-dev /usr/include/ncurses.h:libncurses-dev \
   /usr/include/cairo/cairo.h:libcairo2-dev /usr/bin/pkg-config:pkg-config \
+  /usr/include/zint.h:libzint-dev \
   /usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf:fonts-dejavu-core \
   /usr/share/fonts/truetype/dejavu/DejaVuSansMono-Oblique.ttf:fonts-dejavu-extra
 libraries:
@@ -113,7 +114,7 @@ test-plain: libraries test-tools $(BUILD)/CMakeCache.txt
 # the terminal entries of ncurses-term; the package test needs
 # debhelper, dpkg-dev and lintian, the man page test groff, the CUPS tests cups,
 # cups-client and (for a queue that keeps PDF) cups-filters, the page tests poppler-utils, the system-call count of a key
-# strace. Each is installed from
+# strace, the barcode tests zbar-tools (zbarimg reads the codes back). Each is installed from
 # Debian when missing, without questions. If that fails (no network, not root)
 # the test run goes on and the tests that need it report themselves skipped.
 # Each line: a file whose presence shows the package is there, then the package.
@@ -125,7 +126,7 @@ TEST_TOOLS = /usr/src/googletest/CMakeLists.txt:googletest /usr/bin/tmux:tmux /u
   /usr/bin/groff:groff-base /usr/sbin/cupsd:cups /usr/bin/lp:cups-client /usr/lib/cups/filter/pdftopdf:cups-filters \
   /usr/bin/screen:screen \
   /usr/share/i18n/charmaps/ISO-8859-1.gz:locales /usr/bin/pdfinfo:poppler-utils \
-  /usr/bin/strace:strace
+  /usr/bin/strace:strace /usr/bin/zbarimg:zbar-tools
 test-tools:
 	@$(call APT_INSTALL,$(TEST_TOOLS), for the tests,warning: the tests that need these will be skipped or fail:,)
 

@@ -1,7 +1,8 @@
 # bash completion for kestrova-print: its options, label and printer files
 # (.LBL, .PRN in any case) for the operands, CSV files after --merge, the
-# page formats after --pages, the stocks (as --stocks lists them) after --stock
-# and the print queues (as --queues lists them) after --queue.
+# page formats after --pages, the stocks (as --stocks lists them) after --stock,
+# the print queues (as --queues lists them) after --queue and the barcode
+# types (as --barcodes lists them) after --user-a and --user-b.
 
 # Adds to COMPREPLY the files of the word being completed whose extension, in
 # any case, is one of the arguments, and the directories to go into.
@@ -58,6 +59,10 @@ _kestrova_print()
             COMPREPLY=($(compgen -W "$("${COMP_WORDS[0]}" --queues 2>/dev/null | cut -d ' ' -f 1)" -- "$cur"))
             return
             ;;
+        --user-a | --user-b)
+            COMPREPLY=($(compgen -W "$("${COMP_WORDS[0]}" --barcodes 2>/dev/null | cut -d ' ' -f 1)" -- "$cur"))
+            return
+            ;;
         --rows | --start | --count | --copies | --first | --dpi)
             return
             ;;
@@ -72,6 +77,7 @@ _kestrova_print()
         COMPREPLY=($(IFS=$' \n' compgen -W '-o --output --preview --rows --merge
             --header --follow --copies --same-number --start --count --to-text
             --from-text --pages --stock --stocks --queue --queues --first --fit --outlines --dpi
+            --user-a --user-b --barcodes
             -h --help -V --version --' -- "$cur"))
         return
     fi

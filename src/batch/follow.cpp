@@ -78,6 +78,8 @@ int FollowList(int fd, const std::string& name, BatchSink& out, PrintRun& run,
   MergeRows rows;
   StartMergeRows(rows, run);
   MergeRowTaker take = [&out](PrintRun& filled) { return SinkRow(out.sink, filled); };
+  // A refused code is said with its record's line, below.
+  out.pages.options.nameLabel = [](uint64_t, int) { return std::string(); };
   // Each job of pages is a PDF of its own: it ends whole, or is not printed.
   auto endPages = [&](bool taken) {
     bool whole = taken && !PrinterChannel.PrinterFailed;
@@ -91,6 +93,7 @@ int FollowList(int fd, const std::string& name, BatchSink& out, PrintRun& run,
   uint64_t labelsTaken = 0;  // labels (copies) of the records put so far
   bool numberedPast = false;
   bool pagesRefused = false;  // a job of pages failed, and said so
+  bool codesRefused = false;  // a record skipped for a code that cannot be drawn
   // Ends the job of what has arrived; false once the run is to stop.
   auto endJob = [&]() {
     if (!jobOpen) return true;
@@ -128,6 +131,22 @@ int FollowList(int fd, const std::string& name, BatchSink& out, PrintRun& run,
         // label across).
         if (PutMergeRecord(rows, run, record, line, take)) return rows.filled != 0 || endJob();
         failed = !options.preview ? PrinterChannel.PrinterFailed : !PreviewFull(out);
+        // A code that cannot be drawn refuses its record (its row), as a bad
+        // record is refused, and the run goes on.
+        if (options.pages && !failed && out.pages.codeRefused) {
+          Complain(Shown(name) + ": line " + std::to_string(line) + ": " + Shown(out.pages.error) +
+                   "; record skipped");
+          codesRefused = true;
+          endPages(false);
+          PrinterChannel.gathered.clear();  // nothing of the refused job goes out
+          EndPrinterRun();
+          out.pages.error.clear();
+          out.pages.codeRefused = false;
+          out.pages.job.reset();
+          jobOpen = false;
+          rows.filled = 0;
+          return true;
+        }
         if (!options.preview) {
           // A job of pages that could not start has said why.
           if (options.pages && !PrinterChannel.PrinterFailed && !out.pages.error.empty()) {
@@ -148,7 +167,7 @@ int FollowList(int fd, const std::string& name, BatchSink& out, PrintRun& run,
   if (!failed) endJob();
   TellUnmapped(report.unmapped);
   ReportCutValues(rows.cuts);
-  int code = report.refused > 0 || numberedPast ? 1 : 0;
+  int code = report.refused > 0 || numberedPast || codesRefused ? 1 : 0;
   if (report.line != 0) {
     Complain("cannot read " + Shown(name) + ": " + report.reason);
     code = 1;

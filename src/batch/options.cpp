@@ -23,7 +23,8 @@ namespace {
 enum class OptionId {
   Output, Preview, Rows, Merge, Header, Start, Count, Help, Version, Follow, Copies, SameNumber,
   ToText, FromText, Pages, Stock, Stocks, First, Fit, Outlines, Dpi,
-  Queue, Queues
+  Queue, Queues,
+  UserA, UserB, Barcodes
 };
 struct OptionSpec {
   OptionId id;
@@ -89,6 +90,14 @@ constexpr OptionSpec OptionSpecs[] = {
     {OptionId::Dpi, "dpi", 0, "a number", "N",
      "PNG resolution, 36-2400 (default 300), as far as a page's\n"
      "picture stays within 1 GB (about 1690 for Letter)\n", PageDpiMin, PageDpiMax},
+    {OptionId::UserA, "user-a", 0, "a barcode type", "TYPE",
+     "on pages, draw each block of cells marked User A as a\n"
+     "linear barcode of TYPE (default code128) holding its\n"
+     "first line\n"},
+    {OptionId::UserB, "user-b", 0, "a barcode type", "TYPE",
+     "on pages, draw each block of cells marked User B as a 2D\n"
+     "code of TYPE (default qr) holding its lines\n"},
+    {OptionId::Barcodes, "barcodes", 0, nullptr, nullptr, "list the barcode types\n"},
     {OptionId::ToText, "to-text", 0, "a file name", "FILE",
      "write the label or printer file FILE (a printer file when\n"
      "its name ends in .PRN, in any case) as text, to standard\n"
@@ -150,7 +159,10 @@ void PrintUsage(FILE* out) {
       "\n"
       "Pages show what the printer would print: 10 characters per inch and 6 lines\n"
       "per inch, Emphasis bold, Italics oblique, Underline, Double Wide and\n"
-      "Condense; UserA, UserB and Reset draw nothing. The creation date of a PDF is\n"
+      "Condense; Reset draws nothing. Blocks of cells marked UserA are drawn as\n"
+      "barcodes of their first line, blocks marked UserB as 2D codes of their\n"
+      "lines (at least 0.25 and 0.5 mm a module; a code that cannot be drawn\n"
+      "stops the run before anything is written). The creation date of a PDF is\n"
       "SOURCE_DATE_EPOCH when set (whole seconds since 1970). A file printer\n"
       "destination holds a PDF job alone, replaced whole.\n"
       "User stocks are files NAME.stock in\n"
@@ -236,6 +248,17 @@ int TakeOption(const OptionSpec& chosen, const std::string& shown, const std::st
       options.queue = value;
       break;
     case OptionId::Queues: return ListQueues();
+    case OptionId::UserA:
+    case OptionId::UserB: {
+      const CodeTypeInfo* type = FindCodeType(value);
+      if (!type) return UsageError(shown + " takes a barcode type (see --barcodes), not " + Shown(value));
+      (chosen.id == OptionId::UserA ? options.userA : options.userB) = type->type;
+      (chosen.id == OptionId::UserA ? options.haveUserA : options.haveUserB) = true;
+      break;
+    }
+    case OptionId::Barcodes:
+      std::fputs(CodeTypeListText().c_str(), stdout);
+      return AnswerWritten();
   }
   if (!good) return UsageError(shown + " takes " + NumberRange(chosen) + ", not " + Shown(value));
   return GoOn;
@@ -320,6 +343,9 @@ std::string PageOptionsFault(Options& options, bool haveOutput, const std::strin
     if (options.fit || options.outlines || options.haveFirst || options.haveDpi) {
       return "--fit, --first, --outlines and --dpi need page output (--pages or --stock)";
     }
+    if ((options.haveUserA || options.haveUserB) && !options.preview) {
+      return "--user-a and --user-b need page output (--pages or --stock) or --preview";
+    }
     return "";
   }
   if (format != "pdf" && format != "png" && format != "svg") {
@@ -343,6 +369,8 @@ std::string PageOptionsFault(Options& options, bool haveOutput, const std::strin
   into.outlines = options.outlines;
   into.first = uint32_t(options.first);
   into.dpi = int(options.dpi);
+  into.userA = options.userA;
+  into.userB = options.userB;
   return "";
 }
 

@@ -24,6 +24,8 @@ struct Options {
   bool fit = false, outlines = false, haveFirst = false, haveDpi = false;
   long long first = 1, dpi = 300;
   std::string queue;  // --queue: the CUPS queue the PDF goes to
+  CodeType userA = CodeType::Code128, userB = CodeType::Qr;
+  bool haveUserA = false, haveUserB = false;
 };
 
 // What the run is to do, its options checked together.

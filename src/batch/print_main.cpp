@@ -124,7 +124,13 @@ int main(int argc, char** argv) {
     BeginRun(out, run, options);
     if (options.follow) return FollowList(source.followFd, source.name, out, run, options, false);
     bool shown = PrintRows(run, out, rows, list, options.header, source.checked, report, source.ledger);
-    if (shown && report.line == 0 && out.preview.styled) std::fputs(PreviewLegend().c_str(), stdout);
+    if (shown && report.line == 0 && out.preview.styled) {
+      std::fputs(PreviewLegend().c_str(), stdout);
+      // What the marked blocks become on pages, so codes are seen before labels are spent.
+      if (PageLabelHasCodes(LabelDefinition)) {
+        std::fputs(CodeLegend(options.userA, options.userB).c_str(), stdout);
+      }
+    }
     if (std::fflush(stdout) != 0 && shown) {
       shown = false;
       out.preview.writeError = errno;

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "pages/pages.h"
+#include "platform/cp437.h"
 #include "printing/preview.h"
 
 namespace {
@@ -123,6 +124,98 @@ Stock ForLabel(const Stock& stock, const LabelDefinitionRecord& label) {
   return s;
 }
 
+// A run of cells on one line marked for a code of one kind, within one label.
+struct CodeRun {
+  int line, first, end;  // the cells first..end-1 of the line
+  bool twoD;
+  int label;
+  bool taken = false;
+};
+
+// The text of cells first..end-1 as printed, in UTF-8, trailing blanks cut.
+std::string CodeLineText(const std::vector<PageCell>& cells, const std::vector<size_t>& line, int first,
+                         int end) {
+  std::string text;
+  for (int column = first; column < end; ++column) {
+    uint8_t ch = cells[line[size_t(column)]].ch;
+    if (ch == 0 || ch == 0xFF) ch = ' ';
+    if (ch < 0x80) {
+      text += char(ch);
+    } else {
+      AppendCp437Glyph(text, ch);
+    }
+  }
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
+// Finds the row's code blocks (see PageCodeBlock); their cells draw nothing.
+void FindCodeBlocks(PageRowLayout& row, const PageGeometry& geometry) {
+  std::vector<std::vector<size_t>> lines(size_t(row.lines));
+  for (size_t i = 0; i < row.cells.size(); ++i) lines[size_t(row.cells[i].line)].push_back(i);
+  auto kindOf = [&](const PageCell& cell) {
+    return cell.attrs & PrintAttr::UserB ? 2 : cell.attrs & PrintAttr::UserA ? 1 : 0;
+  };
+  auto labelOf = [&](int column) {
+    if (column < geometry.margin || geometry.width <= 0) return -1;
+    return (column - geometry.margin) / geometry.width;
+  };
+  std::vector<CodeRun> runs;
+  for (int line = 0; line < row.lines; ++line) {
+    const std::vector<size_t>& cells = lines[size_t(line)];
+    for (int first = 0; first < int(cells.size());) {
+      int kind = kindOf(row.cells[cells[size_t(first)]]);
+      int end = first + 1;
+      while (end < int(cells.size()) && kindOf(row.cells[cells[size_t(end)]]) == kind &&
+             labelOf(end) == labelOf(first)) {
+        ++end;
+      }
+      if (kind != 0) runs.push_back({line, first, end, kind == 2, labelOf(first)});
+      first = end;
+    }
+  }
+  for (CodeRun& top : runs) {
+    if (top.taken) continue;
+    top.taken = true;
+    PageCodeBlock block;
+    block.twoD = top.twoD;
+    block.line = top.line;
+    block.column = top.first;
+    block.columns = top.end - top.first;
+    block.label = std::max(top.label, 0);
+    std::vector<std::string> texts{CodeLineText(row.cells, lines[size_t(top.line)], top.first, top.end)};
+    for (int line = top.line + 1;; ++line) {
+      auto below = std::find_if(runs.begin(), runs.end(), [&](const CodeRun& run) {
+        return !run.taken && run.line == line && run.first == top.first && run.end == top.end &&
+               run.twoD == top.twoD;
+      });
+      if (below == runs.end()) break;
+      below->taken = true;
+      texts.push_back(CodeLineText(row.cells, lines[size_t(line)], top.first, top.end));
+    }
+    block.lines = int(texts.size());
+    for (int line = top.line; line < top.line + block.lines; ++line) {
+      for (int column = top.first; column < top.end; ++column) {
+        PageCell& cell = row.cells[lines[size_t(line)][size_t(column)]];
+        cell.code = true;
+        cell.glyph = false;
+        cell.underline = false;
+      }
+    }
+    const PageCell& left = row.cells[lines[size_t(top.line)][size_t(top.first)]];
+    const PageCell& right = row.cells[lines[size_t(top.line)][size_t(top.end - 1)]];
+    block.area = Span(left.x, top.line * PageCellHeight, right.x + right.width,
+                      (top.line + block.lines) * PageCellHeight);
+    if (block.twoD) {
+      while (!texts.empty() && texts.back().empty()) texts.pop_back();
+      for (size_t i = 0; i < texts.size(); ++i) block.data += (i ? "\n" : "") + texts[i];
+    } else {
+      block.data = texts[0];
+    }
+    if (!block.data.empty()) row.codes.push_back(std::move(block));
+  }
+}
+
 }  // namespace
 
 void PageSize(const Stock& stock, const LabelDefinitionRecord& label, double& width, double& height) {
@@ -233,12 +326,14 @@ PageRowLayout PageLayOutRow(std::string_view bytes, const uint16_t* marks, const
                  });
   row.lines = line + (x > 0 ? 1 : 0);
   row.widest = std::max(widest, x);
+  FindCodeBlocks(row, geometry);
 
   // Frames: the double arms' bands in black, their gaps in white, then the
   // single arms and the blocks in black; shades as a grey of their density.
   for (int pass = 0; pass < 3; ++pass) {
     std::vector<PageRect> areas;
     for (const PageCell& cell : row.cells) {
+      if (cell.code) continue;
       if (IsBox(cell.ch)) AddBoxArms(areas, cell, pass);
       if (pass == 2 && IsBlock(cell.ch)) areas.push_back(BlockArea(cell));
     }
@@ -247,7 +342,7 @@ PageRowLayout PageLayOutRow(std::string_view bytes, const uint16_t* marks, const
   for (uint8_t shade = 0xB0; shade <= 0xB2; ++shade) {
     std::vector<PageRect> areas;
     for (const PageCell& cell : row.cells) {
-      if (cell.ch == shade) {
+      if (cell.ch == shade && !cell.code) {
         areas.push_back(Span(cell.x, cell.line * PageCellHeight, cell.x + cell.width,
                              (cell.line + 1) * PageCellHeight));
       }

@@ -22,6 +22,7 @@ bool BeginPageRun(void* self, PrintRun& run, const LabelDefinitionRecord& label,
   run = StartPrintRun(pages.label, codes, copies, sameNumber);
   TracePrintRun(run);
   pages.error.clear();
+  pages.codeRefused = false;
   pages.job.reset();
   return true;
 }
@@ -34,7 +35,15 @@ bool TakePageRow(void* self, std::string_view bytes, const uint16_t* marks) {
       !StartPages(pages.job, pages.options, pages.label, pages.write, pages.path, pages.error)) {
     return false;
   }
-  return PageRow(*pages.job, bytes, marks);
+  if (PageRow(*pages.job, bytes, marks, &pages.codeRefused)) return true;
+  // A code refused is said with its label; other failures when the job ends.
+  if (pages.codeRefused) {
+    std::string ended;
+    EndPages(*pages.job, false, ended);
+    pages.job.reset();
+    pages.error = ended;
+  }
+  return false;
 }
 
 bool PageRunEnded(void* self) {

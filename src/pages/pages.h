@@ -77,6 +77,59 @@ StockFound FindStock(const std::string& name, Stock& stock, std::string& error);
 // read add their errors to errors.
 std::string StockListText(std::vector<std::string>& errors);
 
+// A box in points (device units where said).
+struct PageRect {
+  double x = 0, y = 0, width = 0, height = 0;
+  bool operator==(const PageRect&) const = default;
+};
+
+// ---- Codes ----
+// Blocks of cells marked User A are drawn on pages as a linear barcode, blocks
+// marked User B as a 2D code (codes.cpp), encoded by libzint, which is loaded
+// only when a page has such a block.
+enum class CodeType { Code128, Code39, Ean13, UpcA, Itf14, Gs1_128, DataMatrix, Qr, Pdf417, Aztec };
+struct CodeTypeInfo {
+  CodeType type;
+  const char* name;    // as --user-a and --user-b take it
+  const char* title;   // in messages and --barcodes
+  bool twoD;           // square modules, centred (else bars filling the block)
+  int quietX, quietY;  // the quiet zone, in modules: each side across, above and below
+};
+const std::vector<CodeTypeInfo>& CodeTypes();
+// The type by its name; null for none.
+const CodeTypeInfo* FindCodeType(std::string_view name);
+// --barcodes: a line per type.
+std::string CodeTypeListText();
+// The narrowest module drawn, in millimetres, that a scanner reads from a
+// 300 dpi printer: bars of linear codes, and the square modules of 2D codes.
+constexpr double CodeMinModuleLinear = 0.25, CodeMinModule2D = 0.5;
+
+// An encoded symbol: its modules, a row at a time, each row with its height
+// in modules (1 for a matrix code; a linear code's one row fills its block).
+struct CodeSymbol {
+  int width = 0;
+  std::vector<std::vector<bool>> rows;
+  std::vector<double> rowHeights;
+};
+// Encodes data as type; false with the reason (the data the type cannot
+// encode, or libzint missing).
+bool EncodeCode(CodeType type, const std::string& data, CodeSymbol& symbol, std::string& error);
+
+// Where a symbol's modules go in a block (x, y, width, height in device
+// units): the module's width and height and the top-left corner of the first
+// module. With pixel (PNG), modules are whole pixels. False when a module
+// would be narrower than minimum (device units).
+struct CodePlace {
+  double x = 0, y = 0, module = 0, barHeight = 0;  // barHeight: a linear code's bars
+};
+bool PlaceCode(const CodeTypeInfo& info, const CodeSymbol& symbol, const PageRect& block, bool pixel,
+               double minimum, CodePlace& place);
+// The preview's legend line naming what User A and User B blocks are drawn
+// as on pages.
+std::string CodeLegend(CodeType userA, CodeType userB);
+// Whether any cell of label is marked User A or User B.
+bool PageLabelHasCodes(const LabelDefinitionRecord& label);
+
 // ---- The page job ----
 enum class PageFormat { Pdf, Png, Svg };
 constexpr int PageDpiMin = 36, PageDpiMax = 2400;
@@ -88,6 +141,13 @@ struct PageOptions {
   bool outlines = false;
   uint32_t first = 1;  // first label's place on the first sheet
   int dpi = 300;
+  CodeType userA = CodeType::Code128, userB = CodeType::Qr;  // blocks marked User A, User B
+  // A run that only encodes and places its codes, so that one that cannot be
+  // drawn is refused before anything is written: nothing drawn, no file.
+  bool checkOnly = false;
+  // How a refused code names its label (label: from 1 in the run; slot: its
+  // place in its row, from 0); null: "label N"; empty: not named.
+  std::function<std::string(uint64_t label, int slot)> nameLabel;
   // Why a file of the run may not be written under name (it is one of the
   // run's inputs), or empty: asked of every name before any is put in place.
   std::function<std::string(const std::string& name)> nameFault;
@@ -127,11 +187,6 @@ std::string PagePictureFault(const PageOptions& options, const LabelDefinitionRe
 constexpr double PageCellWidth = 7.2, PageCellHeight = 12, PageCondenseWidth = 72.0 / 17;
 constexpr double PageFontSize = 10;
 
-struct PageRect {
-  double x = 0, y = 0, width = 0, height = 0;
-  bool operator==(const PageRect&) const = default;
-};
-
 // A printed character of a row. A glyph stands with its origin at (glyphX,
 // baseline) in a font fontWidth points wide (condensed, double wide) and
 // PageFontSize high.
@@ -142,6 +197,7 @@ struct PageCell {
   double x = 0, y = 0, width = 0, height = 0;
   bool bold = false, oblique = false, condensed = false, doubleWide = false, underline = false;
   bool glyph = false;  // drawn from the font: not blank, not a shape of box or block areas
+  bool code = false;   // in a block drawn as a code (User A, User B): drawn as none of these
   double glyphX = 0, baseline = 0, fontWidth = 0;
 };
 
@@ -161,8 +217,23 @@ struct PageGeometry {
 };
 PageGeometry PageGeometryOf(const PageOptions& options, const LabelDefinitionRecord& label);
 
+// A block of cells marked User A (linear) or User B (2D): a run of marked
+// cells on a line joined with the runs directly below covering the same
+// columns. data: its text as printed, trailing blanks cut; a 2D block's lines
+// joined with line feeds (trailing empty lines dropped), a linear block's
+// first line. A block with empty data is not listed.
+struct PageCodeBlock {
+  bool twoD = false;
+  int line = 0, column = 0, lines = 0, columns = 0;  // in the row, from 0
+  int label = 0;                                     // the label of the row it is in, from 0
+  PageRect area;
+  std::string data;
+  bool operator==(const PageCodeBlock&) const = default;
+};
+
 struct PageRowLayout {
   std::vector<PageCell> cells;  // every printed character, blanks too
+  std::vector<PageCodeBlock> codes;
   // Frames (box drawing as arms that reach the cell's edges, a double arm a
   // black band with a white gap), blocks and shades, painted in this order.
   std::vector<PageFill> blocks;
@@ -207,8 +278,10 @@ struct PageJobRec;
 bool StartPages(std::shared_ptr<PageJobRec>& job, const PageOptions& options,
                 const LabelDefinitionRecord& label, PageWriteFn write, const std::string& path,
                 std::string& error);
-// Draws a traced row (bytes and marks of BuildLabelRow); false once the job failed.
-bool PageRow(PageJobRec& job, std::string_view bytes, const uint16_t* marks);
+// Draws a traced row (bytes and marks of BuildLabelRow); false once the job
+// failed. A code of the row that cannot be drawn fails it before anything of
+// the row is drawn, with refused set.
+bool PageRow(PageJobRec& job, std::string_view bytes, const uint16_t* marks, bool* refused = nullptr);
 // Ends the job: the last page, the document's end, the files in place. With
 // keep false (a run given up) nothing is left under the output's names.
 // False with a one-line error.
@@ -233,6 +306,7 @@ struct PageSinkRec {
   LabelDefinitionRecord label;      // the label the run is made from
   std::shared_ptr<PageJobRec> job;  // the job started, until it ends
   std::string error;
+  bool codeRefused = false;  // error is a code that cannot be drawn (the row is refused)
 };
 RowSink PageSink(PageSinkRec& pages);
 // A PageWriteFn into the printer channel: the document goes to the printer

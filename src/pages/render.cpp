@@ -11,6 +11,7 @@
 #include <charconv>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -40,6 +41,7 @@ constexpr double StandInSlant = 0.2;
   X(cairo_font_options_set_hint_style) \
   X(cairo_ft_font_face_create_for_pattern) \
   X(cairo_glyph_free) \
+  X(cairo_identity_matrix) \
   X(cairo_image_surface_create) \
   X(cairo_matrix_init_identity) \
   X(cairo_matrix_init_scale) \
@@ -218,6 +220,7 @@ struct PageJobRec {
   double pageWidth = 0, pageHeight = 0;
   PageGeometry geometry;
   uint32_t slot = 0;  // next place on the current sheet
+  uint64_t labels = 0;  // labels placed before the row being drawn
   bool pageOpen = false;
   // The files of a run are replaced all or none (see files.h): each is
   // written to a replacement, and all are put in place when the run ends whole.
@@ -360,6 +363,88 @@ void Outline(cairo_t* cr, const PageRect& area) {
   Api.cairo_set_line_width(cr, 0.3);
   AddRect(cr, area);
   Api.cairo_stroke(cr);
+  Api.cairo_restore(cr);
+}
+
+// ---- Codes ----
+// A code ready to paint: its symbol and where its modules go, in device
+// units (pixels for PNG, else points) with the identity matrix.
+struct ReadyCode {
+  const CodeTypeInfo* info = nullptr;
+  CodeSymbol symbol;
+  CodePlace place;
+};
+
+// Encodes and places each code block of row, before anything of the row is
+// drawn; false with the label, the block and the reason in error.
+bool PrepareCodes(const PageJobRec& job, const PageRowLayout& row, std::vector<ReadyCode>& ready,
+                  std::string& error) {
+  ready.clear();
+  const PageOptions& o = job.options;
+  bool pixel = o.format == PageFormat::Png;
+  double device = pixel ? o.dpi / 72.0 : 1;  // device units a point
+  bool roll = o.stock.roll;
+  for (const PageCodeBlock& block : row.codes) {
+    ReadyCode code;
+    CodeType type = block.twoD ? o.userB : o.userA;
+    for (const CodeTypeInfo& info : CodeTypes()) {
+      if (info.type == type) code.info = &info;
+    }
+    double scale = roll ? 1 : row.scale;
+    PageRect area{(roll ? 0 : row.x) * device + block.area.x * scale * device,
+                  (roll ? 0 : row.y) * device + block.area.y * scale * device,
+                  block.area.width * scale * device, block.area.height * scale * device};
+    double minimumMm = code.info->twoD ? CodeMinModule2D : CodeMinModuleLinear;
+    double mmPerDevice = 25.4 / 72 / device;
+    std::string reason;
+    if (!EncodeCode(type, block.data, code.symbol, reason)) {
+      reason = code.info->title + std::string(" cannot hold ") + "\"" + block.data + "\": " + reason;
+    } else if (!PlaceCode(*code.info, code.symbol, area, pixel, minimumMm / mmPerDevice, code.place)) {
+      char size[96];
+      std::snprintf(size, sizeof size, "its modules would be %.2f mm, narrower than %.2g mm",
+                    code.place.module * mmPerDevice, minimumMm);
+      reason = code.info->title + std::string(" of \"") + block.data + "\" does not fit the block: " + size;
+    }
+    if (!reason.empty()) {
+      int column = block.column - (roll ? job.geometry.margin + block.label * job.geometry.width : 0);
+      uint64_t label = job.labels + uint64_t(block.label) + 1;
+      std::string who = o.nameLabel ? o.nameLabel(label, block.label) : "label " + std::to_string(label);
+      error = (who.empty() ? "" : who + ": ") + "the " +
+              (block.twoD ? "User B" : "User A") + " block at line " + std::to_string(block.line + 1) +
+              ", column " + std::to_string(column + 1) + ": " + reason;
+      return false;
+    }
+    ready.push_back(std::move(code));
+  }
+  return true;
+}
+
+// Paints the modules: a rectangle for each run of dark modules in a row.
+void DrawCodes(cairo_t* cr, const std::vector<ReadyCode>& ready) {
+  if (ready.empty()) return;
+  Api.cairo_save(cr);
+  Api.cairo_identity_matrix(cr);
+  Api.cairo_set_source_rgb(cr, 0, 0, 0);
+  for (const ReadyCode& code : ready) {
+    const CodePlace& p = code.place;
+    double y = p.y;
+    for (size_t r = 0; r < code.symbol.rows.size(); ++r) {
+      const std::vector<bool>& modules = code.symbol.rows[r];
+      double height = code.info->twoD ? p.module * code.symbol.rowHeights[r] : p.barHeight;
+      for (size_t c = 0; c < modules.size();) {
+        if (!modules[c]) {
+          ++c;
+          continue;
+        }
+        size_t end = c;
+        while (end < modules.size() && modules[end]) ++end;
+        Api.cairo_rectangle(cr, p.x + double(c) * p.module, y, double(end - c) * p.module, height);
+        c = end;
+      }
+      y += height;
+    }
+  }
+  Api.cairo_fill(cr);
   Api.cairo_restore(cr);
 }
 
@@ -672,6 +757,13 @@ bool StartPages(std::shared_ptr<PageJobRec>& started, const PageOptions& options
                 std::string& error) {
   started = std::make_shared<PageJobRec>();
   PageJobRec& job = *started;
+  if (options.checkOnly) {
+    job.options = options;
+    job.geometry = PageGeometryOf(options, label);
+    job.slot = options.stock.roll ? 0 : options.first - 1;
+    job.active = true;
+    return true;
+  }
   if (!LoadFonts(error)) return false;
   job.options = options;
   job.write = write;
@@ -700,12 +792,25 @@ bool StartPages(std::shared_ptr<PageJobRec>& started, const PageOptions& options
   return error.empty();
 }
 
-bool PageRow(PageJobRec& job, std::string_view bytes, const uint16_t* marks) {
+bool PageRow(PageJobRec& job, std::string_view bytes, const uint16_t* marks, bool* refused) {
   if (!job.active || !job.error.empty()) return false;
   PageRowLayout row = PageLayOutRow(bytes, marks, job.geometry, job.slot);
   const PageOptions& o = job.options;
+  static std::vector<ReadyCode> codes;
+  std::string reason;
+  if (!PrepareCodes(job, row, codes, reason)) {
+    Fail(job, reason);
+    if (refused) *refused = true;
+    return false;
+  }
+  job.labels += o.stock.roll ? uint64_t(job.geometry.across) : 1;
+  if (o.checkOnly) {
+    if (!o.stock.roll && ++job.slot == uint32_t(o.stock.columns * o.stock.rows)) job.slot = 0;
+    return true;
+  }
   if (!job.pageOpen && !BeginPage(job)) return false;
   DrawRow(job.cr, row, o.stock.roll);
+  DrawCodes(job.cr, codes);
   CheckStatus(job, Api.cairo_status(job.cr));
   if (o.stock.roll || ++job.slot == uint32_t(o.stock.columns * o.stock.rows)) {
     job.slot = 0;
@@ -727,6 +832,10 @@ bool EndPages(PageJobRec& job, bool keep, std::string& error) {
     return error.empty();
   }
   job.active = false;
+  if (job.options.checkOnly) {
+    error = job.error;
+    return error.empty();
+  }
   if (keep && job.error.empty()) {
     EndPage(job);
     if (job.options.format == PageFormat::Pdf) {

@@ -618,6 +618,8 @@ bool PutMergeRecord(MergeRows& rows, PrintRun& run, const MergeRecord& record, l
         run.mergeLines[size_t(rows.filled) * height + line] = run.mergeLines[size_t(first) * height + line];
       }
     }
+    if (rows.slotLines.size() <= rows.filled) rows.slotLines.resize(rows.filled + 1);
+    rows.slotLines[rows.filled] = recordLine;
     if (++rows.filled < run.perLine) continue;
     run.mergeCopies = rows.filled;
     rows.filled = 0;

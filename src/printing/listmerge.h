@@ -110,6 +110,7 @@ struct MergeRows {
   std::vector<std::vector<MergeRoom>> lineRooms;
   std::vector<size_t> fieldLines;
   uint32_t filled = 0;  // labels in the row being filled
+  std::vector<long> slotLines;  // the list line of each label's record in the row
   MergeCuts cuts;
 };
 // Takes a full row of the run (run.mergeCopies labels); false to stop.

@@ -67,7 +67,7 @@ ink() { crop "$@" | awk '{ s += 255 - $1 } END { print s }'; }
 columns() { crop "$@" | awk -v w=$(($4 * 300 / 72)) '$1 < 128 { c = (NR - 1) % w; if (min == "" || c < min) min = c; if (c > max) max = c } END { print min, max }'; }
 form attrs "Number of labels: 1" "Height of labels: 6" "Width of labels: 20" \
   'line 1: "MMMMMMMM"' 'line 2: "MMMMMMMM"' '  Emphasis 1-8' 'line 3: "MMMM"' 'line 4: "MMMM"' \
-  '  Doublewide 1-4' 'line 5: "Underlined"' '  Underline 1-10' 'line 6: "UserA"' '  UserA 1-5'
+  '  Doublewide 1-4' 'line 5: "Underlined"' '  Underline 1-10' 'line 6: "UserA"' '  UserA 1-20'
 "$bin" -o attrs.pdf attrs.lbl || fail "attributes"
 regular=$(ink attrs.pdf 0 0 72 12) bold=$(ink attrs.pdf 0 12 72 12)
 [ "$bold" -gt $((regular * 115 / 100)) ] || fail "bold ink $bold is not above regular $regular"
@@ -80,8 +80,8 @@ normal=$((r1 - l1)) wide=$((r2 - l2))
 under=$(crop attrs.pdf 0 48 72 12 | awk -v w=$((72 * 300 / 72)) \
   '{ r = int((NR - 1) / w); if ($1 < 128) dark[r]++ } END { for (r in dark) if (dark[r] >= w - 2) n++; print n + 0 }')
 [ "$under" -ge 1 ] || fail "no dark row under the underlined text"
-# UserA draws nothing but the text.
-[ "$(ink attrs.pdf 0 60 36 12)" -gt 0 ] || fail "UserA text missing"
+# UserA marks a barcode's block: its bars stand across the line.
+[ "$(ink attrs.pdf 0 60 36 12)" -gt 0 ] && [ "$(ink attrs.pdf 108 60 36 12)" -gt 0 ] || fail "UserA bars missing"
 
 # A frame's vertical line across three label lines: no light pixel along it.
 form frame "Number of labels: 1" "Height of labels: 3" "Width of labels: 3" \

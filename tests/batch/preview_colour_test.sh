@@ -34,6 +34,21 @@ dumb - no
 xterm-256color 1 no
 EOF
 
+# A label with code blocks: the legend names what they are drawn as on pages.
+"$bin" --from-text - -o code.lbl <<'EOF' || fail "building code.lbl"
+label definition
+Number of labels: 1
+Height of labels: 1
+Width of labels: 10
+line 1: "4006381333"
+  UserA 1-10
+EOF
+TERM=xterm script -qec "'$bin' --preview --user-a ean13 code.lbl" /dev/null < /dev/null > out.txt 2>&1
+grep -q "blocks of user attribute A are drawn as EAN-13, of B as QR Code" out.txt ||
+  fail "no legend line for the code blocks: $(cat -v out.txt)"
+TERM=xterm script -qec "'$bin' --preview tag.lbl" /dev/null < /dev/null | grep -q "On pages" &&
+  fail "a legend line for codes where the label has none"
+
 # Into a pipe: plain text whatever the terminal.
 TERM=xterm-256color "$bin" --preview tag.lbl | grep -q $'\e' && fail "a piped preview has escapes"
 exit $failed

@@ -2,7 +2,8 @@
 # printer files (any case) and directories for the operands, CSV files after
 # --merge, any file after -o, nothing after a number option, no options after
 # "--", the formats after --pages and the stocks that --stocks lists after
-# --stock. kestrova: its options, and label and printer files and directories.
+# --stock, the barcode types after --user-a and --user-b. kestrova: its
+# options, and label and printer files and directories.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "$1" && pwd)
@@ -69,6 +70,8 @@ lot.lbl '' | A.LBL|b.lbl|c.Prn|d e.lbl|sub
 --pages p | pdf|png
 --stock letter-3 | letter-30
 --stock = a4-2 | a4-21|a4-24
+--user-a e | ean13
+--user-b = d | datamatrix
 --fo | --follow
 --pr | --preview
 a.lbl --h | --header|--help

@@ -445,3 +445,106 @@ TEST(PageSize, ARollPageIsItsRowASheetPageTheStocks) {
 }
 
 }  // namespace
+
+// Code blocks: marked runs joined with the runs below that cover the same
+// columns, their data the text as printed, their cells drawn as nothing.
+TEST(PageLayOutRow, CodeBlocksAreMarkedRectanglesWithTheirText) {
+  const uint16_t a = PrintAttr::UserA, b = PrintAttr::UserB;
+  Traced row;
+  // Line 0: "ID" then "A-17  " marked User A (columns 2-7), then User B at 8-9.
+  row.Add("ID").Add("A-17  ", a).Add("Q1", b).End();
+  // Line 1: the same User A columns (joined: height), User B columns again.
+  row.Add("  ").Add("x     ", a).Add("  ", b).End();
+  // Line 2: User A over other columns (a block of its own), User B ends.
+  row.Add("   ").Add("77 ", a).Add("  ").Add("Q3", b).End();
+  // Line 3: User B over its columns, blank: an empty last line is dropped.
+  row.Add("        ").Add("  ", b).End();
+  PageGeometry geometry = Geometry("roll", 10, 4);
+  PageRowLayout laid = LayOut(row, geometry);
+  ASSERT_EQ(laid.codes.size(), 3u);
+  const double w = PageCellWidth, h = PageCellHeight;
+  // User A: lines 0-1, columns 2-7; the first line is the data, blanks cut.
+  EXPECT_FALSE(laid.codes[0].twoD);
+  EXPECT_EQ(laid.codes[0].data, "A-17");
+  EXPECT_EQ(laid.codes[0].line, 0);
+  EXPECT_EQ(laid.codes[0].column, 2);
+  EXPECT_EQ(laid.codes[0].lines, 2);
+  EXPECT_EQ(laid.codes[0].columns, 6);
+  ExpectRects({laid.codes[0].area}, {{2 * w, 0, 6 * w, 2 * h}});
+  // User B: lines 0-3 at columns 8-9, lines joined, trailing empty ones dropped.
+  EXPECT_TRUE(laid.codes[1].twoD);
+  EXPECT_EQ(laid.codes[1].data, "Q1\n\nQ3");
+  EXPECT_EQ(laid.codes[1].lines, 4);
+  ExpectRects({laid.codes[1].area}, {{8 * w, 0, 2 * w, 4 * h}});
+  // The User A run of line 2 covers other columns: a block of its own.
+  EXPECT_EQ(laid.codes[2].data, "77");
+  ExpectRects({laid.codes[2].area}, {{3 * w, 2 * h, 3 * w, h}});
+  // The blocks' cells draw no characters; the others still do.
+  for (const PageCell& cell : laid.cells) {
+    bool inCode = (cell.attrs & (PrintAttr::UserA | PrintAttr::UserB)) != 0;
+    EXPECT_EQ(cell.code, inCode) << "line " << cell.line << " x " << cell.x;
+    if (inCode) {
+      EXPECT_FALSE(cell.glyph);
+    }
+  }
+  EXPECT_TRUE(laid.cells[0].glyph);  // the "I" of "ID"
+}
+
+TEST(PageLayOutRow, ABlankCodeBlockDrawsNothingAndBlocksStayWithinTheirLabel) {
+  const uint16_t a = PrintAttr::UserA;
+  Traced row;
+  // Two labels 4 wide after a margin of 1: the marked run crosses the labels' edge.
+  row.Add(" ").Add("  12", 0).Add("34", a).Add("  ", a).End();
+  row.Add(" ").Add("    ", a).End();
+  PageGeometry geometry = Geometry("roll", 4, 2);
+  geometry.margin = 1;
+  geometry.across = 2;
+  PageRowLayout laid = LayOut(row, geometry);
+  // Line 0's run 5-8 is the second label's; line 1's run 1-4 the first's, blank.
+  ASSERT_EQ(laid.codes.size(), 1u);
+  EXPECT_EQ(laid.codes[0].data, "34");
+  EXPECT_EQ(laid.codes[0].label, 1);
+  EXPECT_EQ(laid.codes[0].lines, 1);
+  // A blank block is not drawn, and its cells draw no characters either.
+  for (const PageCell& cell : laid.cells) {
+    if (cell.line == 1 && cell.x > 0) {
+      EXPECT_TRUE(cell.code);
+    }
+  }
+}
+
+// Modules: bars fill the block's height with the quiet zones inside its
+// width; 2D modules are square and centred; PNG modules are whole pixels.
+TEST(PlaceCode, ModulesFillTheBlockWithinTheMinimum) {
+  const CodeTypeInfo& code128 = *FindCodeType("code128");
+  const CodeTypeInfo& qr = *FindCodeType("qr");
+  CodeSymbol bars;
+  bars.width = 80;  // with 2 x 10 quiet modules: 100 modules
+  bars.rows = {std::vector<bool>(80)};
+  bars.rowHeights = {1};
+  CodePlace place;
+  ASSERT_TRUE(PlaceCode(code128, bars, {10, 20, 250, 30}, false, 2, place));
+  EXPECT_DOUBLE_EQ(place.module, 2.5);
+  EXPECT_DOUBLE_EQ(place.x, 10 + 25);
+  EXPECT_DOUBLE_EQ(place.y, 20);
+  EXPECT_DOUBLE_EQ(place.barHeight, 30);
+  // In pixels: whole modules, the bars on whole pixels.
+  ASSERT_TRUE(PlaceCode(code128, bars, {10.5, 20.25, 250, 30}, true, 2, place));
+  EXPECT_DOUBLE_EQ(place.module, 2);
+  EXPECT_DOUBLE_EQ(place.x, std::floor(10.5 + (250 - 160) / 2.0));
+  EXPECT_DOUBLE_EQ(place.y, 21);
+  EXPECT_DOUBLE_EQ(place.barHeight, 50 - 21);
+  // Narrower than the minimum: refused.
+  EXPECT_FALSE(PlaceCode(code128, bars, {0, 0, 250, 30}, false, 2.6, place));
+  EXPECT_FALSE(PlaceCode(code128, bars, {0, 0, 199, 30}, true, 2, place));
+
+  CodeSymbol square;
+  square.width = 21;  // with 2 x 4 quiet modules: 29
+  square.rows.assign(21, std::vector<bool>(21));
+  square.rowHeights.assign(21, 1);
+  ASSERT_TRUE(PlaceCode(qr, square, {0, 0, 290, 58}, false, 1, place));
+  EXPECT_DOUBLE_EQ(place.module, 2);  // the height sets it
+  EXPECT_DOUBLE_EQ(place.x, (290 - 42) / 2.0);
+  EXPECT_DOUBLE_EQ(place.y, 8);
+  EXPECT_FALSE(PlaceCode(qr, square, {0, 0, 290, 58}, false, 2.1, place));
+}
