@@ -14,7 +14,6 @@
 #include "label/labelkeys.h"
 #include "pages/pages.h"
 #include "printing/labelprint.h"
-#include "printing/preview.h"
 #include "settings/settings.h"
 #include "toolkit/entry.h"
 #include "toolkit/keys.h"
@@ -303,7 +302,9 @@ void DefineLabelScreen() {
         break;
       case Cmd::UserExit4: ClearLabel(); break;
       case Cmd::UserExit5: ChangeFrame(); break;
-      case Cmd::UserExit6: PreviewLabels(); break;
+      case Cmd::UserExit6:
+        PreviewLabelsOrPages(ChosenLabelList.path.empty() ? nullptr : &ChosenLabelList);
+        break;
       case Cmd::UserExit7: ChooseLabelList(); break;
       case Cmd::ClickedOutside: FollowClick(); break;
       case Cmd::Pasted:

@@ -209,3 +209,21 @@ std::string CodeLegend(CodeType userA, CodeType userB) {
   return std::string("         On pages, blocks of user attribute A are drawn as ") + title(userA) +
          ", of B as " + title(userB) + ".\n";
 }
+
+PreviewLine CodeLegendLine(CodeType userA, CodeType userB) {
+  auto title = [](CodeType type) {
+    for (const CodeTypeInfo& info : CodeTypes()) {
+      if (info.type == type) return std::string(info.title);
+    }
+    return std::string();
+  };
+  PreviewLine line;
+  auto put = [&line](const std::string& text, uint16_t mark) {
+    for (char c : text) line.push_back({uint8_t(c), mark});
+  };
+  put("User A blocks", PrintAttr::UserA);
+  put(" print as " + title(userA) + ", ", 0);
+  put("User B blocks", PrintAttr::UserB);
+  put(" as " + title(userB) + " (on pages).", 0);
+  return line;
+}

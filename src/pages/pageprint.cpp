@@ -75,29 +75,69 @@ int PageWriteToPrinter(const unsigned char* data, size_t size) {
   return PrinterChannel.PrinterFailed ? EIO : 0;
 }
 
-void PrintLabelsOrPages(const LabelList* list) {
+bool F4PageOptions(PageOptions& options, std::string& error) {
+  error.clear();
   const char* name = std::getenv("KESTROVA_STOCK");
-  if (!name || !*name) {
-    PrintLabels(PrinterSink(), list);
-    return;
+  if (!name || !*name) return false;
+  options = PageOptions();
+  std::string why;
+  if (FindStock(name, options.stock, why) != StockFound::Found) {
+    error = "KESTROVA_STOCK=" + std::string(name) + "\n" + why;
+    return false;
   }
-  std::string error;
-  bool dated = true;
-  F4Pages = PageSinkRec();
-  F4Pages.write = PageWriteToPrinter;
-  if (FindStock(name, F4Pages.options.stock, error) != StockFound::Found || !PageFontsReady(error) ||
-      !(dated = PageDateReady(error))) {
-    // The cause on lines of its own, parted after a colon where it is long.
-    std::vector<std::string> details;
-    if (dated) details.push_back(Utf8ToCp437("KESTROVA_STOCK=" + std::string(name), '?'));
-    std::string rest = Utf8ToCp437(error, '?');
+  return true;
+}
+
+namespace {
+
+// Why no pages came, in the error box: each line of the cause on its own,
+// parted after a colon where it is long.
+void ShowPagesFault(const char* message, const std::string& cause) {
+  std::vector<std::string> details;
+  size_t start = 0;
+  for (;;) {
+    size_t end = cause.find('\n', start);
+    std::string rest = Utf8ToCp437(cause.substr(start, end - start), '?');
     size_t colon;
     while (rest.size() > 70 && (colon = rest.find(": ")) != std::string::npos) {
       details.push_back(rest.substr(0, colon + 1));
       rest.erase(0, colon + 2);
     }
     details.push_back(rest);
-    ShowErrorBoxDetails("No pages printed.", details);
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  ShowErrorBoxDetails(message, details);
+}
+
+enum class PagesChoice { Printer, Pages, Faulty };
+
+// What F4 and Shift-F4 print to, asked in this one place; a choice that
+// cannot be printed is said in the error box under message.
+PagesChoice ChoosePages(PageOptions& options, const char* message) {
+  std::string error;
+  if (F4PageOptions(options, error)) {
+    error = PageFirstFault(options);
+    if (error.empty()) return PagesChoice::Pages;
+  }
+  if (error.empty()) return PagesChoice::Printer;
+  ShowPagesFault(message, error);
+  return PagesChoice::Faulty;
+}
+
+}  // namespace
+
+void PrintLabelsOrPages(const LabelList* list) {
+  F4Pages = PageSinkRec();
+  switch (ChoosePages(F4Pages.options, "No pages printed.")) {
+    case PagesChoice::Printer: PrintLabels(PrinterSink(), list); return;
+    case PagesChoice::Faulty: return;
+    case PagesChoice::Pages: break;
+  }
+  std::string error;
+  F4Pages.write = PageWriteToPrinter;
+  if (!PageFontsReady(error) || !PageDateReady(error)) {
+    ShowPagesFault("No pages printed.", error);
     return;
   }
   // A run of no labels would still be one blank page.
@@ -118,5 +158,19 @@ void PrintLabelsOrPages(const LabelList* list) {
   if (!note.empty()) {
     ShowNoticeBox("Italics were drawn slanted: the oblique font is missing.",
                   "Install the Debian package fonts-dejavu-extra for it.");
+  }
+}
+
+void PreviewLabelsOrPages(const LabelList* list) {
+  PageOptions options;
+  PagesChoice choice = ChoosePages(options, "No pages to preview.");
+  if (choice == PagesChoice::Faulty) return;
+  // Codes are seen before labels are spent: what their blocks become on pages.
+  PreviewLine legend;
+  if (PageLabelHasCodes(LabelDefinition)) legend = CodeLegendLine(options.userA, options.userB);
+  if (choice == PagesChoice::Printer) {
+    PreviewLabels(legend);
+  } else {
+    PreviewSheets(options, list, legend);
   }
 }

@@ -25,12 +25,14 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "printing/preview.h"
 #include "printing/rowsink.h"
 #include "settings/settings.h"
 
@@ -313,8 +315,87 @@ RowSink PageSink(PageSinkRec& pages);
 // destination as it is made.
 int PageWriteToPrinter(const unsigned char* data, size_t size);
 
-// ---- F4 ----
-// F4 of Define Label: with KESTROVA_STOCK naming a stock, the labels go to the
-// printer destination as a PDF of that stock; without it, PrintLabels. With
+// ---- F4 and Shift-F4 ----
+// What F4 prints to: true with options set when it prints pages (now: when
+// KESTROVA_STOCK names a stock, the rest at their defaults). False for the
+// character printer, error empty; or, with error set (its lines parted by
+// '\n'), when the pages chosen cannot be printed (an unknown stock).
+bool F4PageOptions(PageOptions& options, std::string& error);
+
+// F4 of Define Label: with pages chosen (F4PageOptions), the labels go to the
+// printer destination as a PDF of that stock; without, PrintLabels. With
 // list, one label per record of it (PrintLabels with a list).
 void PrintLabelsOrPages(const LabelList* list = nullptr);
+
+// Shift-F4 of Define Label: with pages chosen, the sheet preview of the run
+// F4 would print (PreviewSheets); without, the text preview (PreviewLabels),
+// as it is. Either names the symbologies of the label's User A and User B
+// blocks on a legend line.
+void PreviewLabelsOrPages(const LabelList* list = nullptr);
+
+// ---- The sheet preview ----
+// A page of a run as the stock's grid of places, each holding its label's
+// lines as the page sink gets them (numbers and merged values in). The
+// places are a sheet's grid; a roll's page is one place, its row of labels
+// as printed; a label printer's page is one place, its one label.
+struct SheetPage {
+  uint32_t page = 0;           // from 0
+  int columns = 1, rows = 1;   // the grid of places
+  uint32_t skipped = 0;        // places left empty before the run's first label
+  uint64_t firstLabel = 0;     // the page's first label in the run, from 1
+  uint32_t labels = 0;         // labels on the page
+  // Each place's label lines (cells with their marks), across and then
+  // down; empty for a place with no label.
+  std::vector<std::vector<PreviewLine>> places;
+};
+
+// The pages a run of `labels` labels of label fills.
+uint64_t SheetPageCount(const PageOptions& options, const LabelDefinitionRecord& label, uint64_t labels);
+
+// A row sink that keeps page `wanted` of a run as a page sink with options
+// would place it: begin makes the run as the page sink does (PageRunLabel's
+// label, traced); take places each row's labels, and refuses rows once the
+// wanted page is whole, so a run stops there.
+struct SheetSinkRec {
+  PageOptions options;
+  uint32_t wanted = 0;
+  LabelDefinitionRecord label;  // the label the run is made from
+  PageGeometry geometry;
+  const PrintRun* run = nullptr;
+  uint32_t slot = 0, page = 0;  // where the next label goes
+  uint64_t placed = 0;          // labels placed so far (copies counted)
+  SheetPage shown;
+};
+RowSink SheetSink(SheetSinkRec& sheet);
+
+// A list read for the sheet preview (FILE open at any place, read from its start).
+struct SheetList {
+  FILE* file = nullptr;
+  bool header = false;
+};
+// Page `page` of the run of label with codes (one label per record of list,
+// when given) laid out for options. False with "Line N: reason" when the
+// list cannot be read to there.
+bool BuildSheetPage(SheetPage& out, const PageOptions& options, const LabelDefinitionRecord& label,
+                    const PrinterCodesRecord& codes, uint32_t page, const SheetList* list,
+                    std::string& error);
+
+// A label's lines fitted into a place of width x height cells, each cut to
+// the width: as printed when there are rows enough for them, else the lines
+// that hold text, each from its first character, one a row and the rest
+// after the last row's with a blank between. Marks go with their characters.
+std::vector<PreviewLine> FitSheetPlace(const std::vector<PreviewLine>& lines, int width, int height);
+
+// The sheet preview window of LabelDefinition with PrinterCodes printed as
+// options' pages (one label per record of list, when given): the page's grid
+// drawn in box characters, each place with the start of its label's text,
+// places before the first label shaded, the page number and the labels on
+// it. PgUp and PgDn go through the pages, Home and End to the first and the
+// last, Up and Down through a sheet taller than the window; F1 calls
+// EntryHelpHook with PreviewHelpTopic; Esc closes it. legend, when not
+// empty, is shown on the line under the grid.
+void PreviewSheets(const PageOptions& options, const LabelList* list, const PreviewLine& legend = {});
+
+// The legend line naming what User A and User B blocks are drawn as on
+// pages, each name of a block in its preview colour.
+PreviewLine CodeLegendLine(CodeType userA, CodeType userB);

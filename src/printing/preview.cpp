@@ -207,6 +207,8 @@ constexpr int ColumnStep = 8;
 
 struct PreviewView {
   PreviewDocument document;
+  PreviewLine legend;         // shown above the status row, when not empty
+  int paperRows = PaperRows;  // one fewer with a legend
   uint64_t top = 0;  // first paper line shown
   int left = 0;      // first paper column shown
   int widest = 0;    // the widest line shown
@@ -216,7 +218,7 @@ void DrawPaper(PreviewView& view) {
   bool mono = VideoMode == 7;
   uint64_t lines = PreviewLineCount(view.document);
   view.widest = 0;
-  for (int i = 0; i < PaperRows; ++i) {
+  for (int i = 0; i < view.paperRows; ++i) {
     int row = PaperTop + i;
     if (view.top + uint64_t(i) >= lines) {
       PutCharRun(PaperCols, ' ', row, PaperLeft, PaperAttr);
@@ -238,7 +240,7 @@ void DrawPaper(PreviewView& view) {
   std::string status;
   if (lines > 0) {
     uint64_t firstRow = view.top / document.linesPerRow;
-    uint64_t lastRow = std::min<uint64_t>(view.top + PaperRows - 1, lines - 1) / document.linesPerRow;
+    uint64_t lastRow = std::min<uint64_t>(view.top + view.paperRows - 1, lines - 1) / document.linesPerRow;
     uint64_t first = firstRow * document.run.perLine + 1;
     uint64_t last = std::min<uint64_t>((lastRow + 1) * document.run.perLine, count);
     char text[64];
@@ -250,18 +252,25 @@ void DrawPaper(PreviewView& view) {
   status.resize(size_t(PaperCols) - keys.size(), ' ');
   status += keys;
   PutString(status, StatusRow, PaperLeft, MonoAdjust(StatusAttr));
+  if (!view.legend.empty()) {
+    for (int c = 0; c < PaperCols; ++c) {
+      PreviewCell cell = size_t(c) < view.legend.size() ? view.legend[size_t(c)] : PreviewCell{};
+      PutCharRun(1, cell.ch, StatusRow - 1, PaperLeft + c, PreviewCellAttr(cell.mark, mono));
+    }
+  }
 }
 
 // Moves the view for a key; false when the key is not the window's.
 bool MoveView(PreviewView& view, KeyCode key) {
   uint64_t lines = PreviewLineCount(view.document);
-  uint64_t lastTop = lines > uint64_t(PaperRows) ? lines - PaperRows : 0;
+  uint64_t rows = uint64_t(view.paperRows);
+  uint64_t lastTop = lines > rows ? lines - rows : 0;
   int lastLeft = std::max(0, view.widest - PaperCols);
   switch (key) {
     case Key::Up: view.top = view.top > 0 ? view.top - 1 : 0; break;
     case Key::Down: view.top = std::min(view.top + 1, lastTop); break;
-    case Key::PgUp: view.top = view.top > uint64_t(PaperRows) ? view.top - PaperRows : 0; break;
-    case Key::PgDn: view.top = std::min(view.top + PaperRows, lastTop); break;
+    case Key::PgUp: view.top = view.top > rows ? view.top - rows : 0; break;
+    case Key::PgDn: view.top = std::min(view.top + rows, lastTop); break;
     case Key::Home:
     case Key::CtrlHome:
     case Key::CtrlPgUp: view.top = 0; view.left = 0; break;
@@ -277,7 +286,7 @@ bool MoveView(PreviewView& view, KeyCode key) {
 
 }  // namespace
 
-void PreviewLabels() {
+void PreviewLabels(const PreviewLine& legend) {
   // What would not be printed is not shown either.
   if (RefuseNumbersPastLargest(LabelDefinition)) return;
   // Short of memory the preview says so and the screen goes on, as a print does.
@@ -286,6 +295,8 @@ void PreviewLabels() {
   try {
     view = std::make_unique<PreviewView>();
     StartPreview(view->document, LabelDefinition, PrinterCodes);
+    view->legend = legend;
+    if (!legend.empty()) view->paperRows = PaperRows - 1;
   } catch (const std::bad_alloc&) {
     ShowErrorBox(shortOfMemory);
     return;

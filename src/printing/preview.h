@@ -84,5 +84,6 @@ constexpr uint16_t PreviewHelpTopic = 46;
 // Shift-F4 of Define Label: shows what printing LabelDefinition with
 // PrinterCodes would put on paper, in a window over the screen, until Esc.
 // PgUp, PgDn and the arrows move over the paper, Home and End go to its start
-// and end; F1 calls EntryHelpHook with PreviewHelpTopic.
-void PreviewLabels();
+// and end; F1 calls EntryHelpHook with PreviewHelpTopic. legend, when not
+// empty, is shown on a line of its own above the status line.
+void PreviewLabels(const PreviewLine& legend = {});
