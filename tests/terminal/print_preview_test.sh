@@ -1,8 +1,9 @@
 # Shift-F4 on Define Label: the preview window shows what kestrova-print
 # --preview shows for the same saved label, cell for cell and style for style
-# (each style of the one standing for one style of the other), PgDn and End
-# move over a job longer than the window, F1 explains it, and Esc puts the
-# screen back exactly.
+# (each style of the one standing for one style of the other), with the line
+# that names what its User A block is drawn as on pages; PgDn and End move
+# over a job longer than the window, F1 explains it, and Esc puts the screen
+# back exactly.
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/label_files.sh"
 export LC_ALL=C.UTF-8
@@ -73,8 +74,9 @@ styled() {
   for key in "${!letters[@]}"; do printf '%s=%s\n' "${letters[$key]}" "$key"; done | LC_ALL=C sort
 }
 
-# The paper rows of the window (rows 3-21, columns 3-77) as plain text.
-paper() { tt_screen | sed -n 3,21p | while IFS= read -r line; do printf '%-75.75s\n' "${line:2}"; done; }
+# The paper rows of the window (rows 3-20, columns 3-77; row 21 is the
+# legend of the codes) as plain text.
+paper() { tt_screen | sed -n 3,20p | while IFS= read -r line; do printf '%-75.75s\n' "${line:2}"; done; }
 expected_lines() { sed -n "$1,$2p" plain.txt | while IFS= read -r line; do printf '%-75.75s\n' "$line"; done; }
 paper_is() { [ "$(paper)" == "$1" ]; }
 expect_paper() {
@@ -89,18 +91,19 @@ before=$(tmux capture-pane -e -p -t =t:)
 
 tt_keys S-F4
 tt_wait_for " Print Preview "
-expect_paper "$(expected_lines 1 19)" "the first window of paper differs from kestrova-print --preview"
+expect_paper "$(expected_lines 1 18)" "the first window of paper differs from kestrova-print --preview"
 tt_wait_for " Labels 1-15 of 40"
+tt_wait_for "││User A blocks print as Code 128, User B blocks as QR Code (on pages).      │ │"
 
 # The styles: kestrova-print --preview on a terminal of its own (styled), its
-# first 19 lines beside the window's 19 rows.
+# first 18 lines beside the window's 18 rows.
 tmux new-session -d -s cli -x 80 -y 90 "'$TT_BUILD/kestrova-print' --preview preview.lbl; sleep 30"
 cli_done() { tmux capture-pane -p -t =cli: | grep -q "^Legend:"; }
 tt_poll cli_done || { echo "FAIL: the styled preview did not appear"; TT_FAILED=1; }
 # The window's paper, light grey on black, is the terminal's own colours in
 # the text preview.
-window_styles=$(tmux capture-pane -e -p -t =t: | styled 3 19 3 75 | sed -E 's#^(.=.*)/37/#\1/-/#; s#^(.=.*)/40$#\1/-#')
-cli_styles=$(tmux capture-pane -e -p -t =cli: | styled 1 19 1 75)
+window_styles=$(tmux capture-pane -e -p -t =t: | styled 3 18 3 75 | sed -E 's#^(.=.*)/37/#\1/-/#; s#^(.=.*)/40$#\1/-#')
+cli_styles=$(tmux capture-pane -e -p -t =cli: | styled 1 18 1 75)
 if [ "$window_styles" != "$cli_styles" ]; then
   echo "FAIL: the window's colours are not kestrova-print's"
   diff <(echo "$cli_styles") <(echo "$window_styles"); TT_FAILED=1
@@ -109,15 +112,15 @@ fi
 [ "$(printf '%s\n' "$cli_styles" | grep '|' | cut -d'|' -f2 | grep -o . | sort -u | wc -l)" = 6 ] ||
   { echo "FAIL: the styled preview shows not six styles:"; echo "$cli_styles"; TT_FAILED=1; }
 
-# PgDn: the next 19 lines; End: the last 19; Home: the first again.
+# PgDn: the next 18 lines; End: the last 18; Home: the first again.
 tt_keys PageDown
-expect_paper "$(expected_lines 20 38)" "PgDn did not show lines 20-38"
-tt_wait_for " Labels 13-30 of 40"
+expect_paper "$(expected_lines 19 36)" "PgDn did not show lines 19-36"
+tt_wait_for " Labels 13-27 of 40"
 tt_keys End
-expect_paper "$(expected_lines 38 56)" "End did not show the last lines"
+expect_paper "$(expected_lines 39 56)" "End did not show the last lines"
 tt_wait_for " Labels 28-40 of 40"
 tt_keys Up
-expect_paper "$(expected_lines 37 55)" "Up did not move a line"
+expect_paper "$(expected_lines 38 55)" "Up did not move a line"
 
 # F1 opens on the page that explains the colours; Esc there goes back to it.
 tt_keys F1
@@ -125,7 +128,7 @@ tt_wait_for "Print Preview"
 tt_wait_for "brown    user attribute A"
 tt_keys Escape
 tt_wait_gone "brown    user attribute A"
-expect_paper "$(expected_lines 37 55)" "the window after help"
+expect_paper "$(expected_lines 38 55)" "the window after help"
 
 # Esc puts the screen back exactly, colours and all, and the screen goes on.
 tt_keys Escape
