@@ -1,7 +1,7 @@
 # Shift-F4 with KESTROVA_STOCK=letter-30: the sheet in the window, its places
-# numbered as F4 numbers them, PgDn to the next sheet's page number, Esc back
-# to the screen as it was; with a list chosen (Alt-L) its records fill the
-# places, in order, with their numbers.
+# numbered as F4 numbers them, PgDn to the next sheet's page number (PgUp,
+# End and Home back and forth), Esc back to the screen as it was; with a list
+# chosen (Alt-L) its records fill the places, in order, with their numbers.
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/label_files.sh"
 export LC_ALL=C.UTF-8
@@ -32,6 +32,10 @@ tt_wait_for " Page 2 of 2   Labels 31-40 of 40 "
 expect_row 4 "$(places 'Kestrova tag No. 31' 'Kestrova tag No. 32' 'Kestrova tag No. 33')"
 expect_row 10 "$(places 'Kestrova tag No. 40' '' '')"
 tt_keys PageUp
+tt_wait_for " Page 1 of 2   Labels 1-30 of 40 "
+tt_keys End
+tt_wait_for " Page 2 of 2   Labels 31-40 of 40 "
+tt_keys Home
 tt_wait_for " Page 1 of 2   Labels 1-30 of 40 "
 
 # Esc puts the screen back exactly, and nothing was printed.
