@@ -32,7 +32,7 @@ std::string Text(const PreviewLine& line) {
   return text;
 }
 
-TEST(FitSheetPlace, AsPrintedWhenItFitsElseTheStartOfItsText) {
+TEST(FitSheetPlace, AsPrintedWithRowsEnoughElseTheStartOfItsText) {
   struct Case {
     std::vector<std::string> lines;
     int width, height;
