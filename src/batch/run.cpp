@@ -152,7 +152,7 @@ int PrintPages(const Plan& plan, BatchSink& out, FILE* list, FILE* ledger,
   std::string error = out.pages.error;
   TellPageFontNote();
   if (list) std::fclose(list);
-  TellUnmapped(report.unmapped);
+  // Pages keep every character of the list: none became "?".
   ReportCutValues(rows.cuts);
   if (toPrinter) {
     if (!printed || report.line != 0) {

@@ -529,7 +529,7 @@ TEST_F(LabelStream, MergedCopiesMatchTheCellStep) {
       MergeRecord record;
       // A value may hold the marker's byte (U+266B): a character, never a number.
       for (int f = pick(0, 3); f > 0; --f) {
-        record.push_back(std::string(size_t(pick(0, 6)), pick(0, 4) ? char('0' + r % 10) : char(SequenceMarker)));
+        record.values.push_back(std::string(size_t(pick(0, 6)), pick(0, 4) ? char('0' + r % 10) : char(SequenceMarker)));
       }
       records.push_back(record);
     }
