@@ -60,6 +60,19 @@ rm -f flat.png
 "$bin" flat.lbl --min-module=0.6 -o flat.png 2> err.txt
 [ $? = 1 ] && [ ! -e flat.png ] && grep -qF 'narrower than 0.6 mm' err.txt || fail "--min-module 0.6: $(cat err.txt)"
 
+# A code refused after pages were drawn into a file: the run stops, the old
+# file stays as it was, the record is named by its line.
+form merged "Number of labels: 1" "Height of labels: 2" "Width of labels: 20" "Space Between labels: 0" \
+  'line 1: "\1                  "' '  UserA 1-20'
+printf '%s\n' 400638133393 400638133394 40063813339Z 400638133395 > eans.csv
+for out in old.pdf old.svg; do
+  echo old > $out
+  "$bin" merged.lbl --merge eans.csv --user-a ean13 -o $out 2> err.txt
+  [ $? = 1 ] && [ "$(cat $out)" = old ] && [ -z "$(ls old-* 2> /dev/null)" ] || fail "$out: a refused run wrote"
+  grep -qF 'the record on line 3: the User A block at line 1, column 1: EAN-13 cannot hold "40063813339Z"' err.txt ||
+    fail "$out refused: $(cat err.txt)"
+done
+
 # Usage errors: not millimetres, out of range, no pages.
 while IFS='|' read -r options message; do
   # shellcheck disable=SC2086
