@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <unordered_map>
 #include <ctime>
@@ -402,6 +403,50 @@ struct ReadyCode {
   CodePlace place;
 };
 
+// Codes a check run (PageOptions::checkOnly) encoded, kept for the run that
+// draws them after it, which asks for them in the same order: the first ones
+// up to a bound, so that memory stays flat in the number of labels, each
+// taken once. A check run starts them afresh; a drawing run leaves none.
+struct KeptCodesRec {
+  struct Kept {
+    CodeType type;
+    std::string data;
+    CodeSymbol symbol;
+  };
+  std::deque<Kept> codes;
+  size_t bytes = 0;
+  bool full = false;
+};
+KeptCodesRec KeptCodes;
+constexpr size_t KeptCodesMax = 8 << 20;
+
+void KeepCode(CodeType type, const std::string& data, const CodeSymbol& symbol) {
+  if (KeptCodes.full) return;
+  size_t bytes = sizeof(KeptCodesRec::Kept) + data.size() + symbol.text.size();
+  for (const std::vector<bool>& row : symbol.rows) bytes += sizeof row + (row.size() + 63) / 64 * 8 + 16;
+  if (KeptCodes.bytes + bytes > KeptCodesMax) {
+    KeptCodes.full = true;
+    return;
+  }
+  KeptCodes.bytes += bytes;
+  KeptCodes.codes.push_back({type, data, symbol});
+}
+
+// EncodeCode, or the code a check run kept for it.
+bool TakeOrEncode(CodeType type, const std::string& data, CodeSymbol& symbol, std::string& error) {
+  if (!KeptCodes.codes.empty()) {
+    KeptCodesRec::Kept& next = KeptCodes.codes.front();
+    if (next.type == type && next.data == data) {
+      symbol = std::move(next.symbol);
+      KeptCodes.codes.pop_front();
+      return true;
+    }
+  }
+  return EncodeCode(type, data, symbol, error);
+}
+
+void DropKeptCodes() { KeptCodes = KeptCodesRec(); }
+
 // Encodes and places each code block of row, before anything of the row is
 // drawn; false with the label, the block and the reason in error.
 bool PrepareCodes(const PageJobRec& job, const PageRowLayout& row, std::vector<ReadyCode>& ready,
@@ -428,7 +473,10 @@ bool PrepareCodes(const PageJobRec& job, const PageRowLayout& row, std::vector<R
     // A linear code two lines high or more shows its text in its last line.
     double textBand = !code.info->twoD && block.lines >= 2 ? PageCellHeight * scale * device : 0;
     std::string reason;
-    if (!EncodeCode(type, block.data, code.symbol, reason)) {
+    bool encoded = o.checkOnly ? EncodeCode(type, block.data, code.symbol, reason)
+                               : TakeOrEncode(type, block.data, code.symbol, reason);
+    if (encoded && o.checkOnly) KeepCode(type, block.data, code.symbol);
+    if (!encoded) {
       reason = code.info->title + std::string(" cannot hold ") + "\"" + block.data + "\": " + reason;
     } else if (!PlaceCode(*code.info, code.symbol, area, pixel, minimumMm / mmPerDevice, code.place,
                           textBand)) {
@@ -828,6 +876,7 @@ bool StartPages(std::shared_ptr<PageJobRec>& started, const PageOptions& options
   started = std::make_shared<PageJobRec>();
   PageJobRec& job = *started;
   if (options.checkOnly) {
+    DropKeptCodes();
     job.options = options;
     job.geometry = PageGeometryOf(options, label);
     job.slot = options.stock.roll ? 0 : options.first - 1;
@@ -907,6 +956,7 @@ bool EndPages(PageJobRec& job, bool keep, std::string& error) {
     error = job.error;
     return error.empty();
   }
+  DropKeptCodes();
   if (keep && job.error.empty()) {
     EndPage(job);
     if (job.options.format == PageFormat::Pdf) {

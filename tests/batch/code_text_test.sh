@@ -73,6 +73,13 @@ for out in old.pdf old.svg; do
     fail "$out refused: $(cat err.txt)"
 done
 
+# A PDF to standard output has its codes checked in a pass of their own
+# first, which keeps them for drawing: it is the very PDF a file gets.
+printf '%s\n' 400638133393 400638133394 400638133395 > good.csv
+"$bin" merged.lbl --merge good.csv --user-a ean13 -o good.pdf || fail "good.pdf"
+"$bin" merged.lbl --merge good.csv --user-a ean13 --pages pdf -o - > good-out.pdf || fail "good PDF out"
+cmp -s good.pdf good-out.pdf || fail "the PDF to standard output differs from the file's"
+
 # Usage errors: not millimetres, out of range, no pages.
 while IFS='|' read -r options message; do
   # shellcheck disable=SC2086
