@@ -13,6 +13,7 @@
 
 #include "pages/pages.h"
 #include "printing/labelprint.h"
+#include "support/printer_codes.h"
 
 std::ostream& operator<<(std::ostream& out, const PageRect& r) {
   return out << "{" << r.x << ", " << r.y << ", " << r.width << ", " << r.height << "}";
@@ -395,13 +396,7 @@ TEST(PageLayOutRow, ARowOfAPrintRunOnASheet) {
   label.LabelLines[0].length = 4;
   std::memcpy(label.LabelLines[0].chars, "ABCD", 4);
   label.CellAttrs[CellIndex(label, 1, 2) - 1] = PrintAttr::Emphasis | PrintAttr::DoubleWide;
-  PrinterCodesRecord codes;
-  std::memset(&codes, 0, sizeof codes);
-  for (int entry = 0; entry <= ResetPrinter; ++entry) {
-    codes.entry[entry].CodeLength = 2;
-    codes.entry[entry].code[0] = 0x1B;
-    codes.entry[entry].code[1] = uint8_t('a' + entry);
-  }
+  PrinterCodesRecord codes = LetteredCodes();
   PageOptions options;
   options.stock = BuiltIn("letter-30");
   options.fit = true;

@@ -14,6 +14,7 @@
 #include "platform/printer.h"
 #include "printing/channel.h"
 #include "printing/listmerge.h"
+#include "support/printer_codes.h"
 #include "support/screen_text.h"
 
 namespace {
@@ -34,12 +35,6 @@ void SetLine(LabelDefinitionRecord& label, int line, std::string_view text) {
 
 void SetAttr(LabelDefinitionRecord& label, int line, int column, uint8_t attrs) {
   label.CellAttrs[CellIndex(label, line, column) - 1] = attrs;
-}
-
-PrinterCodesRecord NoCodes() {
-  PrinterCodesRecord codes;
-  std::memset(&codes, 0, sizeof codes);
-  return codes;
 }
 
 void SetCode(PrinterCodesRecord& codes, PrinterCodeEntry entry, std::string_view bytes) {

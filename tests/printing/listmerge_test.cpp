@@ -13,6 +13,7 @@
 
 #include "platform/cp437.h"
 #include "printing/preview.h"
+#include "support/printer_codes.h"
 
 namespace {
 
@@ -415,17 +416,6 @@ TEST(MergeList, RecordsFillTheRunsRows) {
   }
 }
 
-PrinterCodesRecord Codes() {
-  PrinterCodesRecord codes;
-  std::memset(&codes, 0, sizeof codes);
-  for (int entry = 0; entry <= ResetPrinter; ++entry) {
-    codes.entry[entry].CodeLength = 3;
-    std::memcpy(codes.entry[entry].code, "\x1B", 1);
-    codes.entry[entry].code[1] = uint8_t('a' + entry);
-    codes.entry[entry].code[2] = 'z';
-  }
-  return codes;
-}
 
 // The bytes of a row with the control codes taken out, by knowing the codes
 // (no code byte here is a label character), code page 437 as UTF-8.
@@ -456,7 +446,7 @@ TEST(MergeList, TracedRowsKeepTheListsCharacters) {
   std::memcpy(label.LabelLines[0].chars, "\x01    \x02    ", 10);
   label.LabelLines[0].length = 10;
   label.CellAttrs[2] = PrintAttr::Emphasis;  // codes between the cells
-  PrinterCodesRecord codes = Codes();
+  PrinterCodesRecord codes = LetteredCodes('z');
   const std::string list = "\xC5\x81\xC3\xB3" "d\xC5\xBA,\xC3\x98" "deg\xC3\xA5rd\n"  // Łódź,Ødegård
                            "plain,abcde\xD0\x96\n"                                   // Ж cut off
                            "ok,fine\n";
@@ -494,7 +484,7 @@ TEST(MergeList, TracedRowsKeepTheListsCharacters) {
 
 TEST(MergeList, PlainPreviewIsThePrintedTextWithoutCodes) {
   std::mt19937 random(7);
-  PrinterCodesRecord codes = Codes();
+  PrinterCodesRecord codes = LetteredCodes('z');
   for (int round = 0; round < 200; ++round) {
     LabelDefinitionRecord label;
     std::memset(&label, 0, sizeof label);
@@ -537,7 +527,7 @@ TEST(MergeList, StyledPreviewMarksAttributes) {
   std::memcpy(label.LabelLines[0].chars, "AB\x82" "D", 4);
   label.CellAttrs[1] = PrintAttr::Underline | PrintAttr::Emphasis;
   label.CellAttrs[3] = PrintAttr::Reset;
-  PrinterCodesRecord codes = Codes();
+  PrinterCodesRecord codes = LetteredCodes('z');
   PrintRun run = StartPrintRun(label, codes);
   TracePrintRun(run);
   std::string preview;
