@@ -443,12 +443,12 @@ TEST(MergeList, TracedRowsKeepTheListsCharacters) {
   label.LabelHeight = 1;
   label.LabelWidth = 10;
   label.LabelsPerLine = 2;
-  std::memcpy(label.LabelLines[0].chars, "\x01    \x02    ", 10);
+  std::memcpy(label.LabelLines[0].chars, "\x01    \x02   |", 10);  // field 2's room ends at the bar
   label.LabelLines[0].length = 10;
   label.CellAttrs[2] = PrintAttr::Emphasis;  // codes between the cells
   PrinterCodesRecord codes = LetteredCodes('z');
   const std::string list = "\xC5\x81\xC3\xB3" "d\xC5\xBA,\xC3\x98" "deg\xC3\xA5rd\n"  // Łódź,Ødegård
-                           "plain,abcde\xD0\x96\n"                                   // Ж cut off
+                           "plain,abcd\xD0\x96\n"                                    // Ж cut off
                            "ok,fine\n";
   std::string printed[2];
   std::vector<std::vector<char32_t>> wides;
