@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "batch/report.h"
+#include "platform/files.h"
 #include "platform/ioresult.h"
 #include "platform/platform.h"
 #include "platform/printer.h"
@@ -123,6 +124,11 @@ int PrintPages(const Plan& plan, BatchSink& out, FILE* list, FILE* ledger,
   const Options& options = plan.options;
   bool toPrinter = !plan.haveOutput;
   bool toFile = !toPrinter && !out.pagesToStdout;
+  // Files that are replaced whole once the run is (a PDF into a device or a
+  // FIFO goes out as it is made).
+  std::string resolved;
+  bool special = true;
+  bool wholeFiles = toFile && ResolveOutputPath(plan.output, resolved, special) == 0 && !special;
   // Ended by a signal: no job prints half the pages, no temporary file stays.
   OnTerminationSignal(PrinterKillJob);
   if (toPrinter) {
@@ -136,10 +142,10 @@ int PrintPages(const Plan& plan, BatchSink& out, FILE* list, FILE* ledger,
   // Page files are put in place only once the run is whole, so there it is
   // found as the codes are drawn, each encoded once; a PDF that goes out as
   // it is made has its codes encoded and placed in a pass of their own first.
-  if (toFile && list) {
+  if (wholeFiles && list) {
     out.pages.options.nameLabel = [&rows](uint64_t, int slot) { return RecordName(rows.slotLines, slot); };
   }
-  if (!toFile && PageLabelHasCodes(LabelDefinition)) {
+  if (!wholeFiles && PageLabelHasCodes(LabelDefinition)) {
     std::string refused = CheckPageCodes(out, options, list, ledger, checked);
     if (!refused.empty()) {
       if (list) std::fclose(list);

@@ -152,6 +152,8 @@ struct PageOptions {
   double minModuleLinear = CodeMinModuleLinear, minModule2D = CodeMinModule2D;  // in mm
   // A run that only encodes and places its codes, so that one that cannot be
   // drawn is refused before anything is written: nothing drawn, no file.
+  // The first codes it encodes (up to 8 MB) are kept for the run that draws
+  // the same labels next, which then does not encode them again.
   bool checkOnly = false;
   // How a refused code names its label (label: from 1 in the run; slot: its
   // place in its row, from 0); null: "label N"; empty: not named.

@@ -72,6 +72,16 @@ for out in old.pdf old.svg; do
   grep -qF 'the record on line 3: the User A block at line 1, column 1: EAN-13 cannot hold "40063813339Z"' err.txt ||
     fail "$out refused: $(cat err.txt)"
 done
+# Into a FIFO the PDF goes out as it is made: the codes are checked first,
+# and nothing reaches the reader.
+mkfifo pipe.pdf
+exec 4<> pipe.pdf  # held open, so the tool finds a reader and the test never waits
+"$bin" merged.lbl --merge eans.csv --user-a ean13 -o pipe.pdf 2> err.txt
+status=$?
+dd if=pipe.pdf iflag=nonblock of=piped.out 2> /dev/null  # what came, without waiting for more
+exec 4>&-
+[ $status = 1 ] && grep -qF 'the record on line 3:' err.txt || fail "FIFO refused: $(cat err.txt)"
+[ ! -s piped.out ] || fail "a refused run wrote $(wc -c < piped.out) bytes into the FIFO"
 
 # A PDF to standard output has its codes checked in a pass of their own
 # first, which keeps them for drawing: it is the very PDF a file gets.
