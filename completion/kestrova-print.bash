@@ -63,7 +63,7 @@ _kestrova_print()
             COMPREPLY=($(compgen -W "$("${COMP_WORDS[0]}" --barcodes 2>/dev/null | cut -d ' ' -f 1)" -- "$cur"))
             return
             ;;
-        --rows | --start | --count | --copies | --first | --dpi)
+        --rows | --start | --count | --copies | --first | --dpi | --min-module)
             return
             ;;
     esac
@@ -77,7 +77,7 @@ _kestrova_print()
         COMPREPLY=($(IFS=$' \n' compgen -W '-o --output --preview --rows --merge
             --header --follow --copies --same-number --start --count --to-text
             --from-text --pages --stock --stocks --queue --queues --first --fit --outlines --dpi
-            --user-a --user-b --barcodes
+            --user-a --user-b --min-module --barcodes
             -h --help -V --version --' -- "$cur"))
         return
     fi

@@ -165,7 +165,7 @@ int FollowList(int fd, const std::string& name, BatchSink& out, PrintRun& run,
         Complain(Shown(name) + ": line " + std::to_string(line) + ": " + reason + "; record skipped");
       });
   if (!failed) endJob();
-  TellUnmapped(report.unmapped);
+  if (!options.pages) TellUnmapped(report.unmapped);  // pages keep every character
   ReportCutValues(rows.cuts);
   int code = report.refused > 0 || numberedPast || codesRefused ? 1 : 0;
   if (report.line != 0) {

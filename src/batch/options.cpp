@@ -24,7 +24,7 @@ enum class OptionId {
   Output, Preview, Rows, Merge, Header, Start, Count, Help, Version, Follow, Copies, SameNumber,
   ToText, FromText, Pages, Stock, Stocks, First, Fit, Outlines, Dpi,
   Queue, Queues,
-  UserA, UserB, Barcodes
+  UserA, UserB, Barcodes, MinModule
 };
 struct OptionSpec {
   OptionId id;
@@ -97,6 +97,10 @@ constexpr OptionSpec OptionSpecs[] = {
     {OptionId::UserB, "user-b", 0, "a barcode type", "TYPE",
      "on pages, draw each block of cells marked User B as a 2D\n"
      "code of TYPE (default qr) holding its lines\n"},
+    {OptionId::MinModule, "min-module", 0, "millimetres", "MM",
+     "on pages, draw no module of a code narrower than MM\n"
+     "(0.05-10; default 0.25 in a linear code, 0.5 in a 2D\n"
+     "code, what a scanner reads from a 300 dpi printer)\n"},
     {OptionId::Barcodes, "barcodes", 0, nullptr, nullptr, "list the barcode types\n"},
     {OptionId::ToText, "to-text", 0, "a file name", "FILE",
      "write the label or printer file FILE (a printer file when\n"
@@ -148,10 +152,10 @@ void PrintUsage(FILE* out) {
       "run. With --follow the list is read once, as it comes, from any file, FIFO\n"
       "or pipe; SIGINT and SIGTERM end the run after the label being printed.\n"
       "Characters that code page 437 lacks print as \"?\" and are counted on\n"
-      "standard error, as are values cut to fit their fields. A list with no\n"
-      "records prints nothing (exit code 1). No output, page files included, may\n"
-      "be one of the input files. A run whose sequence numbers would pass\n"
-      "2147483647 prints nothing.\n"
+      "standard error (pages draw them as they are), as are values cut to fit\n"
+      "their fields. A list with no records prints nothing (exit code 1). No\n"
+      "output, page files included, may be one of the input files. A run whose\n"
+      "sequence numbers would pass 2147483647 prints nothing.\n"
       "\n"
       "The printer is KESTROVA_PRINTER when set (a path, or \"|command\" that gets\n"
       "the whole print as one job on its standard input), else /dev/usb/lp0 if it\n"
@@ -161,10 +165,11 @@ void PrintUsage(FILE* out) {
       "per inch, Emphasis bold, Italics oblique, Underline, Double Wide and\n"
       "Condense; Reset draws nothing. Blocks of cells marked UserA are drawn as\n"
       "barcodes of their first line, blocks marked UserB as 2D codes of their\n"
-      "lines (at least 0.25 and 0.5 mm a module; a code that cannot be drawn\n"
-      "stops the run before anything is written). The creation date of a PDF is\n"
-      "SOURCE_DATE_EPOCH when set (whole seconds since 1970). A file printer\n"
-      "destination holds a PDF job alone, replaced whole.\n"
+      "lines (at least 0.25 and 0.5 mm a module, or --min-module; a code that\n"
+      "cannot be drawn stops the run before anything is written); a barcode two\n"
+      "lines high or more shows its text in its last line. The creation date of\n"
+      "a PDF is SOURCE_DATE_EPOCH when set (whole seconds since 1970). A file\n"
+      "printer destination holds a PDF job alone, replaced whole.\n"
       "User stocks are files NAME.stock in\n"
       "$XDG_CONFIG_HOME/kestrova/stocks (see the manual page).\n",
       out);
@@ -259,6 +264,16 @@ int TakeOption(const OptionSpec& chosen, const std::string& shown, const std::st
     case OptionId::Barcodes:
       std::fputs(CodeTypeListText().c_str(), stdout);
       return AnswerWritten();
+    case OptionId::MinModule: {
+      const char* end = value.data() + value.size();
+      auto [at, error] = std::from_chars(value.data(), end, options.minModule);
+      if (error != std::errc() || at != end || value.empty() || !(options.minModule >= CodeMinModuleLow) ||
+          !(options.minModule <= CodeMinModuleHigh)) {
+        return UsageError(shown + " takes millimetres from 0.05 to 10, not " + Shown(value));
+      }
+      options.haveMinModule = true;
+      break;
+    }
   }
   if (!good) return UsageError(shown + " takes " + NumberRange(chosen) + ", not " + Shown(value));
   return GoOn;
@@ -343,6 +358,7 @@ std::string PageOptionsFault(Options& options, bool haveOutput, const std::strin
     if (options.fit || options.outlines || options.haveFirst || options.haveDpi) {
       return "--fit, --first, --outlines and --dpi need page output (--pages or --stock)";
     }
+    if (options.haveMinModule) return "--min-module needs page output (--pages or --stock)";
     if ((options.haveUserA || options.haveUserB) && !options.preview) {
       return "--user-a and --user-b need page output (--pages or --stock) or --preview";
     }
@@ -371,6 +387,7 @@ std::string PageOptionsFault(Options& options, bool haveOutput, const std::strin
   into.dpi = int(options.dpi);
   into.userA = options.userA;
   into.userB = options.userB;
+  if (options.haveMinModule) into.minModuleLinear = into.minModule2D = options.minModule;
   return "";
 }
 

@@ -26,6 +26,8 @@ struct Options {
   std::string queue;  // --queue: the CUPS queue the PDF goes to
   CodeType userA = CodeType::Code128, userB = CodeType::Qr;
   bool haveUserA = false, haveUserB = false;
+  double minModule = 0;  // --min-module, in mm
+  bool haveMinModule = false;
 };
 
 // What the run is to do, its options checked together.

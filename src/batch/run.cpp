@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "batch/report.h"
+#include "platform/files.h"
 #include "platform/ioresult.h"
 #include "platform/platform.h"
 #include "platform/printer.h"
@@ -77,6 +78,12 @@ void TellPageFontNote() {
 
 namespace {
 
+// A label of a run from a list, named by its record's line (lines: the
+// row's, by slot).
+std::string RecordName(const std::vector<long>& lines, int slot) {
+  return "the record on line " + std::to_string(size_t(slot) < lines.size() ? lines[size_t(slot)] : 0);
+}
+
 // The run made once without drawing (see PageOptions::checkOnly), the list
 // read from where it stands and put back there; what refused a code, or empty.
 std::string CheckPageCodes(const BatchSink& out, const Options& options, FILE* list, FILE* ledger,
@@ -92,9 +99,7 @@ std::string CheckPageCodes(const BatchSink& out, const Options& options, FILE* l
   // With a list, a label is named by its record's line.
   std::vector<long> lines;
   if (list) {
-    check.pages.options.nameLabel = [&lines](uint64_t, int slot) {
-      return "the record on line " + std::to_string(size_t(slot) < lines.size() ? lines[size_t(slot)] : 0);
-    };
+    check.pages.options.nameLabel = [&lines](uint64_t, int slot) { return RecordName(lines, slot); };
   }
   bool sound = BeginRun(check, run, options);
   if (sound && list) {
@@ -119,6 +124,11 @@ int PrintPages(const Plan& plan, BatchSink& out, FILE* list, FILE* ledger,
   const Options& options = plan.options;
   bool toPrinter = !plan.haveOutput;
   bool toFile = !toPrinter && !out.pagesToStdout;
+  // Files that are replaced whole once the run is (a PDF into a device or a
+  // FIFO goes out as it is made).
+  std::string resolved;
+  bool special = true;
+  bool wholeFiles = toFile && ResolveOutputPath(plan.output, resolved, special) == 0 && !special;
   // Ended by a signal: no job prints half the pages, no temporary file stays.
   OnTerminationSignal(PrinterKillJob);
   if (toPrinter) {
@@ -127,9 +137,15 @@ int PrintPages(const Plan& plan, BatchSink& out, FILE* list, FILE* ledger,
     OpenPrinterChannel();
     ResetPrinterFailure();
   }
-  // Codes are encoded and placed in a pass of their own first, so that one
-  // that cannot be drawn stops the run before anything is written.
-  if (PageLabelHasCodes(LabelDefinition)) {
+  MergeRows rows;
+  // A code that cannot be drawn stops the run before anything is written.
+  // Page files are put in place only once the run is whole, so there it is
+  // found as the codes are drawn, each encoded once; a PDF that goes out as
+  // it is made has its codes encoded and placed in a pass of their own first.
+  if (wholeFiles && list) {
+    out.pages.options.nameLabel = [&rows](uint64_t, int slot) { return RecordName(rows.slotLines, slot); };
+  }
+  if (!wholeFiles && PageLabelHasCodes(LabelDefinition)) {
     std::string refused = CheckPageCodes(out, options, list, ledger, checked);
     if (!refused.empty()) {
       if (list) std::fclose(list);
@@ -142,7 +158,6 @@ int PrintPages(const Plan& plan, BatchSink& out, FILE* list, FILE* ledger,
       return 1;
     }
   }
-  MergeRows rows;
   PrintRun run;
   bool printed = BeginRun(out, run, options) &&
                  PrintRows(run, out, rows, list, options.header, checked, report, ledger);
@@ -150,9 +165,14 @@ int PrintPages(const Plan& plan, BatchSink& out, FILE* list, FILE* ledger,
   bool ended = SinkEnd(out.sink, printed && report.line == 0);
   printed = printed && ended;
   std::string error = out.pages.error;
+  if (out.pages.codeRefused) {
+    if (list) std::fclose(list);
+    Complain(Shown(error));
+    return 1;
+  }
   TellPageFontNote();
   if (list) std::fclose(list);
-  TellUnmapped(report.unmapped);
+  // Pages keep every character of the list: none became "?".
   ReportCutValues(rows.cuts);
   if (toPrinter) {
     if (!printed || report.line != 0) {

@@ -154,6 +154,12 @@ bool EncodeCode(CodeType type, const std::string& data, CodeSymbol& symbol, std:
     return false;
   }
   symbol.width = made->width;
+  bool linear = std::any_of(CodeTypes().begin(), CodeTypes().end(),
+                            [type](const CodeTypeInfo& info) { return info.type == type && !info.twoD; });
+  if (linear) {
+    const char* text = reinterpret_cast<const char*>(made->text);
+    symbol.text.assign(text, strnlen(text, sizeof made->text));
+  }
   // A matrix code's rows are a module high; a stacked code's rows keep their
   // ratio; a linear code's one row is drawn as high as its block.
   bool rowHeights = type == CodeType::Pdf417;
@@ -171,7 +177,7 @@ bool EncodeCode(CodeType type, const std::string& data, CodeSymbol& symbol, std:
 }
 
 bool PlaceCode(const CodeTypeInfo& info, const CodeSymbol& symbol, const PageRect& block, bool pixel,
-               double minimum, CodePlace& place) {
+               double minimum, CodePlace& place, double textBand) {
   auto snap = [pixel](double value) { return pixel ? std::floor(value + 1e-9) : value; };
   double across = symbol.width + 2.0 * info.quietX;
   double high = 2.0 * info.quietY;
@@ -188,8 +194,11 @@ bool PlaceCode(const CodeTypeInfo& info, const CodeSymbol& symbol, const PageRec
     place.barHeight = module;
   } else {
     place.y = pixel ? std::ceil(block.y - 1e-9) : block.y;
-    place.barHeight = snap(block.y + block.height) - place.y;
+    double foot = snap(block.y + block.height);
+    place.barHeight = textBand > 0 ? snap(block.y + block.height - textBand) - place.y : foot - place.y;
     if (place.barHeight <= 0) return false;
+    place.textTop = place.y + place.barHeight;
+    place.textHeight = textBand > 0 ? foot - place.textTop : 0;
   }
   return true;
 }

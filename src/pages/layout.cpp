@@ -137,9 +137,12 @@ std::string CodeLineText(const std::vector<PageCell>& cells, const std::vector<s
                          int end) {
   std::string text;
   for (int column = first; column < end; ++column) {
-    uint8_t ch = cells[line[size_t(column)]].ch;
+    const PageCell& cell = cells[line[size_t(column)]];
+    uint8_t ch = cell.ch;
     if (ch == 0 || ch == 0xFF) ch = ' ';
-    if (ch < 0x80) {
+    if (cell.wide != 0) {
+      AppendUtf8(text, cell.wide);
+    } else if (ch < 0x80) {
       text += char(ch);
     } else {
       AppendCp437Glyph(text, ch);
@@ -290,14 +293,17 @@ std::vector<PageRect> PageSheetOutlines(const PageGeometry& geometry) {
 }
 
 PageRowLayout PageLayOutRow(std::string_view bytes, const uint16_t* marks, const PageGeometry& geometry,
-                            uint32_t place) {
+                            uint32_t place, std::span<const PrintWide> wides) {
   PageRowLayout row;
   double x = 0, widest = 0;
   int line = 0;
+  auto wide = wides.begin();
   WalkPreviewRow(bytes, marks,
-                 [&](uint8_t ch, uint16_t mark) {
+                 [&](uint8_t ch, uint16_t mark, size_t at) {
                    PageCell cell;
                    cell.ch = ch;
+                   while (wide != wides.end() && wide->at < at) ++wide;
+                   if (wide != wides.end() && wide->at == at) cell.wide = wide->code;
                    cell.attrs = uint8_t(mark & 0x7F);
                    cell.line = line;
                    cell.bold = cell.attrs & PrintAttr::Emphasis;

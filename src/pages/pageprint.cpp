@@ -29,13 +29,14 @@ bool BeginPageRun(void* self, PrintRun& run, const LabelDefinitionRecord& label,
 
 // A job is started by its first row, so that a run can make several jobs
 // one after the other (--follow), its numbers going on from job to job.
-bool TakePageRow(void* self, std::string_view bytes, const uint16_t* marks) {
+bool TakePageRow(void* self, std::string_view bytes, const uint16_t* marks,
+                 std::span<const PrintWide> wides) {
   PageSinkRec& pages = *static_cast<PageSinkRec*>(self);
   if (!pages.job &&
       !StartPages(pages.job, pages.options, pages.label, pages.write, pages.path, pages.error)) {
     return false;
   }
-  if (PageRow(*pages.job, bytes, marks, &pages.codeRefused)) return true;
+  if (PageRow(*pages.job, bytes, marks, wides, &pages.codeRefused)) return true;
   // A code refused is said with its label; other failures when the job ends.
   if (pages.codeRefused) {
     std::string ended;

@@ -28,6 +28,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -105,6 +106,8 @@ std::string CodeTypeListText();
 // The narrowest module drawn, in millimetres, that a scanner reads from a
 // 300 dpi printer: bars of linear codes, and the square modules of 2D codes.
 constexpr double CodeMinModuleLinear = 0.25, CodeMinModule2D = 0.5;
+// The range a user may set it in (--min-module).
+constexpr double CodeMinModuleLow = 0.05, CodeMinModuleHigh = 10;
 
 // An encoded symbol: its modules, a row at a time, each row with its height
 // in modules (1 for a matrix code; a linear code's one row fills its block).
@@ -112,6 +115,7 @@ struct CodeSymbol {
   int width = 0;
   std::vector<std::vector<bool>> rows;
   std::vector<double> rowHeights;
+  std::string text;  // a linear code's text for people, as libzint gives it (check digit in)
 };
 // Encodes data as type; false with the reason (the data the type cannot
 // encode, or libzint missing).
@@ -119,13 +123,16 @@ bool EncodeCode(CodeType type, const std::string& data, CodeSymbol& symbol, std:
 
 // Where a symbol's modules go in a block (x, y, width, height in device
 // units): the module's width and height and the top-left corner of the first
-// module. With pixel (PNG), modules are whole pixels. False when a module
-// would be narrower than minimum (device units).
+// module. With pixel (PNG), modules are whole pixels. A linear code keeps
+// textBand at the block's foot for its text under the bars (0: no text).
+// False when a module would be narrower than minimum (device units), or no
+// room is left for the bars.
 struct CodePlace {
   double x = 0, y = 0, module = 0, barHeight = 0;  // barHeight: a linear code's bars
+  double textTop = 0, textHeight = 0;               // its text's band; none when 0 high
 };
 bool PlaceCode(const CodeTypeInfo& info, const CodeSymbol& symbol, const PageRect& block, bool pixel,
-               double minimum, CodePlace& place);
+               double minimum, CodePlace& place, double textBand = 0);
 // The preview's legend line naming what User A and User B blocks are drawn
 // as on pages.
 std::string CodeLegend(CodeType userA, CodeType userB);
@@ -144,8 +151,11 @@ struct PageOptions {
   uint32_t first = 1;  // first label's place on the first sheet
   int dpi = 300;
   CodeType userA = CodeType::Code128, userB = CodeType::Qr;  // blocks marked User A, User B
+  double minModuleLinear = CodeMinModuleLinear, minModule2D = CodeMinModule2D;  // in mm
   // A run that only encodes and places its codes, so that one that cannot be
   // drawn is refused before anything is written: nothing drawn, no file.
+  // The first codes it encodes (up to 8 MB) are kept for the run that draws
+  // the same labels next, which then does not encode them again.
   bool checkOnly = false;
   // How a refused code names its label (label: from 1 in the run; slot: its
   // place in its row, from 0); null: "label N"; empty: not named.
@@ -194,6 +204,7 @@ constexpr double PageFontSize = 10;
 // PageFontSize high.
 struct PageCell {
   uint8_t ch = ' ';
+  char32_t wide = 0;  // the list's character that ch ("?") stands in for; 0: ch is its own
   uint8_t attrs = 0;  // the PrintAttr bits of its mark
   int line = 0;       // the row's line, from 0
   double x = 0, y = 0, width = 0, height = 0;
@@ -250,11 +261,11 @@ struct PageRowLayout {
   int turn = 0;
 };
 
-// Lays out a traced row (bytes and marks of BuildLabelRow). place: the label's
-// place on a sheet, from 0, across and then down (first - 1 for the run's
-// first label); a roll has none.
+// Lays out a traced row (bytes, marks and wides of BuildLabelRow). place: the
+// label's place on a sheet, from 0, across and then down (first - 1 for the
+// run's first label); a roll has none.
 PageRowLayout PageLayOutRow(std::string_view bytes, const uint16_t* marks, const PageGeometry& geometry,
-                            uint32_t place);
+                            uint32_t place, std::span<const PrintWide> wides = {});
 // With outlines, every label of a sheet, drawn when a page begins; none on a roll.
 std::vector<PageRect> PageSheetOutlines(const PageGeometry& geometry);
 
@@ -280,10 +291,11 @@ struct PageJobRec;
 bool StartPages(std::shared_ptr<PageJobRec>& job, const PageOptions& options,
                 const LabelDefinitionRecord& label, PageWriteFn write, const std::string& path,
                 std::string& error);
-// Draws a traced row (bytes and marks of BuildLabelRow); false once the job
-// failed. A code of the row that cannot be drawn fails it before anything of
-// the row is drawn, with refused set.
-bool PageRow(PageJobRec& job, std::string_view bytes, const uint16_t* marks, bool* refused = nullptr);
+// Draws a traced row (bytes, marks and wides of BuildLabelRow); false once
+// the job failed. A code of the row that cannot be drawn fails it before
+// anything of the row is drawn, with refused set.
+bool PageRow(PageJobRec& job, std::string_view bytes, const uint16_t* marks,
+             std::span<const PrintWide> wides = {}, bool* refused = nullptr);
 // Ends the job: the last page, the document's end, the files in place. With
 // keep false (a run given up) nothing is left under the output's names.
 // False with a one-line error.

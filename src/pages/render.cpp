@@ -14,7 +14,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <memory>
+#include <unordered_map>
 #include <ctime>
 
 #include "pages/pages.h"
@@ -27,6 +29,8 @@ constexpr const char* FontFamily = "DejaVu Sans Mono";
 // Where the oblique faces are missing, the upright ones are drawn slanted by
 // about the real faces' 11 degrees.
 constexpr double StandInSlant = 0.2;
+// DejaVu Sans Mono's advance and the height of its capitals, in ems.
+constexpr double GlyphAdvance = 1233.0 / 2048, CapHeight = 0.73;
 
 // cairo and fontconfig are loaded when pages are first asked for, so that
 // starting the programs for control codes does not load them and the many
@@ -137,6 +141,10 @@ struct FontsRec {
   bool slanted[4] = {};  // an oblique face drawn as the upright one slanted
   bool standInDrawn = false, standInTold = false;
   uint32_t glyphs[4][256] = {};
+  // A list's characters beyond code page 437, looked up as they come: the
+  // faces' fonts at PageFontSize, and the glyphs found so far.
+  cairo_scaled_font_t* scaled[4] = {};
+  std::unordered_map<char32_t, uint32_t> wideGlyphs[4];
 };
 FontsRec Fonts;
 
@@ -201,10 +209,30 @@ bool LoadFonts(std::string& error) {
       Fonts.error = std::string("the font ") + FontFamily +
                     " cannot be read: install the Debian package fonts-dejavu-core again";
     }
-    Api.cairo_scaled_font_destroy(font);
+    Fonts.scaled[style] = font;
   }
   error = Fonts.error;
   return error.empty();
+}
+
+// The glyph of a character beyond code page 437 in a face; the font's own
+// "missing" glyph (0) when it has none.
+uint32_t WideGlyph(int style, char32_t code) {
+  auto found = Fonts.wideGlyphs[style].find(code);
+  if (found != Fonts.wideGlyphs[style].end()) return found->second;
+  std::string text;
+  AppendUtf8(text, code);
+  cairo_glyph_t* glyphs = nullptr;
+  int count = 0;
+  uint32_t glyph = 0;
+  if (Api.cairo_scaled_font_text_to_glyphs(Fonts.scaled[style], 0, 0, text.data(), int(text.size()), &glyphs,
+                                           &count, nullptr, nullptr, nullptr) == CAIRO_STATUS_SUCCESS &&
+      count > 0) {
+    glyph = uint32_t(glyphs[0].index);
+  }
+  Api.cairo_glyph_free(glyphs);
+  Fonts.wideGlyphs[style].emplace(code, glyph);
+  return glyph;
 }
 
 }  // namespace
@@ -375,6 +403,50 @@ struct ReadyCode {
   CodePlace place;
 };
 
+// Codes a check run (PageOptions::checkOnly) encoded, kept for the run that
+// draws them after it, which asks for them in the same order: the first ones
+// up to a bound, so that memory stays flat in the number of labels, each
+// taken once. A check run starts them afresh; a drawing run leaves none.
+struct KeptCodesRec {
+  struct Kept {
+    CodeType type;
+    std::string data;
+    CodeSymbol symbol;
+  };
+  std::deque<Kept> codes;
+  size_t bytes = 0;
+  bool full = false;
+};
+KeptCodesRec KeptCodes;
+constexpr size_t KeptCodesMax = 8 << 20;
+
+void KeepCode(CodeType type, const std::string& data, const CodeSymbol& symbol) {
+  if (KeptCodes.full) return;
+  size_t bytes = sizeof(KeptCodesRec::Kept) + data.size() + symbol.text.size();
+  for (const std::vector<bool>& row : symbol.rows) bytes += sizeof row + (row.size() + 63) / 64 * 8 + 16;
+  if (KeptCodes.bytes + bytes > KeptCodesMax) {
+    KeptCodes.full = true;
+    return;
+  }
+  KeptCodes.bytes += bytes;
+  KeptCodes.codes.push_back({type, data, symbol});
+}
+
+// EncodeCode, or the code a check run kept for it.
+bool TakeOrEncode(CodeType type, const std::string& data, CodeSymbol& symbol, std::string& error) {
+  if (!KeptCodes.codes.empty()) {
+    KeptCodesRec::Kept& next = KeptCodes.codes.front();
+    if (next.type == type && next.data == data) {
+      symbol = std::move(next.symbol);
+      KeptCodes.codes.pop_front();
+      return true;
+    }
+  }
+  return EncodeCode(type, data, symbol, error);
+}
+
+void DropKeptCodes() { KeptCodes = KeptCodesRec(); }
+
 // Encodes and places each code block of row, before anything of the row is
 // drawn; false with the label, the block and the reason in error.
 bool PrepareCodes(const PageJobRec& job, const PageRowLayout& row, std::vector<ReadyCode>& ready,
@@ -391,15 +463,23 @@ bool PrepareCodes(const PageJobRec& job, const PageRowLayout& row, std::vector<R
       if (info.type == type) code.info = &info;
     }
     double scale = roll ? 1 : row.scale;
-    PageRect area{(roll ? 0 : row.x) * device + block.area.x * scale * device,
-                  (roll ? 0 : row.y) * device + block.area.y * scale * device,
+    // A turned row's codes are placed in its own frame, drawn turned (DrawCodes).
+    bool placed = !roll && row.turn == 0;
+    PageRect area{(placed ? row.x : 0) * device + block.area.x * scale * device,
+                  (placed ? row.y : 0) * device + block.area.y * scale * device,
                   block.area.width * scale * device, block.area.height * scale * device};
-    double minimumMm = code.info->twoD ? CodeMinModule2D : CodeMinModuleLinear;
+    double minimumMm = code.info->twoD ? o.minModule2D : o.minModuleLinear;
     double mmPerDevice = 25.4 / 72 / device;
+    // A linear code two lines high or more shows its text in its last line.
+    double textBand = !code.info->twoD && block.lines >= 2 ? PageCellHeight * scale * device : 0;
     std::string reason;
-    if (!EncodeCode(type, block.data, code.symbol, reason)) {
+    bool encoded = o.checkOnly ? EncodeCode(type, block.data, code.symbol, reason)
+                               : TakeOrEncode(type, block.data, code.symbol, reason);
+    if (encoded && o.checkOnly) KeepCode(type, block.data, code.symbol);
+    if (!encoded) {
       reason = code.info->title + std::string(" cannot hold ") + "\"" + block.data + "\": " + reason;
-    } else if (!PlaceCode(*code.info, code.symbol, area, pixel, minimumMm / mmPerDevice, code.place)) {
+    } else if (!PlaceCode(*code.info, code.symbol, area, pixel, minimumMm / mmPerDevice, code.place,
+                          textBand)) {
       char size[96];
       std::snprintf(size, sizeof size, "its modules would be %.2f mm, narrower than %.2g mm",
                     code.place.module * mmPerDevice, minimumMm);
@@ -419,11 +499,20 @@ bool PrepareCodes(const PageJobRec& job, const PageRowLayout& row, std::vector<R
   return true;
 }
 
-// Paints the modules: a rectangle for each run of dark modules in a row.
-void DrawCodes(cairo_t* cr, const std::vector<ReadyCode>& ready) {
+// Paints the modules: a rectangle for each run of dark modules in a row;
+// then a linear code's text, centred under its bars in the upright face,
+// made smaller where it would be wider than they are. A turned row's codes
+// are turned with it about its corner, put on a whole pixel so that the
+// modules stay on whole pixels (device: device units a point).
+void DrawCodes(cairo_t* cr, const std::vector<ReadyCode>& ready, const PageRowLayout& row, bool roll,
+               double device) {
   if (ready.empty()) return;
   Api.cairo_save(cr);
   Api.cairo_identity_matrix(cr);
+  if (!roll && row.turn != 0) {
+    Api.cairo_translate(cr, std::round(row.x * device), std::round(row.y * device));
+    Api.cairo_rotate(cr, row.turn * M_PI / 180);
+  }
   Api.cairo_set_source_rgb(cr, 0, 0, 0);
   for (const ReadyCode& code : ready) {
     const CodePlace& p = code.place;
@@ -445,6 +534,34 @@ void DrawCodes(cairo_t* cr, const std::vector<ReadyCode>& ready) {
     }
   }
   Api.cairo_fill(cr);
+  static std::vector<cairo_glyph_t> glyphs;
+  for (const ReadyCode& code : ready) {
+    const CodePlace& p = code.place;
+    if (p.textHeight <= 0 || code.symbol.text.empty()) continue;
+    glyphs.clear();
+    const std::string& text = code.symbol.text;
+    char32_t c;
+    for (size_t at = 0, length; at < text.size(); at += length) {
+      length = std::max<size_t>(Utf8CharAt(text, at, c), 1);
+      int byte = UnicodeToCp437(c);
+      glyphs.push_back({byte >= 0 ? Fonts.glyphs[0][byte] : WideGlyph(0, c), 0, 0});
+    }
+    double barsWidth = p.module * code.symbol.width;
+    double size = std::min(p.textHeight * PageFontSize / PageCellHeight,
+                           barsWidth / (double(glyphs.size()) * GlyphAdvance));
+    double advance = size * GlyphAdvance;
+    double x = p.x + (barsWidth - advance * double(glyphs.size())) / 2;
+    double baseline = p.textTop + (p.textHeight + size * CapHeight) / 2;
+    for (size_t i = 0; i < glyphs.size(); ++i) {
+      glyphs[i].x = x + advance * double(i);
+      glyphs[i].y = baseline;
+    }
+    Api.cairo_set_font_face(cr, Fonts.faces[0]);
+    cairo_matrix_t matrix;
+    Api.cairo_matrix_init_scale(&matrix, size, size);
+    Api.cairo_set_font_matrix(cr, &matrix);
+    Api.cairo_show_glyphs(cr, glyphs.data(), int(glyphs.size()));
+  }
   Api.cairo_restore(cr);
 }
 
@@ -475,7 +592,8 @@ void DrawRow(cairo_t* cr, const PageRowLayout& row, bool roll) {
       int cellKind = (cell.bold ? 1 : 0) | (cell.oblique ? 2 : 0) | (cell.condensed ? 4 : 0) |
                      (cell.doubleWide ? 8 : 0);
       if (cellKind != kind || !cell.glyph) continue;
-      glyphs.push_back({Fonts.glyphs[style][cell.ch], cell.glyphX, cell.baseline});
+      uint32_t glyph = cell.wide != 0 ? WideGlyph(style, cell.wide) : Fonts.glyphs[style][cell.ch];
+      glyphs.push_back({glyph, cell.glyphX, cell.baseline});
       fontWidth = cell.fontWidth;
     }
     if (glyphs.empty()) continue;
@@ -758,6 +876,7 @@ bool StartPages(std::shared_ptr<PageJobRec>& started, const PageOptions& options
   started = std::make_shared<PageJobRec>();
   PageJobRec& job = *started;
   if (options.checkOnly) {
+    DropKeptCodes();
     job.options = options;
     job.geometry = PageGeometryOf(options, label);
     job.slot = options.stock.roll ? 0 : options.first - 1;
@@ -792,9 +911,10 @@ bool StartPages(std::shared_ptr<PageJobRec>& started, const PageOptions& options
   return error.empty();
 }
 
-bool PageRow(PageJobRec& job, std::string_view bytes, const uint16_t* marks, bool* refused) {
+bool PageRow(PageJobRec& job, std::string_view bytes, const uint16_t* marks,
+             std::span<const PrintWide> wides, bool* refused) {
   if (!job.active || !job.error.empty()) return false;
-  PageRowLayout row = PageLayOutRow(bytes, marks, job.geometry, job.slot);
+  PageRowLayout row = PageLayOutRow(bytes, marks, job.geometry, job.slot, wides);
   const PageOptions& o = job.options;
   static std::vector<ReadyCode> codes;
   std::string reason;
@@ -810,7 +930,7 @@ bool PageRow(PageJobRec& job, std::string_view bytes, const uint16_t* marks, boo
   }
   if (!job.pageOpen && !BeginPage(job)) return false;
   DrawRow(job.cr, row, o.stock.roll);
-  DrawCodes(job.cr, codes);
+  DrawCodes(job.cr, codes, row, o.stock.roll, o.format == PageFormat::Png ? o.dpi / 72.0 : 1);
   CheckStatus(job, Api.cairo_status(job.cr));
   if (o.stock.roll || ++job.slot == uint32_t(o.stock.columns * o.stock.rows)) {
     job.slot = 0;
@@ -836,6 +956,7 @@ bool EndPages(PageJobRec& job, bool keep, std::string& error) {
     error = job.error;
     return error.empty();
   }
+  DropKeptCodes();
   if (keep && job.error.empty()) {
     EndPage(job);
     if (job.options.format == PageFormat::Pdf) {

@@ -98,6 +98,24 @@ void AppendCp437Glyph(std::string& out, uint8_t code) {
   out.append(g.bytes, g.length);
 }
 
+void AppendUtf8(std::string& out, char32_t code) {
+  if (code < 0x80) {
+    out += char(code);
+  } else if (code < 0x800) {
+    out += char(0xC0 | (code >> 6));
+    out += char(0x80 | (code & 0x3F));
+  } else if (code < 0x10000) {
+    out += char(0xE0 | (code >> 12));
+    out += char(0x80 | ((code >> 6) & 0x3F));
+    out += char(0x80 | (code & 0x3F));
+  } else {
+    out += char(0xF0 | (code >> 18));
+    out += char(0x80 | ((code >> 12) & 0x3F));
+    out += char(0x80 | ((code >> 6) & 0x3F));
+    out += char(0x80 | (code & 0x3F));
+  }
+}
+
 int UnicodeToCp437(char32_t c) {
   if (c >= 0x20 && c <= 0x7E) return static_cast<int>(c);
   auto it = std::lower_bound(ReverseUpperHalf.begin(), ReverseUpperHalf.end(), c,

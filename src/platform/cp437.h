@@ -14,6 +14,8 @@ extern const char32_t Cp437ToUnicode[256];
 
 // Appends the UTF-8 form of the glyph for code to out.
 void AppendCp437Glyph(std::string& out, uint8_t code);
+// Appends the UTF-8 form of a character (at most 0x10FFFF) to out.
+void AppendUtf8(std::string& out, char32_t code);
 
 // The code page 437 byte for a typed character, or -1 when it has none.
 // ASCII 0x20-0x7E map to themselves, anything else only to 0x80-0xFF.

@@ -146,8 +146,10 @@ int32_t TakeSequence(PrintRun& run, uint32_t copy) {
 // One copy of a line that holds a number or starts with characters to skip,
 // cell by cell. own is the label's line: its markers are numbered, never a
 // merged value's character that happens to be one.
+// wides: the merged line's stand-ins' characters (see PrintRun), or null.
 void PutCopyCellByCell(PrintRun& run, RowWriter& out, const LabelLineRec& line,
-                       const LabelLineRec& own, const PrintLinePlan& plan, uint32_t copy) {
+                       const LabelLineRec& own, const PrintLinePlan& plan, uint32_t copy,
+                       const char32_t* wides) {
   int8_t sequenceWidth = run.label->SequenceWidth;
   for (int k = 1; k <= run.width; ++k) {
     // The marker test looks at the stored byte, also past the line's length.
@@ -163,6 +165,9 @@ void PutCopyCellByCell(PrintRun& run, RowWriter& out, const LabelLineRec& line,
     if (run.SkipCount > 0) {
       --run.SkipCount;
     } else if (k <= plan.length) {
+      if (wides && wides[k - 1] != 0) {
+        run.wides.push_back({uint32_t(out.at - run.buffer.data()), wides[k - 1]});
+      }
       *out.at++ = char(line.chars[k - 1]);
       out.Marked(1, plan.cellAttrs[k - 1]);
     }
@@ -273,6 +278,7 @@ void TracePrintRun(PrintRun& run) {
 void StartMergeRun(PrintRun& run) {
   run.merging = true;
   run.mergeLines.resize(size_t(run.perLine) * size_t(run.height));
+  if (run.tracing) run.mergeWides.assign(run.mergeLines.size() * LabelLineMax, U'\0');
   for (uint32_t copy = 0; copy < run.perLine; ++copy) {
     for (int n = 1; n <= run.height; ++n) {
       run.mergeLines[size_t(copy) * size_t(run.height) + size_t(n - 1)] =
@@ -373,6 +379,7 @@ std::string_view BuildLabelRow(PrintRun& run) {
   }
   RowWriter out{run.buffer.data()};
   if (run.tracing) out.mark = run.marks.data();
+  run.wides.clear();
   out.state = run.AttrState;
 
   for (int n = 1; n <= run.height; ++n) {
@@ -399,9 +406,11 @@ std::string_view BuildLabelRow(PrintRun& run) {
         }
         run.AttrState = plan.lastAttrs;
       } else {
-        const LabelLineRec& text =
-            merged ? run.mergeLines[size_t(copy) * size_t(run.height) + size_t(n - 1)] : line;
-        PutCopyCellByCell(run, out, text, line, plan, copy);
+        size_t index = size_t(copy) * size_t(run.height) + size_t(n - 1);
+        const LabelLineRec& text = merged ? run.mergeLines[index] : line;
+        const char32_t* wides =
+            merged && !run.mergeWides.empty() ? run.mergeWides.data() + index * LabelLineMax : nullptr;
+        PutCopyCellByCell(run, out, text, line, plan, copy, wides);
       }
     }
     out.Fill(plan.trailing, ' ');

@@ -61,6 +61,14 @@ struct PrintLinePlan {
   std::vector<FieldCell> fieldCells;
 };
 
+// A traced row's byte that stands in for a character: where it is in the
+// row, and the character.
+struct PrintWide {
+  uint32_t at;
+  char32_t code;
+  bool operator==(const PrintWide&) const = default;
+};
+
 // The state of one print run.
 struct PrintRun {
   const LabelDefinitionRecord* label = nullptr;
@@ -80,15 +88,21 @@ struct PrintRun {
   std::vector<char> buffer;   // the row being built; sized once for the largest row
   size_t rowSize = 0;
 
-  // Tracing (a preview): marks[i] is the PrintMark of buffer[i].
+  // Tracing (a preview): marks[i] is the PrintMark of buffer[i], and wides
+  // the row's bytes that stand in for a character of a merged value that
+  // code page 437 lacks (pages draw the character), in the order of the row.
   bool tracing = false;
   std::vector<uint16_t> marks;
+  std::vector<PrintWide> wides;
   // Merging: each row prints mergeCopies labels (at most perLine), copy c's
   // line n being mergeLines[c * height + n - 1] wherever the line holds a
-  // merge field; LabelCount is not used.
+  // merge field; LabelCount is not used. A traced run keeps each merged
+  // line's stand-ins' characters in mergeWides, LabelLineMax a line (0: the
+  // byte is its own character); an untraced one keeps none.
   bool merging = false;
   uint32_t mergeCopies = 0;
   std::vector<LabelLineRec> mergeLines;
+  std::vector<char32_t> mergeWides;
 
   // Copies (SetPrintCopies): each label prints `copies` times in a row and
   // counts as that many labels. With sameNumber a repeat takes the numbers

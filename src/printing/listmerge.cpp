@@ -19,7 +19,8 @@ namespace {
 constexpr const char* ListChanged = "the list changed while printing";
 
 // MergeValue into out, whose storage is used again.
-void MergeValueInto(std::string& out, std::string_view utf8, uint64_t& unmapped);
+void MergeValueInto(std::string& out, std::string_view utf8, uint64_t& unmapped,
+                    std::vector<MergeWide>* wides, uint8_t field);
 
 // FNV-1a over the bytes read, eight at a time: a second reading that differs
 // anywhere differs here, without keeping anything of the file. The bytes are
@@ -85,7 +86,7 @@ struct ListReading {
   FILE* ledger = nullptr;
   Digester recordDigest;  // the record's fields so far, for the ledger
   MergeListReport report;
-  MergeRecord values;     // the record's values so far: the first `count`
+  MergeRecord record;     // the record's values so far: the first `count`
   size_t count = 0;       // (their storage is used again by the next record)
   uint64_t recordUnmapped = 0;  // counted once the record is handed on
   bool linePlain = false;  // the fields being handed on are printable ASCII
@@ -164,13 +165,15 @@ inline void TakeField(ListReading& reading, const void* data, size_t size) {
     ++reading.count;  // a check: the values are not wanted
     return;
   }
-  if (reading.count == reading.values.size()) reading.values.emplace_back();
-  std::string& value = reading.values[reading.count++];
+  std::vector<std::string>& values = reading.record.values;
+  if (reading.count == 0) reading.record.wides.clear();
+  if (reading.count == values.size()) values.emplace_back();
+  std::string& value = values[reading.count++];
   if (plain == text.size()) {
     value.clear();
     value.append(text);  // a plain copy, without assign's care for overlaps
   } else {
-    MergeValueInto(value, text, reading.recordUnmapped);
+    MergeValueInto(value, text, reading.recordUnmapped, &reading.record.wides, uint8_t(reading.count));
   }
 }
 
@@ -237,10 +240,11 @@ void OnRecord(int, void* context) {
     return;
   }
   if (!*reading.onRecord) return;
-  reading.values.resize(count);
+  reading.record.values.resize(count);
+  if (count == 0) reading.record.wides.clear();
   reading.report.unmapped += unmapped;
   reading.report.recordLine = reading.recordLine;
-  if (!(*reading.onRecord)(reading.values, reading.recordLine)) {
+  if (!(*reading.onRecord)(reading.record, reading.recordLine)) {
     reading.report.stopped = true;
     reading.failed = true;
   }
@@ -321,14 +325,16 @@ int NoSpace(unsigned char) { return 0; }
 
 }  // namespace
 
-std::string MergeValue(std::string_view utf8, uint64_t& unmapped) {
+std::string MergeValue(std::string_view utf8, uint64_t& unmapped, std::vector<MergeWide>* wides,
+                       uint8_t field) {
   std::string out;
-  MergeValueInto(out, utf8, unmapped);
+  MergeValueInto(out, utf8, unmapped, wides, field);
   return out;
 }
 
 namespace {
-void MergeValueInto(std::string& out, std::string_view utf8, uint64_t& unmapped) {
+void MergeValueInto(std::string& out, std::string_view utf8, uint64_t& unmapped,
+                    std::vector<MergeWide>* wides, uint8_t field) {
   // Printable ASCII, the usual case, is itself.
   size_t plain = PlainPrefix(utf8);
   out.assign(utf8.data(), plain);
@@ -347,6 +353,7 @@ void MergeValueInto(std::string& out, std::string_view utf8, uint64_t& unmapped)
     } else if (int code = UnicodeToCp437(c); code >= 0) {
       out.push_back(char(code));
     } else {
+      if (wides) wides->push_back({field, uint32_t(out.size()), c});
       out.push_back('?');
       ++unmapped;
     }
@@ -565,13 +572,19 @@ std::vector<MergeRoom> MergeRooms(const LabelLineRec& line, int length) {
 }
 
 unsigned FillMergeRooms(const std::vector<MergeRoom>& rooms, const MergeRecord& record,
-                        LabelLineRec& out) {
+                        LabelLineRec& out, char32_t* wides) {
   unsigned cut = 0;
   for (const MergeRoom& room : rooms) {
-    const std::string* value = room.field <= record.size() ? &record[room.field - 1] : nullptr;
+    const std::string* value = room.field <= record.values.size() ? &record.values[room.field - 1] : nullptr;
     size_t used = value ? std::min(value->size(), size_t(room.size)) : 0;
     if (used) std::memcpy(out.chars + room.start, value->data(), used);
     std::memset(out.chars + room.start + used, ' ', size_t(room.size) - used);
+    if (wides) {
+      std::fill(wides + room.start, wides + room.start + room.size, U'\0');
+      for (const MergeWide& wide : record.wides) {
+        if (wide.field == room.field && wide.at < used) wides[room.start + wide.at] = wide.code;
+      }
+    }
     // Blanks at a value's end are no loss.
     if (value && used < value->size() && value->find_first_not_of(' ', used) != std::string::npos) {
       cut |= 1u << room.field;
@@ -600,9 +613,17 @@ bool PutMergeRecord(MergeRows& rows, PrintRun& run, const MergeRecord& record, l
                     const MergeRowTaker& take) {
   uint32_t first = rows.filled;
   const size_t height = size_t(run.height);
+  // A traced run keeps the characters the merged lines' stand-ins are for.
+  const bool wide = !run.mergeWides.empty();
+  auto widesOf = [&](size_t index) { return wide ? run.mergeWides.data() + index * LabelLineMax : nullptr; };
+  auto copyLine = [&](size_t to, size_t from) {
+    run.mergeLines[to] = run.mergeLines[from];
+    if (wide) std::copy_n(widesOf(from), LabelLineMax, widesOf(to));
+  };
   unsigned cut = 0;
   for (size_t line : rows.fieldLines) {
-    cut |= FillMergeRooms(rows.lineRooms[line], record, run.mergeLines[size_t(first) * height + line]);
+    size_t index = size_t(first) * height + line;
+    cut |= FillMergeRooms(rows.lineRooms[line], record, run.mergeLines[index], widesOf(index));
   }
   if (cut != 0) {
     if (rows.cuts.count == 0) {
@@ -615,7 +636,7 @@ bool PutMergeRecord(MergeRows& rows, PrintRun& run, const MergeRecord& record, l
     if (rows.filled != first) {
       // A copy in another slot: the filled lines again.
       for (size_t line : rows.fieldLines) {
-        run.mergeLines[size_t(rows.filled) * height + line] = run.mergeLines[size_t(first) * height + line];
+        copyLine(size_t(rows.filled) * height + line, size_t(first) * height + line);
       }
     }
     if (rows.slotLines.size() <= rows.filled) rows.slotLines.resize(rows.filled + 1);
@@ -627,9 +648,7 @@ bool PutMergeRecord(MergeRows& rows, PrintRun& run, const MergeRecord& record, l
     // The next row starts at slot 0: the record's lines move there for its
     // further copies.
     if (first != 0 && copy + 1 < run.copies) {
-      for (size_t line : rows.fieldLines) {
-        run.mergeLines[line] = run.mergeLines[size_t(first) * height + line];
-      }
+      for (size_t line : rows.fieldLines) copyLine(line, size_t(first) * height + line);
       first = 0;
     }
   }

@@ -35,8 +35,21 @@ struct MergeListReport {
   uint64_t digest = 0;
 };
 
-// One record's values, already in code page 437 with control bytes blanked.
-using MergeRecord = std::vector<std::string>;
+// A character of a value that code page 437 lacks: the value holds "?" for
+// it, which the character printer prints; pages show the character itself.
+struct MergeWide {
+  uint8_t field;  // 1-9
+  uint32_t at;    // the "?" that stands in for it, in the value
+  char32_t code;
+  bool operator==(const MergeWide&) const = default;
+};
+// One record's values, already in code page 437 with control bytes blanked,
+// and the characters of them that "?" stands in for, field by field in order.
+struct MergeRecord {
+  std::vector<std::string> values;
+  std::vector<MergeWide> wides;
+  bool operator==(const MergeRecord&) const = default;
+};
 // Gets each record with the line it began on; returns false to stop.
 using MergeRecordHook = std::function<bool(const MergeRecord& record, long line)>;
 
@@ -75,9 +88,11 @@ MergeListReport FollowMergeList(const std::function<long(char*, size_t)>& read, 
                                 const std::function<void(long, const std::string&)>& onRefused);
 
 // A CSV value (UTF-8) in code page 437: bytes below 0x20 and DEL become
-// blanks, characters the code page lacks "?" (counted in unmapped), as does
-// each byte that begins no character.
-std::string MergeValue(std::string_view utf8, uint64_t& unmapped);
+// blanks, characters the code page lacks "?" (counted in unmapped, and with
+// wides set each added to it as field's), as does each byte that begins no
+// character.
+std::string MergeValue(std::string_view utf8, uint64_t& unmapped,
+                       std::vector<MergeWide>* wides = nullptr, uint8_t field = 1);
 
 // Fills out from line (of printed length `length`) with the record's values
 // in place of its merge fields. Returns the fields whose values were cut to
@@ -92,9 +107,11 @@ unsigned FillMergeFields(const LabelLineRec& line, int length, const MergeRecord
 struct MergeRoom {
   uint8_t field, start, size;
 };
+// With wides (a traced run's, LabelLineMax per line: see PrintRun), the
+// rooms' cells there get the characters their "?" stands in for, 0 elsewhere.
 std::vector<MergeRoom> MergeRooms(const LabelLineRec& line, int length);
 unsigned FillMergeRooms(const std::vector<MergeRoom>& rooms, const MergeRecord& record,
-                        LabelLineRec& out);
+                        LabelLineRec& out, char32_t* wides = nullptr);
 
 // Filling a run's rows of labels from a list's records: each record's values
 // go into its labels' merge fields (its copies side by side), and each row is

@@ -11,13 +11,15 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "printing/labelprint.h"
 
 // Walks a traced row as the paper shows it: cell(byte, mark) for every printed
-// character, lineEnd() at every line end. Control codes and carriage returns
-// put nothing on paper and are left out.
+// character (or cell(byte, mark, i), i its place in bytes), lineEnd() at every
+// line end. Control codes and carriage returns put nothing on paper and are
+// left out.
 template <class CellFn, class LineEndFn>
 void WalkPreviewRow(std::string_view bytes, const uint16_t* marks, CellFn&& cell,
                     LineEndFn&& lineEnd) {
@@ -27,6 +29,8 @@ void WalkPreviewRow(std::string_view bytes, const uint16_t* marks, CellFn&& cell
     if (byte == '\r') continue;
     if (byte == '\n') {
       lineEnd();
+    } else if constexpr (std::is_invocable_v<CellFn, uint8_t, uint16_t, size_t>) {
+      cell(byte, marks[i], i);
     } else {
       cell(byte, marks[i]);
     }

@@ -11,7 +11,7 @@ bool SinkBegin(const RowSink& sink, PrintRun& run, const LabelDefinitionRecord& 
 
 bool SinkRow(const RowSink& sink, PrintRun& run) {
   std::string_view row = BuildLabelRow(run);
-  return sink.ops->take(sink.self, row, run.tracing ? run.marks.data() : nullptr);
+  return sink.ops->take(sink.self, row, run.tracing ? run.marks.data() : nullptr, run.wides);
 }
 
 bool SinkPageEnded(const RowSink& sink) {
@@ -30,7 +30,7 @@ bool BeginPrinted(void*, PrintRun& run, const LabelDefinitionRecord& label,
   return true;
 }
 
-bool TakePrinted(void*, std::string_view bytes, const uint16_t*) {
+bool TakePrinted(void*, std::string_view bytes, const uint16_t*, std::span<const PrintWide>) {
   PrinterWrite(bytes);
   return !PrinterChannel.PrinterFailed;
 }
@@ -44,7 +44,9 @@ bool BeginPreview(void* self, PrintRun& run, const LabelDefinitionRecord& label,
   return true;
 }
 
-bool TakePreview(void* self, std::string_view bytes, const uint16_t* marks) {
+// The preview shows what the character printer prints: "?" for the characters
+// code page 437 lacks, as on its paper.
+bool TakePreview(void* self, std::string_view bytes, const uint16_t* marks, std::span<const PrintWide>) {
   PreviewSinkRec& preview = *static_cast<PreviewSinkRec*>(self);
   if (preview.rows >= 0 && preview.shown >= preview.rows) {
     preview.full = true;

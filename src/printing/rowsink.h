@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -23,9 +24,10 @@ struct RowSinkOps {
   // sink cannot take the run; what went wrong is in its record.
   bool (*begin)(void* self, PrintRun& run, const LabelDefinitionRecord& label,
                 const PrinterCodesRecord& codes, uint32_t copies, bool sameNumber);
-  // Takes a row: its bytes and, for a traced run, their marks. False once the
-  // output failed or the sink wants no more rows.
-  bool (*take)(void* self, std::string_view bytes, const uint16_t* marks);
+  // Takes a row: its bytes and, for a traced run, their marks and the
+  // characters of its stand-ins (PrintRun::wides). False once the output
+  // failed or the sink wants no more rows.
+  bool (*take)(void* self, std::string_view bytes, const uint16_t* marks, std::span<const PrintWide> wides);
   // Whether the rows taken so far end a page: a run is stopped only there.
   // Null for a sink without pages.
   bool (*pageEnded)(void* self);

@@ -13,6 +13,7 @@
 
 #include "pages/pages.h"
 #include "printing/labelprint.h"
+#include "support/printer_codes.h"
 
 std::ostream& operator<<(std::ostream& out, const PageRect& r) {
   return out << "{" << r.x << ", " << r.y << ", " << r.width << ", " << r.height << "}";
@@ -395,13 +396,7 @@ TEST(PageLayOutRow, ARowOfAPrintRunOnASheet) {
   label.LabelLines[0].length = 4;
   std::memcpy(label.LabelLines[0].chars, "ABCD", 4);
   label.CellAttrs[CellIndex(label, 1, 2) - 1] = PrintAttr::Emphasis | PrintAttr::DoubleWide;
-  PrinterCodesRecord codes;
-  std::memset(&codes, 0, sizeof codes);
-  for (int entry = 0; entry <= ResetPrinter; ++entry) {
-    codes.entry[entry].CodeLength = 2;
-    codes.entry[entry].code[0] = 0x1B;
-    codes.entry[entry].code[1] = uint8_t('a' + entry);
-  }
+  PrinterCodesRecord codes = LetteredCodes();
   PageOptions options;
   options.stock = BuiltIn("letter-30");
   options.fit = true;
@@ -537,6 +532,16 @@ TEST(PlaceCode, ModulesFillTheBlockWithinTheMinimum) {
   // Narrower than the minimum: refused.
   EXPECT_FALSE(PlaceCode(code128, bars, {0, 0, 250, 30}, false, 2.6, place));
   EXPECT_FALSE(PlaceCode(code128, bars, {0, 0, 199, 30}, true, 2, place));
+  // With a band for the text the bars end above it; in pixels on a whole one.
+  ASSERT_TRUE(PlaceCode(code128, bars, {10, 20, 250, 30}, false, 2, place, 12));
+  EXPECT_DOUBLE_EQ(place.barHeight, 18);
+  EXPECT_DOUBLE_EQ(place.textTop, 38);
+  EXPECT_DOUBLE_EQ(place.textHeight, 12);
+  ASSERT_TRUE(PlaceCode(code128, bars, {10.5, 20.25, 250, 30}, true, 2, place, 12.5));
+  EXPECT_DOUBLE_EQ(place.barHeight, 37 - 21);
+  EXPECT_DOUBLE_EQ(place.textTop, 37);
+  EXPECT_DOUBLE_EQ(place.textHeight, 50 - 37);
+  EXPECT_FALSE(PlaceCode(code128, bars, {0, 0, 250, 12}, false, 2, place, 12));  // no room for bars
 
   CodeSymbol square;
   square.width = 21;  // with 2 x 4 quiet modules: 29
@@ -547,4 +552,28 @@ TEST(PlaceCode, ModulesFillTheBlockWithinTheMinimum) {
   EXPECT_DOUBLE_EQ(place.x, (290 - 42) / 2.0);
   EXPECT_DOUBLE_EQ(place.y, 8);
   EXPECT_FALSE(PlaceCode(qr, square, {0, 0, 290, 58}, false, 2.1, place));
+}
+
+// A merged value's characters beyond code page 437 come with the row as the
+// "?" bytes they stand in for: the cells keep them, drawn and in codes.
+TEST(PageLayOutRow, StandInsKeepTheListsCharacters) {
+  const uint16_t b = PrintAttr::UserB;
+  Traced row;
+  // "?ukasiewicz" in text, and a User B block of "?degård" / "?" ("Ødegård", "Жук" cut to a cell).
+  row.Add("?ukasiewicz").Add("?deg\x86rd", b).End();
+  row.Add("           ").Add("?      ", b).End();
+  std::vector<PrintWide> wides = {{0, U'\u0141'}, {11, U'\u00D8'}, {20 + 11, U'\u0416'}};
+  PageRowLayout laid = PageLayOutRow(row.bytes, row.marks.data(), Geometry("roll", 18, 2), 0, wides);
+  ASSERT_EQ(laid.cells.size(), 36u);
+  EXPECT_EQ(laid.cells[0].wide, U'\u0141');
+  EXPECT_EQ(laid.cells[0].ch, '?');  // the byte stays the printer's
+  EXPECT_TRUE(laid.cells[0].glyph);
+  EXPECT_EQ(laid.cells[1].wide, 0u);
+  ASSERT_EQ(laid.codes.size(), 1u);
+  EXPECT_EQ(laid.codes[0].data, "\xC3\x98" "deg\xC3\xA5rd\n\xD0\x96");
+  // Without them the "?" are the text, as the character printer has it.
+  laid = PageLayOutRow(row.bytes, row.marks.data(), Geometry("roll", 18, 2), 0);
+  EXPECT_EQ(laid.cells[0].wide, 0u);
+  ASSERT_EQ(laid.codes.size(), 1u);
+  EXPECT_EQ(laid.codes[0].data, "?deg\xC3\xA5rd\n?");
 }

@@ -14,6 +14,7 @@
 #include "platform/printer.h"
 #include "printing/channel.h"
 #include "printing/listmerge.h"
+#include "support/printer_codes.h"
 #include "support/screen_text.h"
 
 namespace {
@@ -34,12 +35,6 @@ void SetLine(LabelDefinitionRecord& label, int line, std::string_view text) {
 
 void SetAttr(LabelDefinitionRecord& label, int line, int column, uint8_t attrs) {
   label.CellAttrs[CellIndex(label, line, column) - 1] = attrs;
-}
-
-PrinterCodesRecord NoCodes() {
-  PrinterCodesRecord codes;
-  std::memset(&codes, 0, sizeof codes);
-  return codes;
 }
 
 void SetCode(PrinterCodesRecord& codes, PrinterCodeEntry entry, std::string_view bytes) {
@@ -529,7 +524,7 @@ TEST_F(LabelStream, MergedCopiesMatchTheCellStep) {
       MergeRecord record;
       // A value may hold the marker's byte (U+266B): a character, never a number.
       for (int f = pick(0, 3); f > 0; --f) {
-        record.push_back(std::string(size_t(pick(0, 6)), pick(0, 4) ? char('0' + r % 10) : char(SequenceMarker)));
+        record.values.push_back(std::string(size_t(pick(0, 6)), pick(0, 4) ? char('0' + r % 10) : char(SequenceMarker)));
       }
       records.push_back(record);
     }

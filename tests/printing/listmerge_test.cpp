@@ -13,19 +13,22 @@
 
 #include "platform/cp437.h"
 #include "printing/preview.h"
+#include "support/printer_codes.h"
 
 namespace {
 
 struct Read {
   MergeListReport report;
-  std::vector<MergeRecord> records;
+  std::vector<std::vector<std::string>> records;  // their values
+  std::vector<MergeWide> wides;                   // all the records'
 };
 
 Read ReadText(const std::string& text, bool header = false) {
   Read read;
   FILE* file = fmemopen(const_cast<char*>(text.data()), text.size(), "rb");
   read.report = ReadMergeList(file, header, [&](const MergeRecord& record, long) {
-    read.records.push_back(record);
+    read.records.push_back(record.values);
+    read.wides.insert(read.wides.end(), record.wides.begin(), record.wides.end());
     return true;
   });
   std::fclose(file);
@@ -36,9 +39,9 @@ TEST(MergeList, QuotedFieldsLineEndsAndHeader) {
   Read read = ReadText("name,street\r\n\"Ann \"\"A\"\"\",\"Main St, 5\nBack\"\r\n Bo ,\n\nCy", true);
   EXPECT_EQ(read.report.line, 0) << read.report.reason;
   ASSERT_EQ(read.records.size(), 3u);
-  EXPECT_EQ(read.records[0], (MergeRecord{"Ann \"A\"", "Main St, 5 Back"}));
-  EXPECT_EQ(read.records[1], (MergeRecord{" Bo ", ""}));
-  EXPECT_EQ(read.records[2], (MergeRecord{"Cy"}));
+  EXPECT_EQ(read.records[0], (std::vector<std::string>{"Ann \"A\"", "Main St, 5 Back"}));
+  EXPECT_EQ(read.records[1], (std::vector<std::string>{" Bo ", ""}));
+  EXPECT_EQ(read.records[2], (std::vector<std::string>{"Cy"}));
 }
 
 // Lines of the usual shape are split without the parser: each must come out
@@ -46,7 +49,7 @@ TEST(MergeList, QuotedFieldsLineEndsAndHeader) {
 TEST(MergeList, UsualLinesReadAsTheParserReadsThem) {
   struct Case {
     const char* text;
-    std::vector<MergeRecord> records;
+    std::vector<std::vector<std::string>> records;
   } cases[] = {
       {"a,b,\nc\n", {{"a", "b", ""}, {"c"}}},
       {"\"\",x\r\n\"a,b\",\"c\"\r\n", {{"", "x"}, {"a,b", "c"}}},
@@ -66,11 +69,13 @@ TEST(MergeList, UsualLinesReadAsTheParserReadsThem) {
     EXPECT_EQ(read.report.line, 0) << c.text << ": " << read.report.reason;
     EXPECT_EQ(read.records, c.records) << c.text;
   }
-  // A line split here counts its unmapped characters once; a stray character
-  // after a closing quote is the parser's to refuse.
-  Read read = ReadText("Zo\xC3\xAB,\"\xE2\x82\xAC\"\n\"a\"b,c\n");
-  EXPECT_EQ(read.report.unmapped, 1u);
-  EXPECT_EQ(read.report.line, 2);
+  // A line split here counts its unmapped characters once and keeps them as
+  // the parser does; a stray character after a closing quote is the
+  // parser's to refuse.
+  Read read = ReadText("Zo\xC3\xAB,\"\xE2\x82\xAC\"\n\"\xE2\x82\xAC\"\"x\",y\n\"a\"b,c\n");
+  EXPECT_EQ(read.report.unmapped, 2u);
+  EXPECT_EQ(read.wides, (std::vector<MergeWide>{{2, 0, U'\u20AC'}, {1, 0, U'\u20AC'}}));
+  EXPECT_EQ(read.report.line, 3);
   EXPECT_NE(read.report.reason.find("wrong place"), std::string::npos) << read.report.reason;
 }
 
@@ -224,7 +229,7 @@ TEST(MergeList, FollowedRecordsComeAsTheirLinesEnd) {
       },
       true,
       [&](const MergeRecord& record, long) {
-        seen.push_back(record[0] + "@" + std::to_string(next));
+        seen.push_back(record.values[0] + "@" + std::to_string(next));
         return true;
       },
       [&](long line, const std::string& reason) {
@@ -287,7 +292,7 @@ TEST(MergeList, ByteOrderMarkAtTheStartIsDropped) {
     // Read whole, and followed as the pieces come.
     Read read = ReadText(whole, c.header);
     std::vector<std::string> seen;
-    for (const MergeRecord& record : read.records) seen.push_back(record[0]);
+    for (const std::vector<std::string>& record : read.records) seen.push_back(record[0]);
     if (read.report.line) seen.push_back("line " + std::to_string(read.report.line) + ": " + read.report.reason);
     EXPECT_EQ(seen, c.seen);
     EXPECT_EQ(read.report.unmapped, c.unmapped);
@@ -301,7 +306,7 @@ TEST(MergeList, ByteOrderMarkAtTheStartIsDropped) {
           return long(piece.size());
         },
         c.header, [&](const MergeRecord& record, long) {
-          seen.push_back(record[0]);
+          seen.push_back(record.values[0]);
           return true;
         },
         [&](long line, const std::string& reason) { seen.push_back("line " + std::to_string(line) + ": " + reason); });
@@ -312,8 +317,11 @@ TEST(MergeList, ByteOrderMarkAtTheStartIsDropped) {
 
 TEST(MergeList, ValuesInCodePage437) {
   uint64_t unmapped = 0;
-  EXPECT_EQ(MergeValue("Zo\xC3\xAB \xE2\x82\xAC\x01\t\x7F!", unmapped), "Zo\x89 ?   !");
+  std::vector<MergeWide> wides;
+  EXPECT_EQ(MergeValue("Zo\xC3\xAB \xE2\x82\xAC\x01\t\x7F!", unmapped, &wides, 3), "Zo\x89 ?   !");
   EXPECT_EQ(unmapped, 1u);
+  // The "?" keeps the character it stands for; the code page's own (ë) need none.
+  EXPECT_EQ(wides, (std::vector<MergeWide>{{3, 4, U'\u20AC'}}));
 }
 
 TEST(MergeList, FieldsTakeTheirRoomAndNoMore) {
@@ -322,10 +330,10 @@ TEST(MergeList, FieldsTakeTheirRoomAndNoMore) {
   std::memcpy(line.chars, text, sizeof text - 1);
   line.length = sizeof text - 1;
   LabelLineRec out;
-  FillMergeFields(line, line.length, MergeRecord{"Longer", "ab"}, out);
+  FillMergeFields(line, line.length, MergeRecord{{"Longer", "ab"}, {}}, out);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(out.chars), line.length), "Longabx   ");
   // Only the printed length is room: a shorter length cuts the last field.
-  FillMergeFields(line, 9, MergeRecord{"A", "B", "Third"}, out);
+  FillMergeFields(line, 9, MergeRecord{{"A", "B", "Third"}, {}}, out);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(out.chars), 10), "A   B xTh ");
 }
 
@@ -337,7 +345,7 @@ TEST(MergeList, FieldsCutToFitAreReported) {
   std::memcpy(line.chars, text, sizeof text - 1);
   line.length = sizeof text - 1;
   struct Case {
-    MergeRecord record;
+    std::vector<std::string> values;
     unsigned cut;
   } cases[] = {
       {{"ab", "de", "f"}, 0},
@@ -349,7 +357,8 @@ TEST(MergeList, FieldsCutToFitAreReported) {
   };
   for (const Case& c : cases) {
     LabelLineRec out;
-    EXPECT_EQ(FillMergeFields(line, line.length, c.record, out), c.cut) << ::testing::PrintToString(c.record);
+    EXPECT_EQ(FillMergeFields(line, line.length, MergeRecord{c.values, {}}, out), c.cut)
+        << ::testing::PrintToString(c.values);
   }
 }
 
@@ -407,17 +416,6 @@ TEST(MergeList, RecordsFillTheRunsRows) {
   }
 }
 
-PrinterCodesRecord Codes() {
-  PrinterCodesRecord codes;
-  std::memset(&codes, 0, sizeof codes);
-  for (int entry = 0; entry <= ResetPrinter; ++entry) {
-    codes.entry[entry].CodeLength = 3;
-    std::memcpy(codes.entry[entry].code, "\x1B", 1);
-    codes.entry[entry].code[1] = uint8_t('a' + entry);
-    codes.entry[entry].code[2] = 'z';
-  }
-  return codes;
-}
 
 // The bytes of a row with the control codes taken out, by knowing the codes
 // (no code byte here is a label character), code page 437 as UTF-8.
@@ -435,9 +433,58 @@ std::string WithoutCodes(std::string_view bytes) {
   return text;
 }
 
+// A traced run's rows say which of their "?" stand for which character of
+// the list, for pages; the bytes stay the character printer's. A value cut
+// to its room loses the characters cut, and a label filled again keeps none
+// of the record before.
+TEST(MergeList, TracedRowsKeepTheListsCharacters) {
+  LabelDefinitionRecord label;
+  std::memset(&label, 0, sizeof label);
+  label.LabelHeight = 1;
+  label.LabelWidth = 10;
+  label.LabelsPerLine = 2;
+  std::memcpy(label.LabelLines[0].chars, "\x01    \x02   |", 10);  // field 2's room ends at the bar
+  label.LabelLines[0].length = 10;
+  label.CellAttrs[2] = PrintAttr::Emphasis;  // codes between the cells
+  PrinterCodesRecord codes = LetteredCodes('z');
+  const std::string list = "\xC5\x81\xC3\xB3" "d\xC5\xBA,\xC3\x98" "deg\xC3\xA5rd\n"  // Łódź,Ødegård
+                           "plain,abcd\xD0\x96\n"                                    // Ж cut off
+                           "ok,fine\n";
+  std::string printed[2];
+  std::vector<std::vector<char32_t>> wides;
+  for (int traced = 0; traced < 2; ++traced) {
+    PrintRun run = StartPrintRun(label, codes);
+    if (traced) TracePrintRun(run);
+    MergeRowTaker take = [&](PrintRun& filled) {
+      std::string_view row = BuildLabelRow(filled);
+      printed[traced] += row;
+      if (!traced) {
+        EXPECT_TRUE(filled.wides.empty());
+        return true;
+      }
+      wides.emplace_back();
+      for (const PrintWide& wide : filled.wides) {
+        EXPECT_EQ(row[wide.at], '?') << wide.at;
+        wides.back().push_back(wide.code);
+      }
+      return true;
+    };
+    FILE* file = fmemopen(const_cast<char*>(list.data()), list.size(), "rb");
+    MergeListReport first = ReadMergeList(file, false, {});
+    std::rewind(file);
+    MergeListReport report;
+    MergeRows rows;
+    EXPECT_TRUE(FillRowsFromList(rows, run, file, false, first, report, nullptr, take));
+    std::fclose(file);
+    EXPECT_EQ(report.unmapped, 4u);
+  }
+  EXPECT_EQ(printed[0], printed[1]);
+  EXPECT_EQ(wides, (std::vector<std::vector<char32_t>>{{U'\u0141', U'\u017A', U'\u00D8'}, {}}));
+}
+
 TEST(MergeList, PlainPreviewIsThePrintedTextWithoutCodes) {
   std::mt19937 random(7);
-  PrinterCodesRecord codes = Codes();
+  PrinterCodesRecord codes = LetteredCodes('z');
   for (int round = 0; round < 200; ++round) {
     LabelDefinitionRecord label;
     std::memset(&label, 0, sizeof label);
@@ -480,7 +527,7 @@ TEST(MergeList, StyledPreviewMarksAttributes) {
   std::memcpy(label.LabelLines[0].chars, "AB\x82" "D", 4);
   label.CellAttrs[1] = PrintAttr::Underline | PrintAttr::Emphasis;
   label.CellAttrs[3] = PrintAttr::Reset;
-  PrinterCodesRecord codes = Codes();
+  PrinterCodesRecord codes = LetteredCodes('z');
   PrintRun run = StartPrintRun(label, codes);
   TracePrintRun(run);
   std::string preview;

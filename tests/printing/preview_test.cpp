@@ -9,26 +9,17 @@
 #include <random>
 #include <vector>
 
+#include "support/printer_codes.h"
 #include "support/screen_text.h"
 #include "toolkit/entry.h"
 #include "toolkit/scoped.h"
 
 namespace {
 
-PrinterCodesRecord Codes() {
-  PrinterCodesRecord codes;
-  std::memset(&codes, 0, sizeof codes);
-  for (int entry = 0; entry <= ResetPrinter; ++entry) {
-    codes.entry[entry].CodeLength = 2;
-    codes.entry[entry].code[0] = 0x1B;
-    codes.entry[entry].code[1] = uint8_t('a' + entry);
-  }
-  return codes;
-}
 
 TEST(PreviewDocument, LinesInAnyOrderAreTheWalkOfTheWholeRun) {
   std::mt19937 random(11);
-  PrinterCodesRecord codes = Codes();
+  PrinterCodesRecord codes = LetteredCodes();
   for (int round = 0; round < 150; ++round) {
     LabelDefinitionRecord label;
     std::memset(&label, 0, sizeof label);
@@ -80,7 +71,7 @@ TEST(PreviewDocument, ALongJobBuildsOnlyTheRowsAskedFor) {
   label.LabelHeight = 13;
   label.LabelWidth = 70;
   label.LabelsPerLine = 1;
-  PrinterCodesRecord codes = Codes();
+  PrinterCodesRecord codes = LetteredCodes();
   PreviewDocument document;
   StartPreview(document, label, codes);
   EXPECT_EQ(PreviewLineCount(document), 9999u * 13u);
