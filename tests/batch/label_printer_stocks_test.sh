@@ -1,8 +1,10 @@
 # Label printers' stocks through kestrova-print, read back with poppler-utils:
 # a continuous roll's pages are as wide as the roll and as long as the label,
 # a turned label lies along its page at nearly full size within the
-# printer's margins (its ink measured), --stocks says which stocks are
-# continuous and which turn the label, and a user stock may be either.
+# printer's margins (its ink measured), a continuous tape's label within
+# its side margins, --stocks says which stocks are continuous and which turn
+# the label, a user stock may be either, and the README's picture of a label
+# printer's label is the program's drawing.
 source "$(dirname "$0")/tool_lib.sh"
 command -v pdfinfo > /dev/null && command -v pdftoppm > /dev/null && command -v python3 > /dev/null ||
   { echo "SKIP: poppler-utils or python3 is not installed"; exit 77; }
@@ -69,4 +71,20 @@ printf '%s\n' "units mm" "page 50 0" "rotate 270" "margins 2 5 2 5" > config/kes
 [ "$(size tape.pdf)" = "141.732 x 280.346" ] || fail "tape page: $(size tape.pdf)"
 grep -q '^tape  *continuous, 50 mm wide, a page as long as the label, the label turned 270, margins 2 5 2 5 mm from ' \
   <("$bin" --stocks) || fail "tape not listed"
+
+# A continuous tape with margins at its sides (10 mm left, 5 mm right of 62):
+# the 35-column label (252 pt) is scaled to the 133.2 pt between them and
+# placed there, the page as long as the label so drawn and the ends.
+printf '%s\n' "units mm" "page 62 0" "margins 10 2 5 2" > config/kestrova/stocks/sides.stock
+"$bin" --stock sides -o sides.pdf wide.lbl || fail "the user's tape with side margins"
+[ "$(size sides.pdf)" = "175.748 x 49.4038" ] || fail "sides page: $(size sides.pdf)"
+read -r left top width height <<< "$(ink sides.pdf)"
+[ "$left" -ge 28 ] && [ $((left + width)) -le 162 ] && [ "$width" -ge 126 ] ||
+  fail "sides: ink from $left to $((left + width)) pt, not within 28.3 to 161.6"
+
+# The README's label printer picture is the program's drawing, as its command says.
+head -n 2 "$here/../../examples/addresses.csv" | "$bin" --stock DK-11209 --merge - --header --outlines --dpi 200 \
+  -o picture.png "$here/../../examples/ADDRESS.LBL" || fail "drawing the README's label printer picture"
+[ "$(head -c 24 picture.png | od -An -tu1)" = "$(head -c 24 "$here/../../docs/label-printer.png" | od -An -tu1)" ] ||
+  fail "docs/label-printer.png is not the size of the program's drawing"
 exit $failed
