@@ -151,7 +151,13 @@ std::string QueueMedia(double width, double height) {
 }
 
 std::vector<std::string> QueueCommand(const std::string& queue, const std::string& media) {
-  return {"lp", "-d", queue, "-o", "media=" + media, "-o", "fit-to-page=false", "-o", "print-scaling=none"};
+  std::vector<std::string> words = {"lp"};
+  // lp takes no NAME@HOST after -d: the server is named apart.
+  size_t at = queue.find('@');
+  if (at != std::string::npos) words.insert(words.end(), {"-h", queue.substr(at + 1)});
+  words.insert(words.end(), {"-d", queue.substr(0, at), "-o", "media=" + media, "-o", "fit-to-page=false", "-o",
+                             "print-scaling=none"});
+  return words;
 }
 
 std::string QueueFault(const std::string& queue) {

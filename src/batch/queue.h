@@ -12,8 +12,8 @@
 // The media lp is given for a page of width x height points: the PWG name of
 // a common sheet (A4, Letter, Legal), else Custom.WxHmm.
 std::string QueueMedia(double width, double height);
-// lp's words for a job of one PDF on its standard input to queue (NAME or
-// NAME@HOST, passed as it is) on media.
+// lp's words for a job of one PDF on its standard input to queue (NAME, or
+// NAME@HOST: NAME on HOST's server) on media.
 std::vector<std::string> QueueCommand(const std::string& queue, const std::string& media);
 // Why queue cannot be printed to (lp or lpstat missing, no such queue, the
 // print server not answering), in one line; empty when it can.

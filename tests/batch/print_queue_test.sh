@@ -5,7 +5,8 @@
 # at A4 size (sent with plain lp it would be scaled onto Letter, which is
 # checked too, so the test tells the two apart); a Letter sheet on an A4
 # queue the other way round, the labels' outlines where the sheet has them.
-# A queue whose PPD has wide margins gets the label within them. An unknown
+# A queue whose PPD has wide margins gets the label within them; a queue
+# named with its server (NAME@HOST) is found there. An unknown
 # queue, lp missing, and --queue with -o or KESTROVA_PRINTER fail before any
 # page is drawn.
 source "$(dirname "$0")/tool_lib.sh"
@@ -118,6 +119,14 @@ if printed margins card.pdf; then
   read -r left top right bottom <<< "$(edges card.pdf)"
   python3 -c "import sys; l, r = map(float, sys.argv[1:]); sys.exit(not (l >= 71 and r <= 227 and r - l >= 145))" \
     "$left" "$right" || fail "the card's label within the PPD's margins: ink from $left to $right pt"
+fi
+
+# The Letter queue named with its server, NAME@HOST:PORT, with no
+# CUPS_SERVER to find it by: the same A4 sheet at A4 size.
+env -u CUPS_SERVER "$bin" --stock a4-21 --queue "office@$CUPS_SERVER" sheet.lbl > out.txt 2> err.txt ||
+  fail "--queue office@$CUPS_SERVER: $(cat err.txt)"
+if printed office host.pdf; then
+  near "$(size host.pdf)" 595.3 841.9 || fail "A4 on office@$CUPS_SERVER came out $(size host.pdf)"
 fi
 
 # An unknown queue: one line, exit 1, no job.

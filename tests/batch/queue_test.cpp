@@ -1,5 +1,5 @@
-// The job a print queue is sent: lp's words, the queue passed as it is (a
-// queue on another server too), the page's size as the job's media, PWG
+// The job a print queue is sent: lp's words, the queue passed as a word of
+// its own (a queue on another server with that server apart), the page's size as the job's media, PWG
 // names for the common sheets, and no scaling; what a queue's PPD says of the
 // page's size and the edges its printer cannot print.
 #include "batch/queue.h"
@@ -22,9 +22,12 @@ TEST(QueueMedia, CommonSheetsByNameOthersByTheirSize) {
 }
 
 TEST(QueueCommand, LpWithTheMediaAndNoScaling) {
-  std::vector<std::string> want = {"lp", "-d", "office@print.example.org", "-o", "media=A4",
+  std::vector<std::string> want = {"lp", "-d", "office", "-o", "media=A4",
                                    "-o", "fit-to-page=false", "-o", "print-scaling=none"};
-  EXPECT_EQ(QueueCommand("office@print.example.org", "A4"), want);
+  EXPECT_EQ(QueueCommand("office", "A4"), want);
+  // A queue on another server: lp takes the server apart from the queue.
+  want.insert(want.begin() + 1, {"-h", "print.example.org:631"});
+  EXPECT_EQ(QueueCommand("office@print.example.org:631", "A4"), want);
   // A name a shell would split stays one word.
   EXPECT_EQ(QueueCommand("a b;c", "Letter")[2], "a b;c");
 }
