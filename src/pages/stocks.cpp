@@ -75,7 +75,7 @@ std::vector<Stock> MakeBuiltIns() {
       Sheet("a4-8", "L7165", true, 210, 297, 99.1, 67.7, 2, 4, 4.65, 13.1, 101.6, 67.7),
       Sheet("a4-65", "L7651", true, 210, 297, 38.1, 21.2, 5, 13, 4.75, 10.7, 40.6, 21.2),
       // The LabelWriter 450's margins (its PPD's): it cannot print the first
-      // 5.8 mm of an address label's length, and 1.5 mm at its other edges.
+      // 5.8 mm of an address label's length, and 1 to 1.5 mm at its other edges.
       LabelPrinter("dymo-89x28", "99010", true, 28, 89, 90, {4.32, 16.56, 2.88, 4.32}),
       LabelPrinter("dymo-89x36", "99012", true, 36, 89, 90, {4.32, 16.08, 2.88, 4.32}),
       LabelPrinter("dymo-54x25", "11352", true, 25, 54, 90, {4.08, 6.48, 2.88, 4.32}),
