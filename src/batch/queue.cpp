@@ -121,7 +121,6 @@ bool PpdPage(std::string_view ppd, double width, double height, QueuePage& page)
         double area[4];  // left, bottom, right, top from the page's bottom-left corner
         if (!PpdNumbers(value, area, 4) || area[2] <= area[0] || area[3] <= area[1]) return false;
         page.media = PlainMediaName(best) ? best : std::string();
-        page.margins = true;
         page.left = area[0];
         page.bottom = area[1];
         page.right = std::max(0.0, bestSize[0] - area[2]);
@@ -133,7 +132,6 @@ bool PpdPage(std::string_view ppd, double width, double height, QueuePage& page)
   }
   if (!best.empty() || !haveHardware) return false;
   // A custom size: the margins the printer keeps on any page.
-  page.margins = true;
   page.left = hardware[0];
   page.bottom = hardware[1];
   page.right = hardware[2];

@@ -27,7 +27,6 @@ int ListQueues();
 // and the edges its printer cannot print (ImageableArea), in points.
 struct QueuePage {
   std::string media;
-  bool margins = false;  // the PPD says what can be printed on the page
   double left = 0, top = 0, right = 0, bottom = 0;
 };
 // Reads a PPD's text (outside input: only its PaperDimension, ImageableArea

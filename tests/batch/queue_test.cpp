@@ -71,7 +71,6 @@ TEST(PpdPage, TheSizeOfThePageAndItsPrintableArea) {
     QueuePage page;
     ASSERT_EQ(PpdPage(LabelPpd, c.width, c.height, page), c.found) << c.width << " x " << c.height;
     EXPECT_EQ(page.media, c.media) << c.width << " x " << c.height;
-    EXPECT_TRUE(page.margins);
     EXPECT_NEAR(page.left, c.left, 1e-9) << c.media;
     EXPECT_NEAR(page.top, c.top, 1e-9) << c.media;
     EXPECT_NEAR(page.right, c.right, 1e-9) << c.media;
@@ -89,7 +88,6 @@ TEST(PpdPage, SaysNothingWhereThePpdDoesNot) {
                           "*PaperDimension A4/A4: \"595 842\"\n*ImageableArea A4/A4: \"18 36 5",
                           "\x89PNG\r\n\x1a\n*HWMargins: x"}) {
     EXPECT_FALSE(PpdPage(ppd, 595.276, 841.89, page)) << ppd;
-    EXPECT_FALSE(page.margins) << ppd;
   }
   // A line far longer than any PPD's is cut, never read past.
   std::string longLine = "*PaperDimension A4/A4: \"595 842\"\n*ImageableArea A4/A4: \"18 36 577 806" +
