@@ -117,12 +117,16 @@ int PrintQueuePpd(const std::string& queue, size_t maxBytes, std::string& text) 
     name = queue.substr(0, at);
     setServer(queue.substr(at + 1).c_str());
   }
-  // An empty buffer asks for a temporary file of the PPD (or a link to it), ours to remove.
+  // An empty buffer asks for a new temporary file of the PPD (or a link to
+  // it), whose name the library gives back: the caller's to remove.
   char file[4096] = "";
   time_t modified = 0;
   constexpr int HttpOk = 200;
   int status = getPpd(nullptr, name.c_str(), &modified, file, sizeof file);
-  if (status != HttpOk || file[0] == '\0') return ENOENT;
+  if (status != HttpOk || file[0] == '\0') {
+    if (file[0] != '\0') unlink(file);
+    return ENOENT;
+  }
   std::vector<uint8_t> data;
   int error = ReadFilePrefix(file, maxBytes, data);
   TakePendingIoError();
