@@ -9,8 +9,9 @@
 # H's of "H H H ... H" is found whole (as long as the others) at no less than
 # 85 % of its size, its ink starting after the printer's unprintable margin
 # (the rows a driver sends begin where the printer can print; the
-# LabelWriter's driver leaves out the blank rows at the end). A driver that
-# is not installed is skipped.
+# LabelWriter's driver leaves out the blank rows at the end). On the QL's
+# 62 mm tape DK-22205 a label of 10 H's is checked so across the tape,
+# within its side margins. A driver that is not installed is skipped.
 source "$(dirname "$0")/tool_lib.sh"
 skip() { echo "SKIP: label_printer_drivers_test: $1"; exit 77; }
 source "$here/cups_lib.sh"
@@ -68,7 +69,15 @@ fi
 cat > decode.py << 'PY'
 import sys
 
+across = sys.argv[1].endswith("-across")  # the runs across the head, not along the label
+columns = []
+
 def ink(row):
+    if across:
+        columns.extend([0] * (len(row) * 8 - len(columns)))
+        for i, byte in enumerate(row):
+            for bit in range(8):
+                columns[i * 8 + bit] += byte >> (7 - bit) & 1
     return sum(bin(b).count("1") for b in row)
 
 def labelwriter(data):
@@ -142,7 +151,9 @@ def ql(data):
             sys.exit("QL: byte %02x at %d is no command" % (byte, at))
     return rows
 
-rows = (labelwriter if sys.argv[1] == "dymo" else ql)(open(sys.argv[2], "rb").read())
+rows = (labelwriter if sys.argv[1].startswith("dymo") else ql)(open(sys.argv[2], "rb").read())
+if across:
+    rows = columns
 runs, start = [], None
 for i, inked in enumerate(rows + [0]):
     if inked and start is None:
@@ -158,24 +169,38 @@ print(len(rows), len(runs), runs[0][0], runs[-1][0] + runs[-1][1], min(lengths),
       "%.3f" % (pitch / (14.4 * 300 / 72)))
 PY
 
-{ echo "label definition"; printf '%s\n' "Number of labels: 1" "Height of labels: 1" "Width of labels: 35" \
-  "Space Between labels: 0" "line 1: \"$(printf 'H %.0s' $(seq 1 17))H\""; } > h.txt
-"$bin" --from-text h.txt -o h.lbl || fail "building h.lbl"
+# hs NAME COUNT: a label of one line of COUNT H's with a blank between them.
+hs() {
+  { echo "label definition"; printf '%s\n' "Number of labels: 1" "Height of labels: 1" \
+    "Width of labels: $(($2 * 2 - 1))" "Space Between labels: 0" \
+    "line 1: \"$(printf 'H %.0s' $(seq 2 "$2"))H\""; } > "$1.txt"
+  "$bin" --from-text "$1.txt" -o "$1.lbl" || fail "building $1.lbl"
+}
+hs h 18
+hs ten 10
 jobs=0
-# check QUEUE STOCK KIND: prints h.lbl on STOCK through QUEUE and checks the raster.
+# check QUEUE STOCK KIND [LABEL H'S]: prints LABEL (h.lbl) on STOCK through
+# QUEUE and checks the raster for its H'S (18) as KIND decodes them.
 check() {
-  "$bin" --stock "$2" --queue "$1" h.lbl > out.txt 2> err.txt || { fail "$1: $(cat err.txt)"; return; }
+  local label=${4:-h} count=${5:-18}
+  "$bin" --stock "$2" --queue "$1" "$label.lbl" > out.txt 2> err.txt || { fail "$1: $(cat err.txt)"; return; }
   jobs=$((jobs + 1))
   wait_for 90 test -e "got-$jobs.bin" ||
     { fail "$1: nothing reached the printer in 90 s"; tail -5 "$CUPS_DIR/log/error_log"; return; }
   local decoded rows runs first last shortest longest scale
   decoded=$(python3 decode.py "$3" "got-$jobs.bin") || { fail "$1: $decoded"; return; }
   read -r rows runs first last shortest longest scale <<< "$decoded"
-  [ "$runs" = 18 ] || fail "$1 ($2): $runs H's of 18 printed ($decoded)"
+  [ "$runs" = "$count" ] || fail "$1 ($2): $runs H's of $count printed ($decoded)"
   [ "$first" -gt 0 ] && [ "$last" -le "$rows" ] || fail "$1 ($2): ink from row $first to $last of $rows: cut by the edge"
   [ $((shortest * 100)) -ge $((longest * 85)) ] || fail "$1 ($2): an H cut short: $shortest of $longest rows"
   python3 -c "import sys; sys.exit(float(sys.argv[1]) < 0.85)" "$scale" || fail "$1 ($2): printed at $scale of its size"
 }
 if [ -n "$dymo" ]; then check dymo 99010 dymo; else echo "printer-driver-dymo is not installed: its check skipped"; fi
-if [ -n "$ptouch" ]; then check ql DK-11201 ql; else echo "printer-driver-ptouch is not installed: its check skipped"; fi
+if [ -n "$ptouch" ]; then
+  check ql DK-11201 ql
+  # Across the 62 mm tape, within its side margins: 10 H's (136.8 pt) at full size.
+  check ql DK-22205 ql-across ten 10
+else
+  echo "printer-driver-ptouch is not installed: its check skipped"
+fi
 exit $failed
