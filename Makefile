@@ -124,6 +124,7 @@ TEST_TOOLS = /usr/src/googletest/CMakeLists.txt:googletest /usr/bin/tmux:tmux /u
   /usr/share/terminfo/p/putty-256color:ncurses-term \
   /usr/bin/dh:debhelper /usr/bin/dpkg-buildpackage:dpkg-dev /usr/bin/lintian:lintian \
   /usr/bin/groff:groff-base /usr/sbin/cupsd:cups /usr/bin/lp:cups-client /usr/lib/cups/filter/pdftopdf:cups-filters \
+  /usr/lib/cups/filter/raster2dymolw:printer-driver-dymo /usr/lib/cups/filter/rastertoptch:printer-driver-ptouch \
   /usr/bin/screen:screen \
   /usr/share/i18n/charmaps/ISO-8859-1.gz:locales /usr/bin/pdfinfo:poppler-utils \
   /usr/bin/strace:strace /usr/bin/zbarimg:zbar-tools

@@ -77,15 +77,40 @@ int FollowList(int fd, const std::string& name, BatchSink& out, PrintRun& run,
                const Options& options, bool haveOutput) {
   MergeRows rows;
   StartMergeRows(rows, run);
-  MergeRowTaker take = [&out](PrintRun& filled) { return SinkRow(out.sink, filled); };
-  // A refused code is said with its record's line, below.
-  out.pages.options.nameLabel = [](uint64_t, int) { return std::string(); };
-  // Each job of pages is a PDF of its own: it ends whole, or is not printed.
+  uint32_t jobRows = 0;  // rows drawn in the job of pages being made
+  MergeRowTaker take = [&out, &jobRows](PrintRun& filled) {
+    bool drawn = SinkRow(out.sink, filled);
+    jobRows += drawn ? 1 : 0;
+    return drawn;
+  };
+  // A refused code is said with its record's line, below: the line of the
+  // record in the slot it names.
+  int refusedSlot = 0;
+  out.pages.options.nameLabel = [&refusedSlot](uint64_t, int slot) {
+    refusedSlot = slot;
+    return std::string();
+  };
+  // Each job of pages is a PDF of its own: it ends whole, or nothing of it
+  // reaches the printer (what is gathered is dropped, a job command that
+  // began is killed). On a sheet the next job starts at the place after the
+  // last label printed, a new sheet after the sheet's last place. True when
+  // the pages failed (said here) rather than the printer (said at the end).
+  const Stock& stock = out.pages.options.stock;
+  const uint32_t places = stock.roll ? 1 : uint32_t(stock.columns) * uint32_t(stock.rows);
   auto endPages = [&](bool taken) {
     bool whole = taken && !PrinterChannel.PrinterFailed;
-    if (!SinkEnd(out.sink, whole) && whole) Complain(Shown(out.pages.error));
+    SinkEnd(out.sink, whole);
     TellPageFontNote();
-    if (!whole || !out.pages.error.empty()) PrinterKillJob();
+    bool broke = !out.pages.error.empty() && !PrinterChannel.PrinterFailed;
+    if (broke) Complain(Shown(out.pages.error));
+    if (!whole || broke) {
+      PrinterChannel.gathered.clear();
+      PrinterKillJob();
+    } else if (!stock.roll) {
+      out.pages.options.first = (out.pages.options.first - 1 + jobRows) % places + 1;
+    }
+    jobRows = 0;
+    return broke;
   };
   FollowCatchSignals();
   bool failed = false;
@@ -94,6 +119,21 @@ int FollowList(int fd, const std::string& name, BatchSink& out, PrintRun& run,
   bool numberedPast = false;
   bool pagesRefused = false;  // a job of pages failed, and said so
   bool codesRefused = false;  // a record skipped for a code that cannot be drawn
+  // A code that cannot be drawn refuses its record (its row), as a bad
+  // record is refused, and the run goes on; nothing of the row's job is printed.
+  auto skipRefusedRow = [&](long line) {
+    if (size_t(refusedSlot) < rows.slotLines.size()) line = rows.slotLines[size_t(refusedSlot)];
+    Complain(Shown(name) + ": line " + std::to_string(line) + ": " + Shown(out.pages.error) +
+             "; record skipped");
+    codesRefused = true;
+    out.pages.error.clear();
+    out.pages.codeRefused = false;
+    out.pages.job.reset();
+    endPages(false);
+    EndPrinterRun();
+    jobOpen = false;
+    rows.filled = 0;
+  };
   // Ends the job of what has arrived; false once the run is to stop.
   auto endJob = [&]() {
     if (!jobOpen) return true;
@@ -107,9 +147,13 @@ int FollowList(int fd, const std::string& name, BatchSink& out, PrintRun& run,
       failed = !taken && !PreviewFull(out);
       return taken;
     }
-    if (options.pages) endPages(taken);
+    if (options.pages && !taken && out.pages.codeRefused && !PrinterChannel.PrinterFailed) {
+      skipRefusedRow(0);
+      return true;
+    }
+    if (options.pages && endPages(taken)) pagesRefused = true;
     EndPrinterRun();
-    failed = PrinterChannel.PrinterFailed;
+    failed = pagesRefused || PrinterChannel.PrinterFailed;
     return !failed;
   };
   MergeListReport report = FollowMergeList(
@@ -131,30 +175,16 @@ int FollowList(int fd, const std::string& name, BatchSink& out, PrintRun& run,
         // label across).
         if (PutMergeRecord(rows, run, record, line, take)) return rows.filled != 0 || endJob();
         failed = !options.preview ? PrinterChannel.PrinterFailed : !PreviewFull(out);
-        // A code that cannot be drawn refuses its record (its row), as a bad
-        // record is refused, and the run goes on.
         if (options.pages && !failed && out.pages.codeRefused) {
-          Complain(Shown(name) + ": line " + std::to_string(line) + ": " + Shown(out.pages.error) +
-                   "; record skipped");
-          codesRefused = true;
-          endPages(false);
-          PrinterChannel.gathered.clear();  // nothing of the refused job goes out
-          EndPrinterRun();
-          out.pages.error.clear();
-          out.pages.codeRefused = false;
-          out.pages.job.reset();
-          jobOpen = false;
-          rows.filled = 0;
+          skipRefusedRow(line);
           return true;
         }
         if (!options.preview) {
-          // A job of pages that could not start has said why.
-          if (options.pages && !PrinterChannel.PrinterFailed && !out.pages.error.empty()) {
-            Complain(Shown(out.pages.error));
+          // A job of pages that failed has said why.
+          if (options.pages && endPages(false)) {
             failed = true;
             pagesRefused = true;
           }
-          if (options.pages) endPages(false);
           EndPrinterRun();
         }
         jobOpen = false;

@@ -56,7 +56,8 @@ constexpr OptionSpec OptionSpecs[] = {
      "with --merge, print each record as soon as its line is\n"
      "complete (one job per row of labels), refusing bad\n"
      "records on standard error and going on, until the end\n"
-     "of input\n"},
+     "of input; on a sheet each job goes on from the place\n"
+     "after the last job's label\n"},
     {OptionId::Copies, "copies", 0, "a number", "N",
      "print each label (each record) N times in a row; the\n"
      "sequence number counts on as if each copy were a label\n", 1, 9999},
@@ -79,7 +80,8 @@ constexpr OptionSpec OptionSpecs[] = {
     {OptionId::Queue, "queue", 0, "a queue name", "NAME",
      "send the PDF to the CUPS print queue NAME (or NAME@HOST)\n"
      "by running lp, at the stock's true size: its page size\n"
-     "as the job's media, no scaling\n"},
+     "as the job's media, no scaling; the label kept within\n"
+     "what the queue's PPD says its printer can print\n"},
     {OptionId::Queues, "queues", 0, nullptr, nullptr,
      "list the CUPS print queues with their default media\n"},
     {OptionId::First, "first", 0, "a number", "N", "on a sheet, start at label N of the first sheet\n", 1,

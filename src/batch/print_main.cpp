@@ -101,9 +101,10 @@ int main(int argc, char** argv) {
   if (int code = RefuseEmptyRun(plan, source); code != GoOn) return code;
   if (int code = RefuseOutputOntoInput(plan, inputs, source); code != GoOn) return code;
   if (!options.queue.empty()) {
-    double width, height;
-    PageSize(pageOptions.stock, PageRunLabel(LabelDefinition, pageOptions.stock), width, height);
-    PrinterUseProgram(QueueCommand(options.queue, QueueMedia(width, height)));
+    // The queue's own PPD may keep the printer further from the page's edges.
+    std::string media =
+        QueueJobMedia(options.queue, pageOptions.stock, PageRunLabel(LabelDefinition, pageOptions.stock));
+    PrinterUseProgram(QueueCommand(options.queue, media));
   }
   FILE* list = source.list;
   MergeListReport report;

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "batch/report.h"
@@ -41,7 +42,102 @@ std::vector<std::string> AskFor(const std::string& queue) {
   return {"lpstat", "-h", queue.substr(at + 1), "-p", queue.substr(0, at)};
 }
 
+// A PPD's main keyword line "*KEY OPTION/Text: VALUE": the option and the
+// value, its quotes taken off; false when the line is not of key.
+bool PpdLine(std::string_view line, std::string_view key, std::string& option, std::string& value) {
+  if (line.size() < key.size() + 2 || line.substr(0, key.size()) != key) return false;
+  line.remove_prefix(key.size());
+  if (line[0] != ' ' && line[0] != ':') return false;
+  size_t colon = line.find(':');
+  if (colon == std::string_view::npos) return false;
+  std::string_view name = line.substr(0, colon);
+  name = name.substr(0, name.find('/'));
+  while (!name.empty() && (name.front() == ' ' || name.front() == '\t')) name.remove_prefix(1);
+  while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.remove_suffix(1);
+  option.assign(name);
+  std::string_view rest = line.substr(colon + 1);
+  size_t open = rest.find('"');
+  if (open != std::string_view::npos) {
+    size_t close = rest.find('"', open + 1);
+    if (close == std::string_view::npos) return false;
+    rest = rest.substr(open + 1, close - open - 1);
+  }
+  value.assign(rest);
+  return true;
+}
+
+// count lengths in points from text, each a plain number from 0 to 14400
+// (200 inches, the largest page); false for anything else.
+bool PpdNumbers(const std::string& text, double* into, int count) {
+  const char* at = text.c_str();
+  for (int i = 0; i < count; ++i) {
+    while (*at == ' ' || *at == '\t') ++at;
+    if (!((*at >= '0' && *at <= '9') || *at == '.')) return false;
+    char* end = nullptr;
+    into[i] = std::strtod(at, &end);
+    if (end == at || !std::isfinite(into[i]) || into[i] < 0 || into[i] > 14400) return false;
+    at = end;
+  }
+  while (*at == ' ' || *at == '\t' || *at == '\r') ++at;
+  return *at == '\0';
+}
+
+// A size's name lp can be given as the media: a plain word.
+bool PlainMediaName(const std::string& name) {
+  return !name.empty() && name.size() <= 64 &&
+         std::all_of(name.begin(), name.end(), [](char c) {
+           return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' ||
+                  c == '_' || c == '-';
+         });
+}
+
 }  // namespace
+
+bool PpdPage(std::string_view ppd, double width, double height, QueuePage& page) {
+  page = QueuePage();
+  constexpr double Near = 2;  // points: published sizes are rounded (25 mm for 1 inch)
+  std::string best, option, value;
+  double bestOff = Near, size[2] = {0, 0}, bestSize[2] = {0, 0}, hardware[4];
+  bool haveHardware = false;
+  // The sizes first, then the printable area of the one chosen.
+  for (int pass = 0; pass < 2; ++pass) {
+    for (size_t at = 0; at < ppd.size();) {
+      size_t end = ppd.find('\n', at);
+      if (end == std::string_view::npos) end = ppd.size();
+      std::string_view line = ppd.substr(at, std::min<size_t>(end - at, 1024));
+      at = end + 1;
+      if (line.empty() || line[0] != '*') continue;
+      if (pass == 0 && PpdLine(line, "*PaperDimension", option, value) && PpdNumbers(value, size, 2)) {
+        double off = std::max(std::fabs(size[0] - width), std::fabs(size[1] - height));
+        if (off < bestOff || (best.empty() && off <= Near)) {
+          best = option;
+          bestOff = off;
+          bestSize[0] = size[0];
+          bestSize[1] = size[1];
+        }
+      } else if (pass == 0 && PpdLine(line, "*HWMargins", option, value)) {
+        haveHardware = PpdNumbers(value, hardware, 4);
+      } else if (pass == 1 && PpdLine(line, "*ImageableArea", option, value) && option == best) {
+        double area[4];  // left, bottom, right, top from the page's bottom-left corner
+        if (!PpdNumbers(value, area, 4) || area[2] <= area[0] || area[3] <= area[1]) return false;
+        page.media = PlainMediaName(best) ? best : std::string();
+        page.left = area[0];
+        page.bottom = area[1];
+        page.right = std::max(0.0, bestSize[0] - area[2]);
+        page.top = std::max(0.0, bestSize[1] - area[3]);
+        return true;
+      }
+    }
+    if (best.empty()) break;
+  }
+  if (!best.empty() || !haveHardware) return false;
+  // A custom size: the margins the printer keeps on any page.
+  page.left = hardware[0];
+  page.bottom = hardware[1];
+  page.right = hardware[2];
+  page.top = hardware[3];
+  return true;
+}
 
 std::string QueueMedia(double width, double height) {
   struct Named { const char* name; double width, height; } sheets[] = {
@@ -53,7 +149,13 @@ std::string QueueMedia(double width, double height) {
 }
 
 std::vector<std::string> QueueCommand(const std::string& queue, const std::string& media) {
-  return {"lp", "-d", queue, "-o", "media=" + media, "-o", "fit-to-page=false", "-o", "print-scaling=none"};
+  std::vector<std::string> words = {"lp"};
+  // lp takes no NAME@HOST after -d: the server is named apart.
+  size_t at = queue.find('@');
+  if (at != std::string::npos) words.insert(words.end(), {"-h", queue.substr(at + 1)});
+  words.insert(words.end(), {"-d", queue.substr(0, at), "-o", "media=" + media, "-o", "fit-to-page=false", "-o",
+                             "print-scaling=none"});
+  return words;
 }
 
 std::string QueueFault(const std::string& queue) {
@@ -105,4 +207,30 @@ int ListQueues() {
     std::printf("%sdefault media %s\n", Shown(line).c_str(), Shown(media).c_str());
   }
   return AnswerWritten();
+}
+
+std::string QueueJobMedia(const std::string& queue, Stock& stock, const LabelDefinitionRecord& label) {
+  double width, height;
+  PageSize(stock, label, width, height);
+  std::string media = QueueMedia(width, height);
+  constexpr size_t PpdMax = 4 << 20;
+  std::string ppd;
+  if (PrintQueuePpd(queue, PpdMax, ppd) != 0) return media;
+  QueuePage page;
+  if (!PpdPage(ppd, width, height, page)) return media;
+  Stock wider = stock;
+  wider.marginLeft = std::max(stock.marginLeft, page.left);
+  wider.marginTop = std::max(stock.marginTop, page.top);
+  wider.marginRight = std::max(stock.marginRight, page.right);
+  wider.marginBottom = std::max(stock.marginBottom, page.bottom);
+  // Margins that leave no room for a label are no area to print in.
+  constexpr double Room = 0.01 * 72;
+  if (width - wider.marginLeft - wider.marginRight < Room ||
+      (!stock.continuous && height - wider.marginTop - wider.marginBottom < Room)) {
+    return media;
+  }
+  stock = wider;
+  // A continuous roll's page grows with its margins.
+  PageSize(stock, label, width, height);
+  return !page.media.empty() ? page.media : QueueMedia(width, height);
 }

@@ -39,13 +39,21 @@ Stock Sheet(const char* name, const char* aliases, bool metric, double pageW, do
 
 // A label printer's stock: a page per label, pageH 0 for a continuous roll;
 // turned labels are fed narrow edge first, their page as wide as the label
-// is high. ends: what the printer cannot print at the page's top and bottom.
+// is high. margins: what the printer cannot print at the page's left, top,
+// right and bottom edges, in points, as its driver's PPD gives them
+// (ImageableArea).
+struct Margins {
+  double left, top, right, bottom;
+};
 Stock LabelPrinter(const char* name, const char* aliases, bool metric, double pageW, double pageH,
-                   int turn, double ends) {
+                   int turn, Margins margins) {
   Stock stock = Sheet(name, aliases, metric, pageW, pageH, pageW, pageH, 1, 1, 0, 0, pageW, pageH);
   stock.continuous = pageH == 0;
   stock.turn = turn;
-  stock.marginTop = stock.marginBottom = ends * (metric ? Mm : Inch);
+  stock.marginLeft = margins.left;
+  stock.marginTop = margins.top;
+  stock.marginRight = margins.right;
+  stock.marginBottom = margins.bottom;
   return stock;
 }
 
@@ -66,20 +74,23 @@ std::vector<Stock> MakeBuiltIns() {
       Sheet("a4-14", "L7163", true, 210, 297, 99.1, 38.1, 2, 7, 4.65, 15.15, 101.6, 38.1),
       Sheet("a4-8", "L7165", true, 210, 297, 99.1, 67.7, 2, 4, 4.65, 13.1, 101.6, 67.7),
       Sheet("a4-65", "L7651", true, 210, 297, 38.1, 21.2, 5, 13, 4.75, 10.7, 40.6, 21.2),
-      // The LabelWriter prints 81.5 of an 89 mm label's length, the QL 84 of 90 mm.
-      LabelPrinter("dymo-89x28", "99010", true, 28, 89, 90, 3.75),
-      LabelPrinter("dymo-89x36", "99012", true, 36, 89, 90, 3.75),
-      LabelPrinter("dymo-54x25", "11352", true, 25, 54, 90, 3.75),
-      LabelPrinter("dymo-57x32", "11354", true, 32, 57, 90, 3.75),
-      LabelPrinter("dymo-54x101", "99014", true, 54, 101, 90, 3.75),
-      LabelPrinter("ql-29x90", "DK-11201", true, 29, 90, 90, 3),
-      LabelPrinter("ql-62x29", "DK-11209", true, 62, 29, 0, 3),
-      LabelPrinter("ql-62", "DK-22205", true, 62, 0, 0, 3),
-      LabelPrinter("ql-29", "DK-22210", true, 29, 0, 0, 3),
-      LabelPrinter("thermal-4x6", "", false, 4, 6, 0, 0),
-      LabelPrinter("thermal-4x2", "", false, 4, 2, 0, 0),
-      LabelPrinter("thermal-2.25x1.25", "", false, 2.25, 1.25, 0, 0),
-      LabelPrinter("thermal-2x1", "", false, 2, 1, 0, 0),
+      // The LabelWriter 450's margins (its PPD's): it cannot print the first
+      // 5.8 mm of an address label's length, and 1 to 1.5 mm at its other edges.
+      LabelPrinter("dymo-89x28", "99010", true, 28, 89, 90, {4.32, 16.56, 2.88, 4.32}),
+      LabelPrinter("dymo-89x36", "99012", true, 36, 89, 90, {4.32, 16.08, 2.88, 4.32}),
+      LabelPrinter("dymo-54x25", "11352", true, 25, 54, 90, {4.08, 6.48, 2.88, 4.32}),
+      // Fed wide edge first: 57 mm across the printer's 56 mm head.
+      LabelPrinter("dymo-57x32", "11354", true, 57, 32, 0, {2.88, 4.32, 2.88, 4.32}),
+      LabelPrinter("dymo-54x101", "99014", true, 54, 101, 90, {4.32, 15.36, 2.88, 4.32}),
+      // The Brother QL's (QL-570's PPD): 3 mm at each end, 1.5 mm at the sides.
+      LabelPrinter("ql-29x90", "DK-11201", true, 29, 90, 90, {4.32, 8.4, 4.32, 8.4}),
+      LabelPrinter("ql-62x29", "DK-11209", true, 62, 29, 0, {4.32, 8.4, 4.32, 8.4}),
+      LabelPrinter("ql-62", "DK-22205", true, 62, 0, 0, {4.32, 8.4, 4.32, 8.4}),
+      LabelPrinter("ql-29", "DK-22210", true, 29, 0, 0, {4.32, 8.4, 4.32, 8.4}),
+      LabelPrinter("thermal-4x6", "", false, 4, 6, 0, {}),
+      LabelPrinter("thermal-4x2", "", false, 4, 2, 0, {}),
+      LabelPrinter("thermal-2.25x1.25", "", false, 2.25, 1.25, 0, {}),
+      LabelPrinter("thermal-2x1", "", false, 2, 1, 0, {}),
   };
 }
 

@@ -1,6 +1,7 @@
 // Other programs run for an answer (see programs.h).
 #include "platform/programs.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -13,6 +14,7 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "platform/files.h"
 #include "platform/platform.h"
 
 extern char** environ;
@@ -97,4 +99,39 @@ int RunProgram(const std::vector<std::string>& argv, unsigned timeoutMs, std::st
   }
   status = WIFEXITED(raw) ? WEXITSTATUS(raw) : WIFSIGNALED(raw) ? 128 + WTERMSIG(raw) : -1;
   return late ? ETIMEDOUT : 0;
+}
+
+int PrintQueuePpd(const std::string& queue, size_t maxBytes, std::string& text) {
+  text.clear();
+  // cupsGetPPD3 and cupsSetServer of libcups; http_status_t is an int.
+  using GetPpd = int (*)(void* http, const char* name, time_t* modified, char* buffer, size_t size);
+  using SetServer = void (*)(const char* server);
+  static void* cups = dlopen("libcups.so.2", RTLD_NOW | RTLD_LOCAL);
+  if (!cups) return ENOENT;
+  auto getPpd = reinterpret_cast<GetPpd>(dlsym(cups, "cupsGetPPD3"));
+  auto setServer = reinterpret_cast<SetServer>(dlsym(cups, "cupsSetServer"));
+  if (!getPpd || !setServer) return ENOENT;
+  std::string name = queue;
+  size_t at = queue.find('@');
+  if (at != std::string::npos) {
+    name = queue.substr(0, at);
+    setServer(queue.substr(at + 1).c_str());
+  }
+  // An empty buffer asks for a new temporary file of the PPD (or a link to
+  // it), whose name the library gives back: the caller's to remove.
+  char file[4096] = "";
+  time_t modified = 0;
+  constexpr int HttpOk = 200;
+  int status = getPpd(nullptr, name.c_str(), &modified, file, sizeof file);
+  if (status != HttpOk || file[0] == '\0') {
+    if (file[0] != '\0') unlink(file);
+    return ENOENT;
+  }
+  std::vector<uint8_t> data;
+  int error = ReadFilePrefix(file, maxBytes, data);
+  TakePendingIoError();
+  unlink(file);
+  if (error != 0) return error;
+  text.assign(data.begin(), data.end());
+  return 0;
 }

@@ -17,3 +17,9 @@ bool ProgramFound(const std::string& name);
 // Returns 0 or the errno of what failed (ENOENT: no such program).
 int RunProgram(const std::vector<std::string>& argv, unsigned timeoutMs, std::string& output,
                int& status);
+
+// The PPD of the CUPS print queue NAME (or NAME@HOST), asked of the print
+// system through its library (libcups, loaded on first use): its first
+// maxBytes bytes in text. Returns 0, ENOENT when the queue has no PPD (or
+// CUPS's library is missing), or the errno of what failed.
+int PrintQueuePpd(const std::string& queue, size_t maxBytes, std::string& text);

@@ -94,6 +94,38 @@ csplit -s -z -f job printed.out '/^%PDF/' '{*}'
 for job in job[0-9]*; do pdftoppm -r 300 -png "$job" "$job"; done
 [ "$(scan job*.png | tr '\n' ' ')" = "4006381333931 4006381333948 " ] || fail "--follow jobs read back: $(scan job*.png)"
 
+# Two across, the records coming one at a time: each goes out in a row of
+# its own before the tool waits for more, and one refused there prints
+# nothing (no empty or partial PDF reaches the job command) and leaves the
+# records after it to print.
+form pair "Number of labels: 1" "Height of labels: 2" "Width of labels: 20" "Space Between labels: 0" \
+  "Labels per line: 2" 'line 1: "\1                  "' '  UserA 1-20'
+mkfifo pair.fifo
+KESTROVA_PRINTER="|cat >> '$work/pair.out'" "$bin" pair.lbl --merge pair.fifo --follow --user-a ean13 \
+  --pages pdf 2> pair.err &
+tool=$!
+exec 3> pair.fifo
+# wait_for TEXT FILE: until FILE holds TEXT, at most 10 s.
+wait_for() {
+  for _ in $(seq 1 200); do grep -q -- "$1" "$2" 2> /dev/null && return 0; sleep 0.05; done
+  return 1
+}
+echo 400638133393 >&3
+wait_for '%%EOF' pair.out || fail "--follow two across: the first record's job"
+echo 40063813339Z >&3
+wait_for 'record skipped' pair.err || fail "--follow two across: the refused record: $(cat pair.err)"
+echo 400638133394 >&3
+exec 3>&-
+wait "$tool"; rc=$?
+[ "$rc" = 1 ] || fail "--follow two across: status $rc for a refused record"
+grep -qF 'pair.fifo: line 2: the User A block at line 1, column 1: EAN-13 cannot hold "40063813339Z"' pair.err ||
+  fail "--follow two across: $(cat pair.err)"
+[ "$(wc -l < pair.err)" = 1 ] || fail "--follow two across: $(cat pair.err)"
+csplit -s -z -f pair pair.out '/^%PDF/' '{*}'
+for job in pair[0-9]*; do pdftoppm -r 300 -png "$job" "$job"; done
+[ "$(ls pair[0-9]*.png | wc -l)" = 2 ] && [ "$(scan pair*.png | tr '\n' ' ')" = "4006381333931 4006381333948 " ] ||
+  fail "--follow two across: jobs $(ls pair[0-9]*.png | tr '\n' ' ') read back: $(scan pair*.png)"
+
 # --barcodes lists the types; an unknown one is a usage error.
 "$bin" --barcodes | grep -q '^datamatrix ' || fail "--barcodes"
 "$bin" ean.lbl --user-b maxi -o x.png 2> /dev/null; [ $? = 2 ] || fail "--user-b maxi is no usage error"

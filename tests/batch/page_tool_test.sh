@@ -371,6 +371,30 @@ printf 'Ada\nBob\n' | KESTROVA_PRINTER="|cat > \$(mktemp $work/jobs/job.XXXXXX)"
 "$bin" --stock roll --merge - --follow -o x.pdf name.lbl < /dev/null 2> err.txt
 [ $? = 2 ] && grep -q -- "-o not wanted" err.txt || fail "--follow with -o and pages"
 
+# --follow on a sheet (python3 measures): each record's job puts its label at the place after
+# the last job's, a new sheet after the sheet's last place; from --first 3
+# on a sheet of 2 x 2 places, five records go to places 3, 4, 1, 2 and 3.
+if command -v python3 > /dev/null; then
+printf '%s\n' "units in" "page 6 2" "label 3 1" "grid 2 2" > config/kestrova/stocks/four.stock
+printf 'P1\nP2\nP3\nP4\nP5\n' | KESTROVA_PRINTER="|cat >> '$work/sheets.out'" \
+  "$bin" --stock four --first 3 --merge - --follow name.lbl || fail "--follow on a sheet"
+csplit -s -z -f sheet sheets.out '/^%PDF/' '{*}'
+# The place of the label on each job's page: the middle of its ink at 72 dpi.
+places=$(for job in sheet[0-9]*; do
+  pdftoppm -gray -r 72 "$job" > place.pgm
+  python3 -c '
+import sys
+data = open("place.pgm", "rb").read()
+fields = data.split(maxsplit=4)
+w, h = int(fields[1]), int(fields[2])
+ink = [i for i, p in enumerate(fields[4][-w * h:]) if p < 128]
+x = sum(i % w for i in ink) / len(ink); y = sum(i // w for i in ink) / len(ink)
+print(1 + (x >= w / 2) + 2 * (y >= h / 2), end=" ")'
+  echo "$(pdftotext "$job" - | grep -o 'P[0-9]') $(pdfinfo "$job" | sed -n 's/^Pages: *//p')"
+done | tr '\n' ,)
+[ "$places" = "3 P1 1,4 P2 1,1 P3 1,2 P4 1,3 P5 1," ] || fail "--follow on a sheet: place, record, pages: $places"
+fi
+
 # Control codes do not load cairo: only pages do.
 LD_DEBUG=libs "$bin" -o out.prn name.lbl 2>&1 | grep -q 'libcairo' && fail "printing control codes loads cairo"
 LD_DEBUG=libs "$bin" -o out.pdf name.lbl 2>&1 | grep -q 'libcairo' || fail "pages without cairo?"

@@ -323,16 +323,18 @@ TEST(PageLayOutRow, LabelPrinterPagesTurnAndKeepWithinMargins) {
   double width, height;
   PageSize(options.stock, label, width, height);
   EXPECT_NEAR(width, 62 * Mm, Tolerance);
-  EXPECT_NEAR(height, 24 + 6 * Mm, Tolerance);  // the label and the printer's 3 mm at each end
+  EXPECT_NEAR(height, 24 + 2 * 8.4, Tolerance);  // the label and the printer's 8.4 pt at each end
   Traced row;
   row.Add(std::string(20, 'X')).End().Add(std::string(20, 'X')).End();
   PageRowLayout layout = PageLayOutRow(row.bytes, row.marks.data(), PageGeometryOf(options, label), 0);
   EXPECT_EQ(layout.scale, 1);
   EXPECT_NEAR(layout.x, (62 * Mm - 144) / 2, Tolerance);
-  EXPECT_NEAR(layout.y, 3 * Mm, Tolerance);
+  EXPECT_NEAR(layout.y, 8.4, Tolerance);
 
   // 35 x 6 (252 x 72 pt) on the turned 89 x 28 mm label: its 252 pt along the
-  // page's 89 mm less the printer's ends (81.5 mm), its 72 pt across 28 mm.
+  // page's 89 mm less what the printer cannot print at its ends (16.56 pt at
+  // the top, where the label starts, 4.32 at the bottom), its 72 pt across
+  // 28 mm less 4.32 pt at the left and 2.88 at the right.
   label.LabelWidth = 35;
   label.LabelHeight = 6;
   options.stock = BuiltIn("dymo-89x28");
@@ -342,21 +344,24 @@ TEST(PageLayOutRow, LabelPrinterPagesTurnAndKeepWithinMargins) {
   Traced full;
   for (int line = 0; line < 6; ++line) full.Add(std::string(35, 'X')).End();
   layout = PageLayOutRow(full.bytes, full.marks.data(), PageGeometryOf(options, label), 0);
-  double scale = 81.5 * Mm / 252;
+  double scale = (89 * Mm - 16.56 - 4.32) / 252, across = 28 * Mm - 4.32 - 2.88;
   EXPECT_EQ(layout.turn, 90);
   EXPECT_NEAR(layout.scale, scale, Tolerance);
   EXPECT_GT(layout.scale, 0.9);
   // Turned clockwise about its top-left corner, at the drawn box's top right:
-  // the box is centred across the page and runs from one margin to the other.
-  EXPECT_NEAR(layout.x, (28 * Mm + 72 * scale) / 2, Tolerance);
-  EXPECT_NEAR(layout.y, 3.75 * Mm, Tolerance);
+  // the box is centred across the printable width and runs from one margin
+  // to the other.
+  EXPECT_NEAR(layout.x, 4.32 + (across + 72 * scale) / 2, Tolerance);
+  EXPECT_NEAR(layout.y, 16.56, Tolerance);
   // Unturned on a page of its own shape it would be drawn no larger.
   Stock flat = options.stock;
   std::swap(flat.pageWidth, flat.pageHeight);
   std::swap(flat.labelWidth, flat.labelHeight);
   std::swap(flat.pitchX, flat.pitchY);
-  flat.marginLeft = flat.marginRight = 3.75 * Mm;
-  flat.marginTop = flat.marginBottom = 0;
+  flat.marginLeft = 16.56;
+  flat.marginRight = 4.32;
+  flat.marginTop = 2.88;
+  flat.marginBottom = 4.32;
   flat.turn = 0;
   options.stock = flat;
   EXPECT_NEAR(PageLayOutRow(full.bytes, full.marks.data(), PageGeometryOf(options, label), 0).scale, scale,
@@ -365,8 +370,50 @@ TEST(PageLayOutRow, LabelPrinterPagesTurnAndKeepWithinMargins) {
   options.stock = BuiltIn("dymo-89x28");
   options.stock.turn = 270;
   layout = PageLayOutRow(full.bytes, full.marks.data(), PageGeometryOf(options, label), 0);
-  EXPECT_NEAR(layout.x, (28 * Mm - 72 * scale) / 2, Tolerance);
-  EXPECT_NEAR(layout.y, (89 - 3.75) * Mm, Tolerance);
+  EXPECT_NEAR(layout.x, 4.32 + (across - 72 * scale) / 2, Tolerance);
+  EXPECT_NEAR(layout.y, 89 * Mm - 4.32, Tolerance);
+}
+
+// A continuous roll's side margins: a label wider than the printable width
+// is scaled down to it and placed within it, the page as long as the label
+// drawn so and the ends; one that fits is centred between the margins.
+TEST(PageLayOutRow, ContinuousRollsKeepWithinTheirSideMargins) {
+  constexpr double Mm = 72 / 25.4;
+  LabelDefinitionRecord label;
+  std::memset(&label, 0, sizeof label);
+  label.LabelCount = 1;
+  label.LabelWidth = 35;  // 252 x 24 pt at printer size
+  label.LabelHeight = 2;
+  label.LabelsPerLine = 1;
+  PageOptions options;
+  std::string error;
+  ASSERT_TRUE(ParseStock("units mm\npage 62 0\nmargins 10 3 5 3\n", "tape", options.stock, error)) << error;
+  Traced row;
+  row.Add(std::string(35, 'X')).End().Add(std::string(35, 'X')).End();
+  double room = (62 - 15) * Mm, scale = room / 252;
+  double width, height;
+  PageSize(options.stock, label, width, height);
+  EXPECT_NEAR(width, 62 * Mm, Tolerance);
+  EXPECT_NEAR(height, 24 * scale + 6 * Mm, Tolerance);
+  PageRowLayout layout = PageLayOutRow(row.bytes, row.marks.data(), PageGeometryOf(options, label), 0);
+  EXPECT_NEAR(layout.scale, scale, Tolerance);
+  EXPECT_NEAR(layout.x, 10 * Mm, Tolerance);
+  EXPECT_NEAR(layout.y, 3 * Mm, Tolerance);
+  EXPECT_NEAR(layout.x + 252 * layout.scale, (62 - 5) * Mm, Tolerance);
+  // 10 columns (72 pt) fit: at printer size, centred between the margins.
+  label.LabelWidth = 10;
+  Traced narrow;
+  narrow.Add(std::string(10, 'X')).End().Add(std::string(10, 'X')).End();
+  layout = PageLayOutRow(narrow.bytes, narrow.marks.data(), PageGeometryOf(options, label), 0);
+  EXPECT_NEAR(layout.scale, 1, Tolerance);
+  EXPECT_NEAR(layout.x, 10 * Mm + (room - 72) / 2, Tolerance);
+  // Turned, the label's height lies across the printable width.
+  options.stock.turn = 90;
+  PageSize(options.stock, label, width, height);
+  EXPECT_NEAR(height, 72 + 6 * Mm, Tolerance);
+  layout = PageLayOutRow(narrow.bytes, narrow.marks.data(), PageGeometryOf(options, label), 0);
+  EXPECT_NEAR(layout.scale, 1, Tolerance);
+  EXPECT_NEAR(layout.x, 10 * Mm + (room + 24) / 2, Tolerance);
 }
 
 TEST(PageSheetOutlines, EveryPlaceOfTheSheetWithOutlinesOnly) {

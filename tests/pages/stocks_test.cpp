@@ -60,16 +60,28 @@ TEST(ParseStock, ReadsSizesInTheirUnits) {
 }
 
 // Label printers' stocks: the page as it is fed, the label turned on it, the
-// ends the printer cannot print; a continuous roll has only a width.
+// edges the printer cannot print (in points, its driver's ImageableArea);
+// a continuous roll has only a width.
 TEST(BuiltInStocks, LabelPrintersFeedTheirLabelsAsThePrintersDo) {
   constexpr double Mm = 72 / 25.4;
-  struct Case { const char* name; double width, height; int turn; double ends; bool continuous; } cases[] = {
-      {"99010", 28, 89, 90, 3.75, false},    {"99012", 36, 89, 90, 3.75, false},
-      {"11352", 25, 54, 90, 3.75, false},    {"11354", 32, 57, 90, 3.75, false},
-      {"99014", 54, 101, 90, 3.75, false},   {"DK-11201", 29, 90, 90, 3, false},
-      {"DK-11209", 62, 29, 0, 3, false},     {"DK-22205", 62, 0, 0, 3, true},
-      {"DK-22210", 29, 0, 0, 3, true},       {"thermal-4x6", 101.6, 152.4, 0, 0, false},
-      {"thermal-2.25x1.25", 57.15, 31.75, 0, 0, false}};
+  struct Case {
+    const char* name;
+    double width, height;
+    int turn;
+    double left, top, right, bottom;
+    bool continuous;
+  } cases[] = {
+      {"99010", 28, 89, 90, 4.32, 16.56, 2.88, 4.32, false},
+      {"99012", 36, 89, 90, 4.32, 16.08, 2.88, 4.32, false},
+      {"11352", 25, 54, 90, 4.08, 6.48, 2.88, 4.32, false},
+      {"11354", 57, 32, 0, 2.88, 4.32, 2.88, 4.32, false},
+      {"99014", 54, 101, 90, 4.32, 15.36, 2.88, 4.32, false},
+      {"DK-11201", 29, 90, 90, 4.32, 8.4, 4.32, 8.4, false},
+      {"DK-11209", 62, 29, 0, 4.32, 8.4, 4.32, 8.4, false},
+      {"DK-22205", 62, 0, 0, 4.32, 8.4, 4.32, 8.4, true},
+      {"DK-22210", 29, 0, 0, 4.32, 8.4, 4.32, 8.4, true},
+      {"thermal-4x6", 101.6, 152.4, 0, 0, 0, 0, 0, false},
+      {"thermal-2.25x1.25", 57.15, 31.75, 0, 0, 0, 0, 0, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Stock s;
@@ -79,8 +91,10 @@ TEST(BuiltInStocks, LabelPrintersFeedTheirLabelsAsThePrintersDo) {
     EXPECT_NEAR(s.pageHeight, c.height * Mm, 1e-9);
     EXPECT_EQ(s.turn, c.turn);
     EXPECT_EQ(s.continuous, c.continuous);
-    EXPECT_NEAR(s.marginTop, c.ends * Mm, 1e-9);
-    EXPECT_NEAR(s.marginBottom, c.ends * Mm, 1e-9);
+    EXPECT_NEAR(s.marginLeft, c.left, 1e-9);
+    EXPECT_NEAR(s.marginTop, c.top, 1e-9);
+    EXPECT_NEAR(s.marginRight, c.right, 1e-9);
+    EXPECT_NEAR(s.marginBottom, c.bottom, 1e-9);
     EXPECT_EQ(s.columns * s.rows, 1);
   }
 }
