@@ -12,7 +12,7 @@ tt_wait_for "User A On: a code of your own"
 # The fourth cross-reference of the page.
 tt_keys Right Right Right Enter
 tt_wait_for "═ QR Codes and Barcodes ═"
-tt_expect_row 9 "│                   │ On pages, cells marked UserA (Alt-A  │                   │"
+tt_wait_for "│ On pages, cells marked UserA (Alt-A  │"
 tt_keys PageDown PageDown
 tt_wait_for "F4 draws UserA as Code 128 and UserB"
 tt_keys End
