@@ -25,6 +25,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -146,7 +147,7 @@ bool WriteText(const std::string& path, const std::string& text) {
 
 // The address of record i, each field short enough for the QR code's block
 // (10 cells), so both programs encode the same data.
-void Address(long i, char (&fields)[4][16]) {
+void Address(long i, char (&fields)[4][32]) {
   std::snprintf(fields[0], sizeof fields[0], "Cust %ld", i);
   std::snprintf(fields[1], sizeof fields[1], "%ld Elm", i);
   std::snprintf(fields[2], sizeof fields[2], "Town %ld", i % 1000);
@@ -160,7 +161,7 @@ bool WriteLists(const std::string& ours, const std::string& theirs, long count) 
   FILE* other = theirs.empty() ? nullptr : std::fopen(theirs.c_str(), "w");
   if (!own || (!theirs.empty() && !other)) return false;
   for (long i = 1; i <= count; ++i) {
-    char fields[4][16];
+    char fields[4][32];
     Address(i, fields);
     std::fprintf(own, "%s,%s,%s,%s\n", fields[0], fields[1], fields[2], fields[3]);
     if (other) {
@@ -287,10 +288,13 @@ int main(int argc, char** argv) {
     std::string projectFile = dir + "/tags.glabels", theirs = dir + "/glabels.pdf";
     // gLabels runs headless (no display is needed); its settings go to a home
     // of its own, not the user's.
+    std::string home = dir + "/home";
     Run run;
-    if (WriteText(projectFile, project)) {
-      run = RunTool({batch, "-o", theirs, projectFile}, log, {"HOME=" + dir}, GlabelsMinutes * 60.0);
+    if (mkdir(home.c_str(), 0700) == 0 && WriteText(projectFile, project)) {
+      run = RunTool({batch, "-o", theirs, projectFile}, log, {"HOME=" + home}, GlabelsMinutes * 60.0);
     }
+    std::error_code ignored;
+    std::filesystem::remove_all(home, ignored);
     // glabels-3-batch exits 0 also when it could not read its project: its
     // PDF must hold every sheet.
     long sheets = PdfPages(theirs), want = (Labels + LabelsPerSheet - 1) / LabelsPerSheet;
