@@ -279,6 +279,7 @@ int main(int argc, char** argv) {
               FewLabels, double(with.peakKb) / double(few.peakKb));
 
   std::string why;
+  bool keepLog = false;
   std::string batch = GlabelsBatch(log, why);
   if (batch.empty()) {
     std::printf("gLabels comparison skipped: %s\n", why.c_str());
@@ -299,8 +300,10 @@ int main(int argc, char** argv) {
     // PDF must hold every sheet.
     long sheets = PdfPages(theirs), want = (Labels + LabelsPerSheet - 1) / LabelsPerSheet;
     if (!run.ok || sheets != want) {
-      std::printf("gLabels' batch tool failed: %ld of %ld sheets (see %s)\n", sheets, want, log.c_str());
-      failed = 1;
+      // Its failure is not this program's: said, and the log kept, but the bench goes on.
+      std::printf("gLabels comparison failed: its batch tool made %ld of %ld sheets (see %s)\n", sheets, want,
+                  log.c_str());
+      keepLog = true;
     } else {
       PrintRun("glabels-3-batch, Code 128 and QR code", Labels, run);
       std::printf("goal: CPU time of gLabels' batch tool / kestrova-print's, %ld labels with codes: %.1f "
@@ -313,7 +316,7 @@ int main(int argc, char** argv) {
   for (const std::string& file : {out, list, theirList, codes, plain, dir + "/codes.txt", dir + "/plain.txt"}) {
     unlink(file.c_str());
   }
-  if (!failed) unlink(log.c_str());
-  if (ownDir && !failed) rmdir(dir.c_str());
+  if (!failed && !keepLog) unlink(log.c_str());
+  if (ownDir && !failed && !keepLog) rmdir(dir.c_str());
   return failed;
 }
