@@ -114,7 +114,8 @@ test-plain: libraries test-tools $(BUILD)/CMakeCache.txt
 # the terminal entries of ncurses-term; the package test needs
 # debhelper, dpkg-dev and lintian, the man page test groff, the CUPS tests cups,
 # cups-client and (for a queue that keeps PDF) cups-filters, the page tests poppler-utils, the system-call count of a key
-# strace, the barcode tests zbar-tools (zbarimg reads the codes back). Each is installed from
+# strace, the barcode tests zbar-tools (zbarimg reads the codes back) and
+# zxing-cpp-tools (ZXingReader reads Data Matrix, PDF417 and Aztec). Each is installed from
 # Debian when missing, without questions. If that fails (no network, not root)
 # the test run goes on and the tests that need it report themselves skipped.
 # Each line: a file whose presence shows the package is there, then the package.
@@ -127,7 +128,7 @@ TEST_TOOLS = /usr/src/googletest/CMakeLists.txt:googletest /usr/bin/tmux:tmux /u
   /usr/lib/cups/filter/raster2dymolw:printer-driver-dymo /usr/lib/cups/filter/rastertoptch:printer-driver-ptouch \
   /usr/bin/screen:screen \
   /usr/share/i18n/charmaps/ISO-8859-1.gz:locales /usr/bin/pdfinfo:poppler-utils \
-  /usr/bin/strace:strace /usr/bin/zbarimg:zbar-tools
+  /usr/bin/strace:strace /usr/bin/zbarimg:zbar-tools /usr/bin/ZXingReader:zxing-cpp-tools
 test-tools:
 	@$(call APT_INSTALL,$(TEST_TOOLS), for the tests,warning: the tests that need these will be skipped or fail:,)
 

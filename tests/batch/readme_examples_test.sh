@@ -45,9 +45,17 @@ while IFS=$'\t' read -r lang body; do
 done < <(blocks)
 [ "$ran" -ge 15 ] || fail "only $ran of the README's example commands were found"
 [ -s printer.out ] || fail "the examples printed nothing"
-for file in label.pdf sheet.pdf label.png docs/sample-label.png lot.txt LOT.LBL lot501.lbl; do
+for file in label.pdf sheet.pdf label.png docs/sample-label.png docs/asset-tag.png lot.txt LOT.LBL lot501.lbl; do
   [ -s "$file" ] || fail "the README's examples made no $file"
 done
+# The codes picture is the one committed (its size) and scans as the README
+# says: both codes read back.
+[ "$(head -c 24 docs/asset-tag.png | od -An -tu1)" = "$(head -c 24 "$source_dir/docs/asset-tag.png" | od -An -tu1)" ] ||
+  fail "docs/asset-tag.png is not the size the README's command draws"
+if command -v zbarimg > /dev/null; then
+  codes=$(zbarimg -q docs/asset-tag.png 2> /dev/null | sort | tr '\n' ' ')
+  [ "$codes" = "CODE-128:AT-1042 QR-Code:ORG-IT Room 12 " ] || fail "the README's asset tag reads back as: $codes"
+fi
 
 # The stock of one's own, as the README gives it, is a stock; with a fault in
 # its grid line the error is the one the README quotes.

@@ -8,6 +8,7 @@ usr/bin/kestrova-print
 usr/share/bash-completion/completions/kestrova
 usr/share/bash-completion/completions/kestrova-print
 usr/share/doc/kestrova/README.md
+usr/share/doc/kestrova/docs/asset-tag.png
 usr/share/doc/kestrova/docs/label-printer.png
 usr/share/doc/kestrova/docs/sample-label.png
 usr/share/doc/kestrova/examples/ADDRESS.LBL
