@@ -95,11 +95,13 @@ void NaturalSize(const LabelDefinitionRecord& label, double& width, double& heig
   height = std::min<int>(label.LabelHeight, LabelLineCount) * PageCellHeight;
 }
 
-// The room a label is drawn in within its place: inside the printer's margins
-// (then no inner margin is added: the printer's own keeps the ink off the
-// edge), else a small inner margin for a sheet that is fed a little off.
+// The room a label is drawn in within its place: on a label printer's page
+// inside its margins (then no inner margin is added: the printer's own keeps
+// the ink off the edge), else with a small inner margin, since a sheet may be
+// fed a little off whatever its printer's margins.
 double InnerMarginOf(const Stock& s, double roomWidth, double roomHeight) {
-  if (s.marginLeft > 0 || s.marginTop > 0 || s.marginRight > 0 || s.marginBottom > 0) return 0;
+  bool margins = s.marginLeft > 0 || s.marginTop > 0 || s.marginRight > 0 || s.marginBottom > 0;
+  if (margins && s.columns * s.rows == 1) return 0;
   return std::min({InnerMargin, roomWidth / 4, roomHeight / 4});
 }
 

@@ -49,7 +49,9 @@ bool BeginSheetRun(void* self, PrintRun& run, const LabelDefinitionRecord& label
 // Places the row as the page job does (PageRow): on a sheet the row is one
 // label in the next place; on a roll the row of labels is the page, its one
 // place. The spacing lines after the label's lines are left out.
-bool TakeSheetRow(void* self, std::string_view bytes, const uint16_t* marks) {
+// The terminal shows code page 437: a list's characters beyond it stay "?",
+// as the text preview shows them, so the wide ones are not needed here.
+bool TakeSheetRow(void* self, std::string_view bytes, const uint16_t* marks, std::span<const PrintWide>) {
   SheetSinkRec& sheet = *static_cast<SheetSinkRec*>(self);
   const Stock& stock = sheet.options.stock;
   uint64_t labels = sheet.run->copyBase - sheet.placed;

@@ -307,6 +307,28 @@ TEST(PageLayOutRow, ASheetLabelIsAsWideAsItsWidestLine) {
   EXPECT_DOUBLE_EQ(layout.y, 66);
 }
 
+// A sheet under a printer's margins (a queue's PPD gives them): a place
+// inside them is laid out as without them, inner margin and all, so the
+// sheet's labels stay where its die cuts are; a place the margins reach into
+// is drawn within the printable part of it.
+TEST(PageLayOutRow, ASheetUnderPrinterMarginsKeepsItsPlaces) {
+  Traced row;
+  for (int line = 0; line < 2; ++line) row.Add(std::string(20, 'X')).End();
+  PageGeometry plain = Geometry("letter-30", 20, 2, true);
+  PageGeometry margins = plain;
+  margins.stock.marginLeft = margins.stock.marginRight = 18;
+  margins.stock.marginTop = margins.stock.marginBottom = 18;
+  // Place 5: column 2, row 2, well inside the margins.
+  PageRowLayout inside = LayOut(row, margins, 4), before = LayOut(row, plain, 4);
+  EXPECT_NEAR(inside.x, before.x, Tolerance);
+  EXPECT_NEAR(inside.y, before.y, Tolerance);
+  EXPECT_NEAR(inside.scale, before.scale, Tolerance);
+  // Place 1 starts at 13.5 pt: its ink starts past the 18 pt margin.
+  PageRowLayout edge = LayOut(row, margins, 0);
+  EXPECT_GT(edge.x, 18);
+  EXPECT_LT(edge.scale, before.scale);
+}
+
 // A label printer's page: a continuous roll's page is as wide as the roll and
 // as long as the label; a turned label lies with its width along the page's
 // length within the printer's margins, as large as an unturned one would be.
