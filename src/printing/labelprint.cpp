@@ -510,34 +510,21 @@ std::string ListLine(const std::string& path) {
 // false is returned with nothing printed.
 bool OpenCheckedList(const LabelList& source, CheckedList& list) {
   list.header = source.header;
-  int fd = -1;
-  int error = OpenRegularFile(source.path, fd);
-  TakePendingIoError();
-  if (error != 0 || !(list.file = fdopen(fd, "rb"))) {
-    if (error == 0) error = errno;
-    if (fd >= 0 && !list.file) close(fd);
-    ShowErrorBoxDetails("No labels printed: the list cannot be read.",
-                        {ListLine(source.path), error == EINVAL ? "It is not a file that can be read twice."
-                                                                : std::string(std::strerror(error))});
-    return false;
-  }
-  int ledgerFd = -1;
-  error = CreateSpoolFile(ledgerFd);
-  TakePendingIoError();
-  if (error != 0 || !(list.ledger = fdopen(ledgerFd, "w+b"))) {
-    if (error == 0) error = errno;
-    if (ledgerFd >= 0 && !list.ledger) close(ledgerFd);
-    CloseCheckedList(list);
-    ShowErrorBoxDetails("No labels printed: the list's check cannot be kept.",
-                        {Utf8ToCp437(SpoolDirectory(), '?'), std::strerror(error)});
-    return false;
-  }
   MergeListReport& checked = list.checked;
-  checked = ReadMergeList(list.file, list.header, {}, nullptr, nullptr, list.ledger);
-  if (checked.line == 0 && (std::fseek(list.file, 0, SEEK_SET) != 0 || std::fflush(list.ledger) != 0 ||
-                            std::fseek(list.ledger, 0, SEEK_SET) != 0)) {
-    checked.line = 1;
-    checked.reason = std::strerror(errno);
+  int error = 0;
+  switch (OpenListChecked(source.path, list.header, list.file, list.ledger, checked, error)) {
+    case ListOpenStep::Open:
+      ShowErrorBoxDetails("No labels printed: the list cannot be read.",
+                          {ListLine(source.path), error == EINVAL ? "It is not a file that can be read twice."
+                                                                  : std::string(std::strerror(error))});
+      return false;
+    case ListOpenStep::Ledger:
+      ShowErrorBoxDetails("No labels printed: the list's check cannot be kept.",
+                          {Utf8ToCp437(SpoolDirectory(), '?'), std::strerror(error)});
+      return false;
+    case ListOpenStep::Read:
+    case ListOpenStep::None:
+      break;
   }
   std::string fault;
   if (checked.line != 0) {
