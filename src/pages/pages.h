@@ -25,12 +25,14 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "printing/listmerge.h"
 #include "printing/rowsink.h"
 #include "settings/settings.h"
 
@@ -318,3 +320,100 @@ int PageWriteToPrinter(const unsigned char* data, size_t size);
 // printer destination as a PDF of that stock; without it, PrintLabels. With
 // list, one label per record of it (PrintLabels with a list).
 void PrintLabelsOrPages(const LabelList* list = nullptr);
+
+// ---- Print queues ----
+// Pages sent to a CUPS print queue by running lp itself (no shell), with the
+// stock's page size as the job's media and no scaling, so a page comes out
+// at its true size whatever the queue's default paper: --queue, and F4.
+
+// The media lp is given for a page of width x height points: the PWG name of
+// a common sheet (A4, Letter, Legal), else Custom.WxHmm.
+std::string QueueMedia(double width, double height);
+// lp's words for a job of one PDF on its standard input to queue (NAME or
+// NAME@HOST, passed as it is) on media.
+std::vector<std::string> QueueCommand(const std::string& queue, const std::string& media);
+// Why queue cannot be printed to (lp or lpstat missing, no such queue, the
+// print server not answering), in one line; empty when it can.
+std::string QueueFault(const std::string& queue);
+// The queues lpstat knows, each with its default media ("unknown" when
+// lpoptions does not say); false with the one-line reason when they cannot
+// be listed.
+struct QueueInfo {
+  std::string name, media;
+};
+bool ListQueueInfo(std::vector<QueueInfo>& queues, std::string& error);
+
+// ---- F4's print setup ----
+// What F4 of Define Label prints to, chosen in the Print To window (Alt-P)
+// and kept between runs in print.conf: "KEY VALUE" lines, "#" comments (at a
+// line's start or after a blank):
+//   output printer | queue NAME | command CMD | pdf FILE | png FILE | svg FILE
+//   stock NAME, first N, outlines yes|no, fit yes|no, dpi N,
+//   user-a TYPE, user-b TYPE (as --user-a and --user-b take them).
+// A relative FILE is taken from the directory the program runs in. Names are
+// UTF-8, as the file holds them.
+enum class PrintOutput { Printer, Queue, Command, Pdf, Png, Svg };
+struct PrintSetup {
+  PrintOutput output = PrintOutput::Printer;
+  std::string target;  // the queue, the command or the file; empty for the printer
+  std::string stock = "roll";
+  uint32_t first = 1;
+  bool outlines = false, fit = false;
+  int dpi = 300;
+  CodeType userA = CodeType::Code128, userB = CodeType::Qr;
+  bool operator==(const PrintSetup&) const = default;
+};
+// The output's word in print.conf ("pdf").
+const char* PrintOutputName(PrintOutput output);
+// The output's word read back; false for none.
+bool FindPrintOutput(std::string_view name, PrintOutput& output);
+// Reads print.conf's text over the defaults; false with "line N: reason"
+// (setup then holds the defaults).
+bool ParsePrintSetup(std::string_view text, PrintSetup& setup, std::string& error);
+// print.conf's text for setup: a comment line, then every setting, one a line.
+std::string PrintSetupText(const PrintSetup& setup);
+// $XDG_CONFIG_HOME/kestrova/print.conf (XDG_CONFIG_HOME: ~/.config when
+// unset or not absolute); empty when there is no home directory either.
+std::string PrintSetupPath();
+
+// The setup in use, read from print.conf when first asked for (a missing
+// file: the defaults). A faulty or unreadable file leaves the defaults in
+// use and a note for TakePrintSetupNote naming the file and the line.
+const PrintSetup& CurrentPrintSetup();
+// The note of a faulty or unreadable print.conf, once: empty when there is
+// none, or it was taken.
+std::string TakePrintSetupNote();
+// Writes setup to print.conf (its directory made when missing) through a
+// file replacement, so the file is never left half-written, and puts it in
+// use. 0 or the errno of the failed step.
+int SavePrintSetup(const PrintSetup& setup);
+// Puts setup in use for this run of the program without writing it.
+void UsePrintSetup(const PrintSetup& setup);
+// For tests: forget the setup in use, so the next ask reads print.conf again.
+void ForgetPrintSetup();
+
+// Where F4's pages go.
+struct F4Destination {
+  PrintOutput output = PrintOutput::Printer;  // Printer: the printer destination
+  std::string target;
+  // Which environment variable decided, when one did ("KESTROVA_PRINTER=...").
+  std::string printerFrom, stockFrom;
+};
+// The one place that decides whether F4 prints pages, and with which
+// options: KESTROVA_STOCK, when set, names the stock and F4 prints pages;
+// KESTROVA_PRINTER, when set, is where F4 prints (characters, or pages of
+// KESTROVA_STOCK) and the setup's output is not used; otherwise the setup's
+// output and stock. The setup's first label, outlines, fit, dpi and code
+// types go with any page output. True for pages (options set, and where);
+// false for the character printer with error empty, or with the one-line
+// reason the pages cannot be printed (an unknown stock, a first label past
+// the sheet).
+bool F4PageOptions(PageOptions& options, std::string& error, F4Destination* where = nullptr);
+
+// Whether a code of the run cannot be drawn: the run made once with
+// checkOnly (see PageOptions), the list (when set: file, its first reading
+// in checked, ledger) read from where it stands and put back there, each
+// label named by its record's line. What refused a code, or empty.
+std::string PageCodeFault(const PageOptions& options, const LabelDefinitionRecord& label,
+                          const PrinterCodesRecord& codes, uint32_t copies, bool sameNumber, FILE* list,
+                          bool header, const MergeListReport& checked, FILE* ledger);

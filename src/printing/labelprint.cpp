@@ -557,8 +557,15 @@ std::string CutText(const MergeCuts& cuts) {
 
 // A sink that fails on its own (the page renderer without memory) stops the
 // run as a failure of the channel does.
+// The report of the sink of the run in progress, when it has one.
+const PrintSinkReport* SinkReport = nullptr;
+
+std::string SinkFailure() { return SinkReport && SinkReport->failure ? SinkReport->failure() : ""; }
+
+// The run stops: a failure of the sink's own is said as such, else it could
+// only have run out of memory.
 void GiveUp() {
-  if (!PrinterChannel.PrinterFailed) AbandonPrinterRun(ENOMEM);
+  if (!PrinterChannel.PrinterFailed) AbandonPrinterRun(SinkFailure().empty() ? ENOMEM : EIO);
 }
 
 bool StopKey(KeyCode key) { return key == Key::Esc || key == Key::CtrlBreak; }
@@ -660,7 +667,10 @@ void PrintLabels() { PrintLabels(PrinterSink()); }
 
 void PrintLabels(const RowSink& sink) { PrintLabels(sink, nullptr); }
 
-void PrintLabels(const RowSink& sink, const LabelList* source) {
+void PrintLabels(const RowSink& sink, const LabelList* source) { PrintLabels(sink, source, {}); }
+
+void PrintLabels(const RowSink& sink, const LabelList* source, const PrintSinkReport& report) {
+  Scoped<const PrintSinkReport*> reported(SinkReport, &report);
   // Before the destination is opened for the run.
   if (const char* refusal = OwnFileRefusal()) {
     ShowErrorBox(refusal);
@@ -696,7 +706,10 @@ void PrintLabels(const RowSink& sink, const LabelList* source) {
   if (!printed) EndPrinterRun();
   bool stopped = run && run->PrintAborted;
   run.reset();
-  if (PrinterChannel.PrinterFailed && (printed || PrinterChannel.failure == ENOMEM)) {
+  std::string sinkFailure = SinkFailure();
+  if (!sinkFailure.empty()) {
+    ShowErrorBoxDetails(report.heading, {Utf8ToCp437(sinkFailure, '?')});
+  } else if (PrinterChannel.PrinterFailed && (printed || PrinterChannel.failure == ENOMEM)) {
     ShowErrorBoxDetails(PrinterFailureText(), PrinterFailureDetails());
   } else if (printed && listReport.line != 0) {
     ShowErrorBoxDetails("The list changed while printing.",
@@ -704,7 +717,7 @@ void PrintLabels(const RowSink& sink, const LabelList* source) {
                                                      Utf8ToCp437(listReport.reason, '?')});
   } else if (printed) {
     std::string sent = SentText(progress.sent, progress.total, stopped,
-                                Utf8ToCp437(PrinterDestinationName(), '?'));
+                                Utf8ToCp437(report.name.empty() ? PrinterDestinationName() : report.name, '?'));
     // Cut values stay on the screen until seen: the labels may need a look.
     if (cuts.count != 0) {
       ShowNoticeBox(sent, CutText(cuts));
