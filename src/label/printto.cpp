@@ -39,12 +39,14 @@ enum Field : uint16_t { OutputField, NameField, StockField, FirstField, Outlines
 constexpr uint16_t OutputHelp = 50, StockHelp = 50, LookHelp = 51, CodeHelp = 51;
 
 // The form edits with the built-in keys (Define Label's are put back after
-// it), and F2 ends it to choose from a list.
+// it); F2 ends it to choose from a list, and Esc keeps the field's text.
 constexpr KeyBinding PrintToOpen[] = {
-    {.command = Cmd::UserExit1, .keyCount = 1, .first = Key::F(2), .second = 0}};
+    {.command = Cmd::UserExit1, .keyCount = 1, .first = Key::F(2), .second = 0},
+    {.command = Cmd::DoneScreen, .keyCount = 1, .first = Key::Esc, .second = 0}};
 constexpr KeyBinding PrintToClose[] = {
-    {.command = Cmd::NoCommand, .keyCount = 1, .first = Key::F(2), .second = 0}};
-const KeyBindingList PrintToOpenBindings = {PrintToOpen, 1}, PrintToCloseBindings = {PrintToClose, 1};
+    {.command = Cmd::NoCommand, .keyCount = 1, .first = Key::F(2), .second = 0},
+    {.command = Cmd::QuitScreen, .keyCount = 1, .first = Key::Esc, .second = 0}};
+const KeyBindingList PrintToOpenBindings = {PrintToOpen, 2}, PrintToCloseBindings = {PrintToClose, 2};
 
 // What the form edits: the setup's values as the fields hold them.
 struct PrintToForm {
