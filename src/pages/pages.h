@@ -378,7 +378,8 @@ std::string PrintSetupPath();
 
 // The setup in use, read from print.conf when first asked for (a missing
 // file: the defaults). A faulty or unreadable file leaves the defaults in
-// use and a note for TakePrintSetupNote naming the file and the line.
+// use and a note for TakePrintSetupNote naming the file ("print.conf") and
+// the line.
 const PrintSetup& CurrentPrintSetup();
 // The note of a faulty or unreadable print.conf, once: empty when there is
 // none, or it was taken.

@@ -197,7 +197,8 @@ const PrintSetup& CurrentPrintSetup() {
     ParsePrintSetup(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()), State.setup,
                     error);
   }
-  if (!error.empty()) State.note = path + ": " + error;
+  // Named by its last part: the full path would rarely fit the note's line.
+  if (!error.empty()) State.note = path.substr(path.rfind('/') + 1) + ": " + error;
   return State.setup;
 }
 

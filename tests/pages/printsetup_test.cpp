@@ -156,7 +156,7 @@ TEST_F(PrintSetupFile, FaultyFileIsNotedWithItsLineAndKept) {
   ASSERT_EQ(MakeDirectory(scratch.path() + "/kestrova"), 0);
   WriteTestFile(path, text.data(), text.size());
   EXPECT_EQ(CurrentPrintSetup(), PrintSetup());
-  EXPECT_EQ(TakePrintSetupNote(), path + ": line 3: first needs a label's place, 1 to 99999");
+  EXPECT_EQ(TakePrintSetupNote(), "print.conf: line 3: first needs a label's place, 1 to 99999");
   EXPECT_EQ(TakePrintSetupNote(), "") << "noted once";
   PageOptions options;
   std::string error;
