@@ -201,6 +201,7 @@ void PrintLabelsOrPages(const LabelList* list) {
   } else {
     F4Pages.write = PageWriteToPrinter;
     if (where.output == PrintOutput::Queue) {
+      report.name = "print queue " + where.target;
       double width, height;
       PageSize(options.stock, PageRunLabel(LabelDefinition, options.stock), width, height);
       PrinterUseProgram(QueueCommand(where.target, QueueMedia(width, height)));

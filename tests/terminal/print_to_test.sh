@@ -111,4 +111,20 @@ tt_keys Escape
 tt_wait_gone "═ Print To ═"
 tt_not_shows "Save these choices" || { echo "FAIL: unchanged choices asked to be saved"; TT_FAILED=1; }
 cmp -s "$conf" kept.conf || { echo "FAIL: the faulty print.conf was changed"; TT_FAILED=1; }
+
+# A code that cannot be drawn stops F4 before anything is written: the label,
+# the block and the reason in the error box.
+printf 'label definition\nNumber of labels: 2\nline 1: "ABC"\n  UserA 1-3\n' |
+  "$TT_BUILD/kestrova-print" --from-text - -o work/code.lbl || echo "FAIL: code.lbl"
+printf 'output pdf codes.pdf\nstock letter-30\nuser-a ean13\n' > "$conf"
+tt_start "cd work && XDG_CONFIG_HOME='$TT_DIR/config' TERM=xterm '$TT_BUILD/kestrova' code.lbl"
+tt_wait_for "Version 5.01."
+tt_keys d
+tt_wait_for "Alt-P:Print To"
+tt_keys F4
+tt_wait_for "No pages printed."
+tt_wait_for " A code cannot be drawn: "
+tt_wait_for " the User A block at line 1, column 1: "
+tt_wait_for 'EAN-13 cannot hold "ABC"'
+[ ! -e work/codes.pdf ] || { echo "FAIL: a refused code wrote the PDF"; TT_FAILED=1; }
 tt_done
