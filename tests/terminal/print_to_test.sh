@@ -112,6 +112,28 @@ tt_wait_gone "═ Print To ═"
 tt_not_shows "Save these choices" || { echo "FAIL: unchanged choices asked to be saved"; TT_FAILED=1; }
 cmp -s "$conf" kept.conf || { echo "FAIL: the faulty print.conf was changed"; TT_FAILED=1; }
 
+# PNG files, one per page, and a print command that takes the PDF.
+printf 'output png sheet.png\nstock a4-21\ndpi 72\n' > "$conf"
+tt_start "cd work && XDG_CONFIG_HOME='$TT_DIR/config' TERM=xterm '$TT_BUILD/kestrova'"
+tt_wait_for "Version 5.01."
+tt_keys d
+tt_wait_for "Alt-P:Print To"
+tt_keys F4
+tt_wait_for "10 labels sent to sheet.png."
+# The PNG's width and height (big-endian, from byte 16): A4 at 72 dpi.
+size=$(od -An -tu1 -j16 -N8 work/sheet.png 2> /dev/null |
+  awk '{ print $1 * 16777216 + $2 * 65536 + $3 * 256 + $4 "x" $5 * 16777216 + $6 * 65536 + $7 * 256 + $8 }')
+[ "$size" = 595x842 ] || { echo "FAIL: sheet.png is $size pixels"; TT_FAILED=1; }
+printf 'output command cat > piped.pdf\nstock roll\n' > "$conf"
+tt_start "cd work && XDG_CONFIG_HOME='$TT_DIR/config' TERM=xterm '$TT_BUILD/kestrova'"
+tt_wait_for "Version 5.01."
+tt_keys d
+tt_wait_for "Alt-P:Print To"
+tt_keys F4
+tt_wait_for "10 labels sent to |cat > piped.pdf."
+[ "$(pdfinfo work/piped.pdf 2> /dev/null | sed -n 's/^Pages: *//p')" = 10 ] ||
+  { echo "FAIL: the command got no PDF of 10 pages"; TT_FAILED=1; }
+
 # A code that cannot be drawn stops F4 before anything is written: the label,
 # the block and the reason in the error box.
 printf 'label definition\nNumber of labels: 2\nline 1: "ABC"\n  UserA 1-3\n' |
