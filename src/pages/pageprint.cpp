@@ -1,13 +1,17 @@
-// The page sink, and F4's page printing: with KESTROVA_STOCK set, the
-// interactive print run (labelprint.h) sends its rows into the page sink as
-// one PDF job.
+// The page sink, and F4's page printing: when F4PageOptions chooses pages
+// (the print setup, or KESTROVA_STOCK), the interactive print run
+// (labelprint.h) sends its rows into the page sink: as one PDF job through
+// the printer channel (the printer destination, a queue's lp, a command), or
+// into page files.
 #include <cerrno>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pages/pages.h"
 #include "platform/cp437.h"
+#include "platform/files.h"
 #include "platform/printer.h"
 #include "printing/channel.h"
 #include "printing/labelprint.h"
@@ -198,6 +202,19 @@ void PrintLabelsOrPages(const LabelList* list) {
     // Written beside and put in place once the run is whole, as kestrova-print -o does.
     F4Pages.path = where.target;
     report.name = where.target;
+    // Never over a file the run reads.
+    std::string listPath = list ? list->path : std::string();
+    options.nameFault = [listPath](const std::string& name) {
+      FileIdentity written = FileIdentityOfPath(name);
+      const std::pair<const char*, std::string> inputs[] = {
+          {"list", listPath}, {"label file", LabelFileName}, {"printer definition", PrinterFileName}};
+      for (const auto& [role, path] : inputs) {
+        if (!path.empty() && SameFile(written, FileIdentityOfPath(path))) {
+          return "cannot write " + name + ": it is also the " + role + " " + path;
+        }
+      }
+      return std::string();
+    };
   } else {
     F4Pages.write = PageWriteToPrinter;
     if (where.output == PrintOutput::Queue) {

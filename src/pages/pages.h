@@ -316,9 +316,12 @@ RowSink PageSink(PageSinkRec& pages);
 int PageWriteToPrinter(const unsigned char* data, size_t size);
 
 // ---- F4 ----
-// F4 of Define Label: with KESTROVA_STOCK naming a stock, the labels go to the
-// printer destination as a PDF of that stock; without it, PrintLabels. With
-// list, one label per record of it (PrintLabels with a list).
+// F4 of Define Label: when F4PageOptions chooses pages, the labels go as pages
+// where it says (a note first when print.conf is faulty); else PrintLabels.
+// Before anything is drawn, an unknown stock, a queue that cannot be printed
+// to, a code that cannot be drawn and a page file that is one of the run's
+// inputs are said in the error box. With list, one label per record of it
+// (PrintLabels with a list).
 void PrintLabelsOrPages(const LabelList* list = nullptr);
 
 // ---- Print queues ----

@@ -134,6 +134,34 @@ tt_wait_for "10 labels sent to |cat > piped.pdf."
 [ "$(pdfinfo work/piped.pdf 2> /dev/null | sed -n 's/^Pages: *//p')" = 10 ] ||
   { echo "FAIL: the command got no PDF of 10 pages"; TT_FAILED=1; }
 
+# A page file is never written over the list it prints.
+printf 'output pdf addresses.csv\nstock letter-30\n' > "$conf"
+cp work/addresses.csv list.kept
+tt_start "cd work && XDG_CONFIG_HOME='$TT_DIR/config' TERM=xterm '$TT_BUILD/kestrova'"
+tt_wait_for "Version 5.01."
+tt_keys d
+tt_wait_for "Alt-P:Print To"
+tt_keys M-l
+tt_wait_for "*.CSV;*.TXT"
+tt_keys Enter
+tt_wait_for "Does the first line name the columns?"
+tt_keys y
+tt_wait_for "F4:Print List"
+tt_keys F4
+tt_wait_for "No pages printed."
+tt_wait_for " cannot write addresses.csv: it is also the list "
+cmp -s work/addresses.csv list.kept || { echo "FAIL: the list was written over"; TT_FAILED=1; }
+
+# A queue without lp (cups-client): said before anything is drawn.
+printf 'output queue office\nstock letter-30\n' > "$conf"
+tt_start "cd work && PATH=/nonexistent XDG_CONFIG_HOME='$TT_DIR/config' TERM=xterm '$TT_BUILD/kestrova'"
+tt_wait_for "Version 5.01."
+tt_keys d
+tt_wait_for "Alt-P:Print To"
+tt_keys F4
+tt_wait_for "No pages printed."
+tt_wait_for " lp and lpstat are missing: install the Debian package cups-client "
+
 # A code that cannot be drawn stops F4 before anything is written: the label,
 # the block and the reason in the error box.
 printf 'label definition\nNumber of labels: 2\nline 1: "ABC"\n  UserA 1-3\n' |
