@@ -562,10 +562,16 @@ const PrintSinkReport* SinkReport = nullptr;
 
 std::string SinkFailure() { return SinkReport && SinkReport->failure ? SinkReport->failure() : ""; }
 
-// The run stops: a failure of the sink's own is said as such, else it could
-// only have run out of memory.
+// Whether the run stopped for a failure of the sink's own.
+bool SinkGaveUp = false;
+
+// The run stops: a sink that reports its own failures failed (what failed
+// may be known only once it has ended); another could only have run out of
+// memory.
 void GiveUp() {
-  if (!PrinterChannel.PrinterFailed) AbandonPrinterRun(SinkFailure().empty() ? ENOMEM : EIO);
+  if (PrinterChannel.PrinterFailed) return;
+  SinkGaveUp = SinkReport && SinkReport->failure;
+  AbandonPrinterRun(SinkGaveUp ? EIO : ENOMEM);
 }
 
 bool StopKey(KeyCode key) { return key == Key::Esc || key == Key::CtrlBreak; }
@@ -671,6 +677,7 @@ void PrintLabels(const RowSink& sink, const LabelList* source) { PrintLabels(sin
 
 void PrintLabels(const RowSink& sink, const LabelList* source, const PrintSinkReport& report) {
   Scoped<const PrintSinkReport*> reported(SinkReport, &report);
+  SinkGaveUp = false;
   // Before the destination is opened for the run.
   if (const char* refusal = OwnFileRefusal()) {
     ShowErrorBox(refusal);
@@ -706,7 +713,8 @@ void PrintLabels(const RowSink& sink, const LabelList* source, const PrintSinkRe
   if (!printed) EndPrinterRun();
   bool stopped = run && run->PrintAborted;
   run.reset();
-  std::string sinkFailure = SinkFailure();
+  // The printer's own failure comes first: the sink's may only follow from it.
+  std::string sinkFailure = SinkGaveUp ? SinkFailure() : std::string();
   if (!sinkFailure.empty()) {
     ShowErrorBoxDetails(report.heading, {Utf8ToCp437(sinkFailure, '?')});
   } else if (PrinterChannel.PrinterFailed && (printed || PrinterChannel.failure == ENOMEM)) {

@@ -152,6 +152,16 @@ tt_wait_for "No pages printed."
 tt_wait_for " cannot write addresses.csv: it is also the list "
 cmp -s work/addresses.csv list.kept || { echo "FAIL: the list was written over"; TT_FAILED=1; }
 
+# A page file that cannot be written: the cause in the error box.
+printf 'output pdf /dev/full\nstock letter-30\n' > "$conf"
+tt_start "cd work && XDG_CONFIG_HOME='$TT_DIR/config' TERM=xterm '$TT_BUILD/kestrova'"
+tt_wait_for "Version 5.01."
+tt_keys d
+tt_wait_for "Alt-P:Print To"
+tt_keys F4
+tt_wait_for "No pages printed."
+tt_wait_for " cannot write /dev/full: No space left on device "
+
 # A queue without lp (cups-client): said before anything is drawn.
 printf 'output queue office\nstock letter-30\n' > "$conf"
 tt_start "cd work && PATH=/nonexistent XDG_CONFIG_HOME='$TT_DIR/config' TERM=xterm '$TT_BUILD/kestrova'"
