@@ -167,7 +167,7 @@ void PrintLabelsOrPages(const LabelList* list) {
     PrintLabels(PrinterSink(), list);
     return;
   }
-  // Where a faulty choice came from: the variable, or the setup's stock.
+  // A stock named by KESTROVA_STOCK is named with its fault.
   std::vector<std::string> from;
   if (!where.stockFrom.empty()) from.push_back(Utf8ToCp437(where.stockFrom, '?'));
   bool dated = true;

@@ -555,8 +555,6 @@ std::string CutText(const MergeCuts& cuts) {
                          : std::to_string(cuts.count) + " values were cut to fit their fields, the first on " + where;
 }
 
-// A sink that fails on its own (the page renderer without memory) stops the
-// run as a failure of the channel does.
 // The report of the sink of the run in progress, when it has one.
 const PrintSinkReport* SinkReport = nullptr;
 
@@ -565,9 +563,9 @@ std::string SinkFailure() { return SinkReport && SinkReport->failure ? SinkRepor
 // Whether the run stopped for a failure of the sink's own.
 bool SinkGaveUp = false;
 
-// The run stops: a sink that reports its own failures failed (what failed
-// may be known only once it has ended); another could only have run out of
-// memory.
+// A sink that fails on its own stops the run as a failure of the channel
+// does: one that reports its own failures is said so (what failed may be
+// known only once it has ended); another could only have run out of memory.
 void GiveUp() {
   if (PrinterChannel.PrinterFailed) return;
   SinkGaveUp = SinkReport && SinkReport->failure;
