@@ -114,42 +114,27 @@ int OpenListFromStandardInput(const Plan& plan, std::vector<Input>& inputs, List
   return GoOn;
 }
 
-// Only a regular file: a device or a FIFO could hold the open up or never
-// end, and a pipe cannot be read a second time.
+// Only a regular file (see OpenListChecked), read through once and found sound.
 int OpenListFile(const Plan& plan, std::vector<Input>& inputs, ListSource& source) {
   const std::string& name = plan.options.mergeFile;
-  int fd = -1;
-  int error = OpenRegularFile(name, fd);
-  TakePendingIoError();
-  if (error == EINVAL) {
-    Complain("cannot read " + Shown(name) + ": the list must be a file that can be read twice, "
-             "not a pipe or a device");
-    return 1;
-  }
-  if (error != 0 || !(source.list = fdopen(fd, "rb"))) {
-    if (error == 0) error = errno;
-    if (fd >= 0) close(fd);
-    return CannotRead(name, error);
-  }
-  inputs.push_back({"list", name, FileIdentityOfDescriptor(fd)});
-  // Each record's digest, so that the second reading stops at the first
-  // record that changed (others may write the file meanwhile).
-  if (!(source.ledger = OpenSpool("the list's check"))) {
-    CloseList(source);
-    return 1;
-  }
+  int error = 0;
   MergeListReport& checked = source.checked;
-  checked = ReadMergeList(source.list, plan.options.header, {}, nullptr, nullptr, source.ledger);
-  if (checked.line == 0 && (std::fseek(source.list, 0, SEEK_SET) != 0 || std::fflush(source.ledger) != 0 ||
-                            std::fseek(source.ledger, 0, SEEK_SET) != 0)) {
-    checked.line = 1;
-    checked.reason = std::strerror(errno);
+  switch (OpenListChecked(name, plan.options.header, source.list, source.ledger, checked, error)) {
+    case ListOpenStep::Open:
+      if (error != EINVAL) return CannotRead(name, error);
+      Complain("cannot read " + Shown(name) + ": the list must be a file that can be read twice, "
+               "not a pipe or a device");
+      return 1;
+    case ListOpenStep::Ledger:
+      Complain("cannot keep the list's check in " + Shown(SpoolDirectory()) + ": " + std::strerror(error));
+      return 1;
+    case ListOpenStep::Read:
+      ReportListFault(name, checked);
+      return 1;
+    case ListOpenStep::None:
+      break;
   }
-  if (checked.line != 0) {
-    ReportListFault(name, checked);
-    CloseList(source);
-    return 1;
-  }
+  inputs.push_back({"list", name, FileIdentityOfDescriptor(fileno(source.list))});
   StopBetweenReadingsForTests();
   return GoOn;
 }

@@ -84,39 +84,6 @@ std::string RecordName(const std::vector<long>& lines, int slot) {
   return "the record on line " + std::to_string(size_t(slot) < lines.size() ? lines[size_t(slot)] : 0);
 }
 
-// The run made once without drawing (see PageOptions::checkOnly), the list
-// read from where it stands and put back there; what refused a code, or empty.
-std::string CheckPageCodes(const BatchSink& out, const Options& options, FILE* list, FILE* ledger,
-                           const MergeListReport& checked) {
-  BatchSink check;
-  check.pages.options = out.pages.options;
-  check.pages.options.checkOnly = true;
-  check.sink = PageSink(check.pages);
-  long listAt = list ? std::ftell(list) : 0, ledgerAt = ledger ? std::ftell(ledger) : 0;
-  MergeRows rows;
-  PrintRun run;
-  MergeListReport report;
-  // With a list, a label is named by its record's line.
-  std::vector<long> lines;
-  if (list) {
-    check.pages.options.nameLabel = [&lines](uint64_t, int slot) { return RecordName(lines, slot); };
-  }
-  bool sound = BeginRun(check, run, options);
-  if (sound && list) {
-    sound = FillRowsFromList(rows, run, list, options.header, checked, report, ledger, [&](PrintRun& filled) {
-      lines = rows.slotLines;
-      return SinkRow(check.sink, filled);
-    });
-  } else if (sound) {
-    sound = PrintRows(run, check, rows, list, options.header, checked, report, ledger);
-  }
-  SinkEnd(check.sink, false);
-  // A list that cannot be read again is left to the run, which says so.
-  if (list) std::fseek(list, listAt, SEEK_SET);
-  if (ledger) std::fseek(ledger, ledgerAt, SEEK_SET);
-  return sound ? std::string() : check.pages.error;
-}
-
 }  // namespace
 
 int PrintPages(const Plan& plan, BatchSink& out, FILE* list, FILE* ledger,
@@ -146,7 +113,9 @@ int PrintPages(const Plan& plan, BatchSink& out, FILE* list, FILE* ledger,
     out.pages.options.nameLabel = [&rows](uint64_t, int slot) { return RecordName(rows.slotLines, slot); };
   }
   if (!wholeFiles && PageLabelHasCodes(LabelDefinition)) {
-    std::string refused = CheckPageCodes(out, options, list, ledger, checked);
+    std::string refused = PageCodeFault(out.pages.options, LabelDefinition, PrinterCodes,
+                                        uint32_t(options.copies), options.sameNumber, list,
+                                        options.header, checked, ledger);
     if (!refused.empty()) {
       if (list) std::fclose(list);
       if (toPrinter) {

@@ -263,7 +263,8 @@ void DrawFKeyLegend() {
   }
   PutCharRun(ScreenCols - 2, ' ', 23, 2, LegendAttr);
   PutStringCentred(keys, 23, LegendAttr);
-  PutStringCentred("Esc:Main Menu  Shift-F1:Clear Label  Shift-F10:Change Frame", 24, LegendAttr);
+  PutStringCentred("Esc:Main Menu  Shift-F1:Clear Label  Shift-F10:Change Frame  Alt-P:Print To", 24,
+                   LegendAttr);
 }
 
 void DefineLabelScreen() {
@@ -306,6 +307,7 @@ void DefineLabelScreen() {
         PreviewLabelsOrPages(ChosenLabelList.path.empty() ? nullptr : &ChosenLabelList);
         break;
       case Cmd::UserExit7: ChooseLabelList(); break;
+      case Cmd::UserExit8: ChoosePrintTo(); break;
       case Cmd::ClickedOutside: FollowClick(); break;
       case Cmd::Pasted:
         if (PasteIntoLabel()) NoteRecordChanges(SettingsRecord::Label, true);

@@ -43,6 +43,9 @@ void LabelFormHook(EntryScreen& screen);
 // it or choose another.
 extern LabelList ChosenLabelList;
 void ChooseLabelList();
+// Alt-P: the Print To window, which chooses what F4 prints to (the print
+// setup of pages/pages.h) and saves it in print.conf when the user says so.
+void ChoosePrintTo();
 // Rows 23 and 24: the function keys, with the selected frame set's characters.
 void DrawFKeyLegend();
 

@@ -1,6 +1,6 @@
 // Define Label turns off the editing keys its text area does not use, lets Esc
 // end the screen with its values kept, and gives F2, F3, F4, Shift-F1,
-// Shift-F4, Shift-F10 and Alt-L exits of their own. Closing puts back the built-in bindings.
+// Shift-F4, Shift-F10, Alt-L and Alt-P exits of their own. Closing puts back the built-in bindings.
 #include "label/labelkeys.h"
 
 #include <iterator>
@@ -28,6 +28,7 @@ constexpr KeyBinding defineLabelOpen[] = {
     {.command = E::UserExit5, .keyCount = 1, .first = Key::ShiftF(10), .second = 0},
     {.command = E::UserExit6, .keyCount = 1, .first = Key::ShiftF(4), .second = 0},
     {.command = E::UserExit7, .keyCount = 1, .first = Key::AltL, .second = 0},
+    {.command = E::UserExit8, .keyCount = 1, .first = Key::AltP, .second = 0},
 };
 
 constexpr KeyBinding defineLabelClose[] = {
@@ -49,6 +50,7 @@ constexpr KeyBinding defineLabelClose[] = {
     {.command = E::NoCommand, .keyCount = 1, .first = Key::ShiftF(10), .second = 0},
     {.command = E::NoCommand, .keyCount = 1, .first = Key::ShiftF(4), .second = 0},
     {.command = E::NoCommand, .keyCount = 1, .first = Key::AltL, .second = 0},
+    {.command = E::NoCommand, .keyCount = 1, .first = Key::AltP, .second = 0},
 };
 
 }  // namespace

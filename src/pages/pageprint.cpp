@@ -1,16 +1,21 @@
-// The page sink, and F4's page printing: with KESTROVA_STOCK set, the
-// interactive print run (labelprint.h) sends its rows into the page sink as
-// one PDF job.
+// The page sink, and F4's page printing: when F4PageOptions chooses pages
+// (the print setup, or KESTROVA_STOCK), the interactive print run
+// (labelprint.h) sends its rows into the page sink: as one PDF job through
+// the printer channel (the printer destination, a queue's lp, a command), or
+// into page files.
 #include <cerrno>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pages/pages.h"
 #include "platform/cp437.h"
+#include "platform/files.h"
 #include "platform/printer.h"
 #include "printing/channel.h"
 #include "printing/labelprint.h"
+#include "printing/listmerge.h"
 #include "toolkit/errorbox.h"
 
 namespace {
@@ -71,74 +76,122 @@ PageSinkRec F4Pages;
 
 RowSink PageSink(PageSinkRec& pages) { return {&PageOps, &pages}; }
 
+std::string PageCodeFault(const PageOptions& options, const LabelDefinitionRecord& label,
+                          const PrinterCodesRecord& codes, uint32_t copies, bool sameNumber, FILE* list,
+                          bool header, const MergeListReport& checked, FILE* ledger) {
+  PageSinkRec check;
+  check.options = options;
+  check.options.checkOnly = true;
+  RowSink sink = PageSink(check);
+  long listAt = list ? std::ftell(list) : 0, ledgerAt = ledger ? std::ftell(ledger) : 0;
+  MergeRows rows;
+  PrintRun run;
+  MergeListReport report;
+  // With a list, a label is named by its record's line.
+  std::vector<long> lines;
+  if (list) {
+    check.options.nameLabel = [&lines](uint64_t, int slot) {
+      return "the record on line " + std::to_string(size_t(slot) < lines.size() ? lines[size_t(slot)] : 0);
+    };
+  }
+  bool sound = SinkBegin(sink, run, label, codes, copies, sameNumber);
+  if (sound && list) {
+    sound = FillRowsFromList(rows, run, list, header, checked, report, ledger, [&](PrintRun& filled) {
+      lines = rows.slotLines;
+      return SinkRow(sink, filled);
+    });
+  } else {
+    while (sound && PrintRowDue(run)) sound = SinkRow(sink, run);
+  }
+  SinkEnd(sink, false);
+  // A list that cannot be read again is left to the run, which says so.
+  if (list) std::fseek(list, listAt, SEEK_SET);
+  if (ledger) std::fseek(ledger, ledgerAt, SEEK_SET);
+  return sound ? std::string() : check.error;
+}
+
 int PageWriteToPrinter(const unsigned char* data, size_t size) {
   PrinterWrite(std::string_view(reinterpret_cast<const char*>(data), size));
   return PrinterChannel.PrinterFailed ? EIO : 0;
 }
 
-bool F4PageOptions(PageOptions& options, std::string& error) {
-  error.clear();
-  const char* name = std::getenv("KESTROVA_STOCK");
-  if (!name || !*name) return false;
-  options = PageOptions();
-  std::string why;
-  if (FindStock(name, options.stock, why) != StockFound::Found) {
-    error = "KESTROVA_STOCK=" + std::string(name) + "\n" + why;
-    return false;
-  }
-  return true;
-}
-
 namespace {
 
-// Why no pages came, in the error box: each line of the cause on its own,
-// parted after a colon where it is long.
-void ShowPagesFault(const char* message, const std::string& cause) {
-  std::vector<std::string> details;
-  size_t start = 0;
-  for (;;) {
-    size_t end = cause.find('\n', start);
-    std::string rest = Utf8ToCp437(cause.substr(start, end - start), '?');
-    size_t colon;
-    while (rest.size() > 70 && (colon = rest.find(": ")) != std::string::npos) {
-      details.push_back(rest.substr(0, colon + 1));
-      rest.erase(0, colon + 2);
-    }
-    details.push_back(rest);
-    if (end == std::string::npos) break;
-    start = end + 1;
+// A cause on lines of its own, parted after a colon where it is long.
+std::vector<std::string> CauseLines(const std::string& cause) {
+  std::vector<std::string> lines;
+  std::string rest = Utf8ToCp437(cause, '?');
+  size_t colon;
+  while (rest.size() > 70 && (colon = rest.find(": ")) != std::string::npos) {
+    lines.push_back(rest.substr(0, colon + 1));
+    rest.erase(0, colon + 2);
   }
+  lines.push_back(rest);
+  return lines;
+}
+
+void RefusePages(std::vector<std::string> details, const std::string& cause,
+                 const char* message = "No pages printed.") {
+  for (std::string& line : CauseLines(cause)) details.push_back(line);
   ShowErrorBoxDetails(message, details);
 }
 
 enum class PagesChoice { Printer, Pages, Faulty };
 
-// What F4 and Shift-F4 print to, asked in this one place; a choice that
-// cannot be printed is said in the error box under message.
+// What Shift-F4 previews, asked as F4 asks it; a choice that cannot be
+// printed is said in the error box under message.
 PagesChoice ChoosePages(PageOptions& options, const char* message) {
+  std::string note = TakePrintSetupNote();
+  if (!note.empty()) ShowNoticeBox("The print setup is faulty: the defaults are used.", Utf8ToCp437(note, '?'));
   std::string error;
-  if (F4PageOptions(options, error)) {
-    error = PageFirstFault(options);
-    if (error.empty()) return PagesChoice::Pages;
-  }
+  F4Destination where;
+  if (F4PageOptions(options, error, &where)) return PagesChoice::Pages;
   if (error.empty()) return PagesChoice::Printer;
-  ShowPagesFault(message, error);
+  std::vector<std::string> from;
+  if (!where.stockFrom.empty()) from.push_back(Utf8ToCp437(where.stockFrom, '?'));
+  RefusePages(from, error, message);
   return PagesChoice::Faulty;
+}
+
+// Before anything is drawn: a code that cannot be drawn, with the label (or
+// the list's record) it is in; the list is read through for it.
+std::string CodeFaultOfRun(const PageOptions& options, const LabelList* list) {
+  if (!PageLabelHasCodes(LabelDefinition)) return "";
+  if (!list) {
+    return PageCodeFault(options, LabelDefinition, PrinterCodes, 1, false, nullptr, false, {}, nullptr);
+  }
+  FILE* file = nullptr;
+  FILE* ledger = nullptr;
+  MergeListReport checked;
+  int error = 0;
+  // A list that cannot be read is said by the run itself.
+  if (OpenListChecked(list->path, list->header, file, ledger, checked, error) != ListOpenStep::None) return "";
+  std::string fault =
+      PageCodeFault(options, LabelDefinition, PrinterCodes, 1, false, file, list->header, checked, ledger);
+  std::fclose(file);
+  std::fclose(ledger);
+  return fault;
 }
 
 }  // namespace
 
 void PrintLabelsOrPages(const LabelList* list) {
-  F4Pages = PageSinkRec();
-  switch (ChoosePages(F4Pages.options, "No pages printed.")) {
-    case PagesChoice::Printer: PrintLabels(PrinterSink(), list); return;
-    case PagesChoice::Faulty: return;
-    case PagesChoice::Pages: break;
-  }
+  std::string note = TakePrintSetupNote();
+  if (!note.empty()) ShowNoticeBox("The print setup is faulty: the defaults are used.", Utf8ToCp437(note, '?'));
   std::string error;
-  F4Pages.write = PageWriteToPrinter;
-  if (!PageFontsReady(error) || !PageDateReady(error)) {
-    ShowPagesFault("No pages printed.", error);
+  F4Destination where;
+  F4Pages = PageSinkRec();
+  PageOptions& options = F4Pages.options;
+  if (!F4PageOptions(options, error, &where) && error.empty()) {
+    PrintLabels(PrinterSink(), list);
+    return;
+  }
+  // A stock named by KESTROVA_STOCK is named with its fault.
+  std::vector<std::string> from;
+  if (!where.stockFrom.empty()) from.push_back(Utf8ToCp437(where.stockFrom, '?'));
+  bool dated = true;
+  if (!error.empty() || !PageFontsReady(error) || !(dated = PageDateReady(error))) {
+    RefusePages(dated ? from : std::vector<std::string>(), error);
     return;
   }
   // A run of no labels would still be one blank page.
@@ -147,16 +200,61 @@ void PrintLabelsOrPages(const LabelList* list) {
     return;
   }
   // Refused here in the sheet's layout, which numbers the labels in its own order.
-  if (!list && RefuseNumbersPastLargest(PageRunLabel(LabelDefinition, F4Pages.options.stock))) return;
+  if (!list && RefuseNumbersPastLargest(PageRunLabel(LabelDefinition, options.stock))) return;
+  std::string fault = PagePictureFault(options, PageRunLabel(LabelDefinition, options.stock));
+  if (fault.empty() && where.output == PrintOutput::Queue) fault = QueueFault(where.target);
+  if (!fault.empty()) {
+    RefusePages({}, fault);
+    return;
+  }
+  fault = CodeFaultOfRun(options, list);
+  if (!fault.empty()) {
+    RefusePages({"A code cannot be drawn:"}, fault);
+    return;
+  }
+  PrintSinkReport report;
+  report.heading = "No pages printed.";
+  report.failure = [] { return F4Pages.error; };
+  bool files = where.output == PrintOutput::Pdf || where.output == PrintOutput::Png ||
+               where.output == PrintOutput::Svg;
+  if (files) {
+    // Written beside and put in place once the run is whole, as kestrova-print -o does.
+    F4Pages.path = where.target;
+    report.name = where.target;
+    // Never over a file the run reads.
+    std::string listPath = list ? list->path : std::string();
+    options.nameFault = [listPath](const std::string& name) {
+      FileIdentity written = FileIdentityOfPath(name);
+      const std::pair<const char*, std::string> inputs[] = {
+          {"list", listPath}, {"label file", LabelFileName}, {"printer definition", PrinterFileName}};
+      for (const auto& [role, path] : inputs) {
+        if (!path.empty() && SameFile(written, FileIdentityOfPath(path))) {
+          return "cannot write " + name + ": it is also the " + role + " " + path;
+        }
+      }
+      return std::string();
+    };
+  } else {
+    F4Pages.write = PageWriteToPrinter;
+    if (where.output == PrintOutput::Queue) {
+      report.name = "print queue " + where.target;
+      // The queue's PPD may keep the label further from the page's edges.
+      PrinterUseProgram(QueueCommand(where.target, QueueJobMedia(where.target, options.stock,
+                                                                 PageRunLabel(LabelDefinition, options.stock))));
+    } else if (where.output == PrintOutput::Command) {
+      PrinterUseCommand(where.target);
+    }
+  }
   RowSink sink = PageSink(F4Pages);
   // A file destination holds one whole PDF: the job's, or the one before it.
   PrinterWholeRuns(true);
-  PrintLabels(sink, list);
+  PrintLabels(sink, list, report);
   PrinterWholeRuns(false);
   // A run that failed leaves its job unfinished: nothing of it is kept.
   SinkEnd(sink, false);
-  std::string note = PageFontNote();
-  if (!note.empty()) {
+  // The queue or command was this run's: the destination goes back to the printer.
+  if (where.output == PrintOutput::Queue || where.output == PrintOutput::Command) PrinterChooseDestination();
+  if (!PageFontNote().empty()) {
     ShowNoticeBox("Italics were drawn slanted: the oblique font is missing.",
                   "Install the Debian package fonts-dejavu-extra for it.");
   }

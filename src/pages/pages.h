@@ -33,6 +33,7 @@
 #include <string_view>
 #include <vector>
 
+#include "printing/listmerge.h"
 #include "printing/preview.h"
 #include "printing/rowsink.h"
 #include "settings/settings.h"
@@ -327,18 +328,132 @@ RowSink PageSink(PageSinkRec& pages);
 // destination as it is made.
 int PageWriteToPrinter(const unsigned char* data, size_t size);
 
-// ---- F4 and Shift-F4 ----
-// What F4 prints to: true with options set when it prints pages (now: when
-// KESTROVA_STOCK names a stock, the rest at their defaults). False for the
-// character printer, error empty; or, with error set (its lines parted by
-// '\n'), when the pages chosen cannot be printed (an unknown stock).
-bool F4PageOptions(PageOptions& options, std::string& error);
-
-// F4 of Define Label: with pages chosen (F4PageOptions), the labels go to the
-// printer destination as a PDF of that stock; without, PrintLabels. With
-// list, one label per record of it (PrintLabels with a list).
+// ---- F4 ----
+// F4 of Define Label: when F4PageOptions chooses pages, the labels go as pages
+// where it says (a note first when print.conf is faulty); else PrintLabels.
+// Before anything is drawn, an unknown stock, a queue that cannot be printed
+// to, a code that cannot be drawn and a page file that is one of the run's
+// inputs are said in the error box. With list, one label per record of it
+// (PrintLabels with a list).
 void PrintLabelsOrPages(const LabelList* list = nullptr);
 
+// ---- Print queues ----
+// Pages sent to a CUPS print queue by running lp itself (no shell), with the
+// stock's page size as the job's media and no scaling, so a page comes out
+// at its true size whatever the queue's default paper: --queue, and F4.
+
+// The media lp is given for a page of width x height points: the PWG name of
+// a common sheet (A4, Letter, Legal), else Custom.WxHmm.
+std::string QueueMedia(double width, double height);
+// lp's words for a job of one PDF on its standard input to queue (NAME, or
+// NAME@HOST: NAME on HOST's server) on media.
+std::vector<std::string> QueueCommand(const std::string& queue, const std::string& media);
+// Why queue cannot be printed to (lp or lpstat missing, no such queue, the
+// print server not answering), in one line; empty when it can.
+std::string QueueFault(const std::string& queue);
+// The queues lpstat knows, each with its default media ("unknown" when
+// lpoptions does not say); false with the one-line reason when they cannot
+// be listed.
+struct QueueInfo {
+  std::string name, media;
+};
+bool ListQueueInfo(std::vector<QueueInfo>& queues, std::string& error);
+// What a queue's PPD says of a page: the name of its size of that page (for
+// lp's media; empty when it has none or one lp could not take as a word)
+// and the edges its printer cannot print (ImageableArea), in points.
+struct QueuePage {
+  std::string media;
+  double left = 0, top = 0, right = 0, bottom = 0;
+};
+// Reads a PPD's text (outside input: only its PaperDimension, ImageableArea
+// and HWMargins lines, numbers in bounds) for a page of width x height
+// points: the size within 2 points of it (the nearest, the first listed on a
+// tie) and its printable area; else the HWMargins of its custom sizes.
+// False when it says nothing of the page.
+bool PpdPage(std::string_view ppd, double width, double height, QueuePage& page);
+// The media of queue's job for a page run of stock with label (the run's
+// label, PageRunLabel's), with the stock's margins widened to the edges the
+// queue's PPD says its printer cannot print on that media, when CUPS has a
+// PPD for the queue and it leaves room for a label.
+std::string QueueJobMedia(const std::string& queue, Stock& stock, const LabelDefinitionRecord& label);
+
+// ---- F4's print setup ----
+// What F4 of Define Label prints to, chosen in the Print To window (Alt-P)
+// and kept between runs in print.conf: "KEY VALUE" lines, "#" comments (at a
+// line's start or after a blank):
+//   output printer | queue NAME | command CMD | pdf FILE | png FILE | svg FILE
+//   stock NAME, first N, outlines yes|no, fit yes|no, dpi N,
+//   user-a TYPE, user-b TYPE (as --user-a and --user-b take them).
+// A relative FILE is taken from the directory the program runs in. Names are
+// UTF-8, as the file holds them.
+enum class PrintOutput { Printer, Queue, Command, Pdf, Png, Svg };
+struct PrintSetup {
+  PrintOutput output = PrintOutput::Printer;
+  std::string target;  // the queue, the command or the file; empty for the printer
+  std::string stock = "roll";
+  uint32_t first = 1;
+  bool outlines = false, fit = false;
+  int dpi = 300;
+  CodeType userA = CodeType::Code128, userB = CodeType::Qr;
+  bool operator==(const PrintSetup&) const = default;
+};
+// The output's word in print.conf ("pdf").
+const char* PrintOutputName(PrintOutput output);
+// The output's word read back; false for none.
+bool FindPrintOutput(std::string_view name, PrintOutput& output);
+// Reads print.conf's text over the defaults; false with "line N: reason"
+// (setup then holds the defaults).
+bool ParsePrintSetup(std::string_view text, PrintSetup& setup, std::string& error);
+// print.conf's text for setup: a comment line, then every setting, one a line.
+std::string PrintSetupText(const PrintSetup& setup);
+// $XDG_CONFIG_HOME/kestrova/print.conf (XDG_CONFIG_HOME: ~/.config when
+// unset or not absolute); empty when there is no home directory either.
+std::string PrintSetupPath();
+
+// The setup in use, read from print.conf when first asked for (a missing
+// file: the defaults). A faulty or unreadable file leaves the defaults in
+// use and a note for TakePrintSetupNote naming the file ("print.conf") and
+// the line.
+const PrintSetup& CurrentPrintSetup();
+// The note of a faulty or unreadable print.conf, once: empty when there is
+// none, or it was taken.
+std::string TakePrintSetupNote();
+// Writes setup to print.conf (its directory made when missing) through a
+// file replacement, so the file is never left half-written, and puts it in
+// use. 0 or the errno of the failed step.
+int SavePrintSetup(const PrintSetup& setup);
+// Puts setup in use for this run of the program without writing it.
+void UsePrintSetup(const PrintSetup& setup);
+// For tests: forget the setup in use, so the next ask reads print.conf again.
+void ForgetPrintSetup();
+
+// Where F4's pages go.
+struct F4Destination {
+  PrintOutput output = PrintOutput::Printer;  // Printer: the printer destination
+  std::string target;
+  // Which environment variable decided, when one did ("KESTROVA_PRINTER=...").
+  std::string printerFrom, stockFrom;
+};
+// The one place that decides whether F4 prints pages, and with which
+// options: KESTROVA_STOCK, when set, names the stock and F4 prints pages;
+// KESTROVA_PRINTER, when set, is where F4 prints (characters, or pages of
+// KESTROVA_STOCK) and the setup's output is not used; otherwise the setup's
+// output and stock. The setup's first label, outlines, fit, dpi and code
+// types go with any page output. True for pages (options set, and where);
+// false for the character printer with error empty, or with the one-line
+// reason the pages cannot be printed (an unknown stock, a first label past
+// the sheet).
+bool F4PageOptions(PageOptions& options, std::string& error, F4Destination* where = nullptr);
+
+// Whether a code of the run cannot be drawn: the run made once with
+// checkOnly (see PageOptions), the list (when set: file, its first reading
+// in checked, ledger) read from where it stands and put back there, each
+// label named by its record's line. What refused a code, or empty.
+std::string PageCodeFault(const PageOptions& options, const LabelDefinitionRecord& label,
+                          const PrinterCodesRecord& codes, uint32_t copies, bool sameNumber, FILE* list,
+                          bool header, const MergeListReport& checked, FILE* ledger);
+
+// ---- Shift-F4 ----
 // Shift-F4 of Define Label: with pages chosen, the sheet preview of the run
 // F4 would print (PreviewSheets); without, the text preview (PreviewLabels),
 // as it is. Either names the symbologies of the label's User A and User B

@@ -619,6 +619,13 @@ int WriteFileWhole(const std::string& path, const void* data, size_t size,
   return error;
 }
 
+int MakeDirectory(const std::string& path) {
+  if (mkdir(path.c_str(), 0777) == 0) return 0;
+  int error = errno;
+  if (error != EEXIST) NoteIoError(error, false);
+  return error;
+}
+
 int WriteToDescriptor(int fd, const void* data, size_t size) {
   return WriteAll(fd, static_cast<const uint8_t*>(data), size);
 }

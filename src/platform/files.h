@@ -127,6 +127,9 @@ int ResolveOutputPath(const std::string& path, std::string& resolved, bool& spec
 // Opens an existing special file (see ResolveOutputPath) for writing, never
 // waiting: a FIFO with no reader fails with ENXIO. Writes to fd then wait.
 int OpenSpecialForWriting(const std::string& path, int& fd);
+// Makes the directory path (mode 0777 less the umask); 0 or the errno
+// (EEXIST when something is there already).
+int MakeDirectory(const std::string& path);
 // Writes every byte to fd; returns 0 or the errno.
 int WriteToDescriptor(int fd, const void* data, size_t size);
 // Flushes the file to disk and closes fd; returns 0 or the errno.

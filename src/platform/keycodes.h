@@ -53,7 +53,7 @@ constexpr KeyCode Paste = 0xFE00;
 
 // Alt with a letter: character 0, the letter's scan code.
 constexpr KeyCode AltA = 0x1E00, AltB = 0x3000, AltC = 0x2E00, AltD = 0x2000, AltE = 0x1200,
-                  AltI = 0x1700, AltL = 0x2600, AltN = 0x3100, AltR = 0x1300, AltU = 0x1600;
+                  AltI = 0x1700, AltL = 0x2600, AltN = 0x3100, AltP = 0x1900, AltR = 0x1300, AltU = 0x1600;
 
 // A control character as the key bindings name it: character only (Ctrl-Y 0x0019).
 constexpr KeyCode Ctrl(char letter) { return static_cast<KeyCode>(letter & 0x1F); }

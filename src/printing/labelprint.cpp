@@ -519,34 +519,21 @@ std::string ListLine(const std::string& path) {
 // false is returned with nothing printed.
 bool OpenCheckedList(const LabelList& source, CheckedList& list) {
   list.header = source.header;
-  int fd = -1;
-  int error = OpenRegularFile(source.path, fd);
-  TakePendingIoError();
-  if (error != 0 || !(list.file = fdopen(fd, "rb"))) {
-    if (error == 0) error = errno;
-    if (fd >= 0 && !list.file) close(fd);
-    ShowErrorBoxDetails("No labels printed: the list cannot be read.",
-                        {ListLine(source.path), error == EINVAL ? "It is not a file that can be read twice."
-                                                                : std::string(std::strerror(error))});
-    return false;
-  }
-  int ledgerFd = -1;
-  error = CreateSpoolFile(ledgerFd);
-  TakePendingIoError();
-  if (error != 0 || !(list.ledger = fdopen(ledgerFd, "w+b"))) {
-    if (error == 0) error = errno;
-    if (ledgerFd >= 0 && !list.ledger) close(ledgerFd);
-    CloseCheckedList(list);
-    ShowErrorBoxDetails("No labels printed: the list's check cannot be kept.",
-                        {Utf8ToCp437(SpoolDirectory(), '?'), std::strerror(error)});
-    return false;
-  }
   MergeListReport& checked = list.checked;
-  checked = ReadMergeList(list.file, list.header, {}, nullptr, nullptr, list.ledger);
-  if (checked.line == 0 && (std::fseek(list.file, 0, SEEK_SET) != 0 || std::fflush(list.ledger) != 0 ||
-                            std::fseek(list.ledger, 0, SEEK_SET) != 0)) {
-    checked.line = 1;
-    checked.reason = std::strerror(errno);
+  int error = 0;
+  switch (OpenListChecked(source.path, list.header, list.file, list.ledger, checked, error)) {
+    case ListOpenStep::Open:
+      ShowErrorBoxDetails("No labels printed: the list cannot be read.",
+                          {ListLine(source.path), error == EINVAL ? "It is not a file that can be read twice."
+                                                                  : std::string(std::strerror(error))});
+      return false;
+    case ListOpenStep::Ledger:
+      ShowErrorBoxDetails("No labels printed: the list's check cannot be kept.",
+                          {Utf8ToCp437(SpoolDirectory(), '?'), std::strerror(error)});
+      return false;
+    case ListOpenStep::Read:
+    case ListOpenStep::None:
+      break;
   }
   std::string fault;
   if (checked.line != 0) {
@@ -577,10 +564,21 @@ std::string CutText(const MergeCuts& cuts) {
                          : std::to_string(cuts.count) + " values were cut to fit their fields, the first on " + where;
 }
 
-// A sink that fails on its own (the page renderer without memory) stops the
-// run as a failure of the channel does.
+// The report of the sink of the run in progress, when it has one.
+const PrintSinkReport* SinkReport = nullptr;
+
+std::string SinkFailure() { return SinkReport && SinkReport->failure ? SinkReport->failure() : ""; }
+
+// Whether the run stopped for a failure of the sink's own.
+bool SinkGaveUp = false;
+
+// A sink that fails on its own stops the run as a failure of the channel
+// does: one that reports its own failures is said so (what failed may be
+// known only once it has ended); another could only have run out of memory.
 void GiveUp() {
-  if (!PrinterChannel.PrinterFailed) AbandonPrinterRun(ENOMEM);
+  if (PrinterChannel.PrinterFailed) return;
+  SinkGaveUp = SinkReport && SinkReport->failure;
+  AbandonPrinterRun(SinkGaveUp ? EIO : ENOMEM);
 }
 
 bool StopKey(KeyCode key) { return key == Key::Esc || key == Key::CtrlBreak; }
@@ -682,7 +680,11 @@ void PrintLabels() { PrintLabels(PrinterSink()); }
 
 void PrintLabels(const RowSink& sink) { PrintLabels(sink, nullptr); }
 
-void PrintLabels(const RowSink& sink, const LabelList* source) {
+void PrintLabels(const RowSink& sink, const LabelList* source) { PrintLabels(sink, source, {}); }
+
+void PrintLabels(const RowSink& sink, const LabelList* source, const PrintSinkReport& report) {
+  Scoped<const PrintSinkReport*> reported(SinkReport, &report);
+  SinkGaveUp = false;
   // Before the destination is opened for the run.
   if (const char* refusal = OwnFileRefusal()) {
     ShowErrorBox(refusal);
@@ -718,7 +720,11 @@ void PrintLabels(const RowSink& sink, const LabelList* source) {
   if (!printed) EndPrinterRun();
   bool stopped = run && run->PrintAborted;
   run.reset();
-  if (PrinterChannel.PrinterFailed && (printed || PrinterChannel.failure == ENOMEM)) {
+  // The printer's own failure comes first: the sink's may only follow from it.
+  std::string sinkFailure = SinkGaveUp ? SinkFailure() : std::string();
+  if (!sinkFailure.empty()) {
+    ShowErrorBoxDetails(report.heading, {Utf8ToCp437(sinkFailure, '?')});
+  } else if (PrinterChannel.PrinterFailed && (printed || PrinterChannel.failure == ENOMEM)) {
     ShowErrorBoxDetails(PrinterFailureText(), PrinterFailureDetails());
   } else if (printed && listReport.line != 0) {
     ShowErrorBoxDetails("The list changed while printing.",
@@ -726,7 +732,7 @@ void PrintLabels(const RowSink& sink, const LabelList* source) {
                                                      Utf8ToCp437(listReport.reason, '?')});
   } else if (printed) {
     std::string sent = SentText(progress.sent, progress.total, stopped,
-                                Utf8ToCp437(PrinterDestinationName(), '?'));
+                                Utf8ToCp437(report.name.empty() ? PrinterDestinationName() : report.name, '?'));
     // Cut values stay on the screen until seen: the labels may need a look.
     if (cuts.count != 0) {
       ShowNoticeBox(sent, CutText(cuts));

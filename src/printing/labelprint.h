@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -184,3 +185,13 @@ struct LabelList {
 // that changed while printing is said in the error box, and a page job of it
 // is dropped.
 void PrintLabels(const RowSink& sink, const LabelList* list);
+// A run whose sink can fail on its own (the pages) or writes elsewhere than
+// the printer destination (page files): its failure stops the run and is
+// said in the error box under heading; the note at the end names `name`
+// (empty: the printer destination).
+struct PrintSinkReport {
+  std::string name;
+  std::string heading;
+  std::function<std::string()> failure;  // the sink's own failure, or empty
+};
+void PrintLabels(const RowSink& sink, const LabelList* list, const PrintSinkReport& report);

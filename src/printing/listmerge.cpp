@@ -6,6 +6,7 @@
 #include "printing/listmerge.h"
 
 #include <csv.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <bit>
@@ -13,6 +14,7 @@
 #include <cstring>
 
 #include "platform/cp437.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -673,4 +675,39 @@ bool FillRowsFromList(MergeRows& rows, PrintRun& run, FILE* list, bool header,
   // A list that changed leaves its last row unprinted.
   if (taken && !report.stopped && report.line == 0) taken = TakeFilledRow(rows, run, take);
   return taken;
+}
+
+ListOpenStep OpenListChecked(const std::string& path, bool header, FILE*& file, FILE*& ledger,
+                             MergeListReport& checked, int& error) {
+  file = ledger = nullptr;
+  checked = MergeListReport();
+  int fd = -1;
+  error = OpenRegularFile(path, fd);
+  TakePendingIoError();
+  if (error != 0 || !(file = fdopen(fd, "rb"))) {
+    if (error == 0) error = errno;
+    if (fd >= 0) close(fd);
+    return ListOpenStep::Open;
+  }
+  int ledgerFd = -1;
+  error = CreateSpoolFile(ledgerFd);
+  TakePendingIoError();
+  if (error != 0 || !(ledger = fdopen(ledgerFd, "w+b"))) {
+    if (error == 0) error = errno;
+    if (ledgerFd >= 0) close(ledgerFd);
+    std::fclose(file);
+    file = nullptr;
+    return ListOpenStep::Ledger;
+  }
+  checked = ReadMergeList(file, header, {}, nullptr, nullptr, ledger);
+  if (checked.line == 0 && (std::fseek(file, 0, SEEK_SET) != 0 || std::fflush(ledger) != 0 ||
+                            std::fseek(ledger, 0, SEEK_SET) != 0)) {
+    checked.line = 1;
+    checked.reason = std::strerror(errno);
+  }
+  if (checked.line == 0) return ListOpenStep::None;
+  std::fclose(file);
+  std::fclose(ledger);
+  file = ledger = nullptr;
+  return ListOpenStep::Read;
 }

@@ -149,3 +149,13 @@ bool TakeFilledRow(MergeRows& rows, PrintRun& run, const MergeRowTaker& take);
 bool FillRowsFromList(MergeRows& rows, PrintRun& run, FILE* list, bool header,
                       const MergeListReport& checked, MergeListReport& report, FILE* ledger,
                       const MergeRowTaker& take);
+
+// The checked first reading of a list file: opened (a regular file only: a
+// device or a FIFO could hold the open up or never end, and a pipe cannot be
+// read a second time), a nameless ledger made for its records' digests, read
+// through once and rewound for the second reading. Returns the step that
+// failed (error: its errno; Read: the fault in checked), with nothing left
+// open, so each caller words its own message; on None file and ledger are open.
+enum class ListOpenStep { None, Open, Ledger, Read };
+ListOpenStep OpenListChecked(const std::string& path, bool header, FILE*& file, FILE*& ledger,
+                             MergeListReport& checked, int& error);

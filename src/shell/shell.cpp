@@ -72,7 +72,10 @@ void PrintUsage(FILE* out) {
       "Printing goes to KESTROVA_PRINTER when set (a path, or |command for one job\n"
       "per print run), else /dev/usb/lp0 if it exists, else /dev/lp0. With\n"
       "KESTROVA_STOCK naming a stock (roll, letter-30, a4-21, ...: see\n"
-      "kestrova-print --stocks), F4 sends the labels as a PDF of its pages instead.\n",
+      "kestrova-print --stocks), F4 sends the labels as a PDF of its pages instead.\n"
+      "Alt-P on Define Label chooses what F4 prints to without them (pages to a CUPS\n"
+      "queue, a command, PDF, PNG or SVG files) and can keep the choice in\n"
+      "$XDG_CONFIG_HOME/kestrova/print.conf; the variables win over it.\n",
       out);
   std::fprintf(out, "Printer destination: %s\n", PrinterDestinationName().c_str());
 }

@@ -45,6 +45,7 @@ enum class EntryCommand : uint8_t {
   UserExit5 = 35,
   UserExit6 = 36,
   UserExit7 = 37,
+  UserExit8 = 38,
   UserExitLast = 40,
   DoneScreen = 41,
   QuitScreen = 42,

@@ -226,12 +226,12 @@ TEST(HelpPacker, GeneratedSourceDefinesTheBlock) {
 TEST(ProgramHelpData, TopicsAndNames) {
   std::unique_ptr<HelpRec> help;
   ASSERT_EQ(HelpInit({HelpData, HelpDataSize}, 21, 8, 19, 2, HelpColours{}, help), HelpInitOk);
-  EXPECT_EQ(HelpTopicCount(*help), 49);
-  EXPECT_EQ(HelpIndexCount(*help), 34);
+  EXPECT_EQ(HelpTopicCount(*help), 52);
+  EXPECT_EQ(HelpIndexCount(*help), 37);
   EXPECT_EQ(HelpNameSize(*help), 22);
   EXPECT_EQ(HelpWindowWidth(*help), 40);
   EXPECT_EQ(help->indexColumns, 1);
-  const char* names[50] = {
+  const char* names[53] = {
       nullptr, "Define Label ", "Printer Setup", "Product Information", "Exit", "", "",
       "Number of Labels", "Height of Labels", "Width of Labels", "Space Between Labels",
       "Left Margin", "Labels per Line", "Numeric Sequence", "Blank Label", "Emphasis On",
@@ -243,9 +243,9 @@ TEST(ProgramHelpData, TopicsAndNames) {
       "Editing a Code Byte", "Using Help",
       // 40-42 are the Product Information pages' menu keys, which F1 there asks for.
       "", "", "", "", "", "", "", "", "", "", "", "", "", "Print Preview", "Page Printing",
-      "Printing from a List", "QR Codes and Barcodes"};
+      "Printing from a List", "QR Codes and Barcodes", "Print To", "Print To: Output", "Print To: Pages"};
   int multiPage = 0;
-  for (uint16_t n = 1; n <= 49; ++n) {
+  for (uint16_t n = 1; n <= 52; ++n) {
     EXPECT_EQ(HelpTopicName(*help, n), names[n]) << n;
     bool named = names[n][0] != 0;
     EXPECT_EQ(HelpOpenTopic(*help, n), named) << n;
@@ -269,10 +269,10 @@ TEST(ProgramHelpData, TopicsAndNames) {
   }
   EXPECT_GE(multiPage, 3);
   // The index lists the named topics in byte order of their names.
-  for (size_t i = 1; i < 34; ++i)
+  for (size_t i = 1; i < 37; ++i)
     EXPECT_LT(HelpTopicName(*help, HelpOrderEntry(*help, i - 1)), HelpTopicName(*help, HelpOrderEntry(*help, i)));
-  EXPECT_EQ(HelpOrderEntry(*help, 34), 5);
-  EXPECT_EQ(HelpOrderEntry(*help, 35), 6);
+  EXPECT_EQ(HelpOrderEntry(*help, 37), 5);
+  EXPECT_EQ(HelpOrderEntry(*help, 38), 6);
 }
 
 }  // namespace

@@ -135,7 +135,7 @@ TEST_F(DefineLabel, OpeningDrawsFrameFormAndLegendAndPutsTheKeysBack) {
   EXPECT_EQ(rows[20], "│       Start # for Sequence : 0             Width of Sequence    : 0          │");
   EXPECT_EQ(rows[21], "│                                                                              │");
   EXPECT_EQ(rows[22], "│   F1:Help  F2:Load  F3:Save  F4:Print  F5:╔  F6:╗  F7:╚  F8:╝  F9:═  F10:║   │");
-  EXPECT_EQ(rows[23], "│          Esc:Main Menu  Shift-F1:Clear Label  Shift-F10:Change Frame         │");
+  EXPECT_EQ(rows[23], "│  Esc:Main Menu  Shift-F1:Clear Label  Shift-F10:Change Frame  Alt-P:Print To │");
   EXPECT_EQ(ScreenRowAttrs(18, 9, 10), "1E 1E");
   EXPECT_EQ(ScreenRowAttrs(18, 32, 33), "1F 1F");
   EXPECT_EQ(ScreenRowAttrs(23, 5, 5), "1B");

@@ -1,5 +1,5 @@
 // The two screens that change the entry keys, opened and closed in any order:
-// the table never outgrows its room (Define Label's Shift-F4 and Alt-L included) and
+// the table never outgrows its room (Define Label's Shift-F4, Alt-L and Alt-P included) and
 // always returns to the built-in keys.
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@
 
 namespace {
 
-TEST(ScreenKeys, OpeningAndClosingScreensInAnyOrderStaysWithin197Bytes) {
+TEST(ScreenKeys, OpeningAndClosingScreensInAnyOrderStaysWithin201Bytes) {
   ScopedArray<uint8_t, EntryKeyTableSize> entryGuard(EntryKeyTable);
   const auto builtIn = LiveEntries(EntryKeyTable);
   const KeyBindingList* open[] = {&DefineLabelOpenBindings, &PrinterSetupOpenBindings};
@@ -29,7 +29,7 @@ TEST(ScreenKeys, OpeningAndClosingScreensInAnyOrderStaysWithin197Bytes) {
         const KeyBinding& b = list->items[i];
         ASSERT_TRUE(BindEntryKeys(CommandByte(b.command), b.keyCount, b.first, b.second))
             << "binding " << i;
-        ASSERT_LE(KeyTableUsedLength(EntryKeyTable), 197u);
+        ASSERT_LE(KeyTableUsedLength(EntryKeyTable), 201u);
       }
     }
     ASSERT_EQ(LiveEntries(EntryKeyTable), builtIn);

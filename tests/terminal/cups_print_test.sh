@@ -1,7 +1,9 @@
 # F4 through a real CUPS queue: with KESTROVA_PRINTER='|lp -d labels -o raw'
 # the bytes that reach the printer are exactly the batch tool's, a queue
 # that refuses jobs shows lp's own message in the error box, and with
-# KESTROVA_STOCK the queue gets the batch tool's PDF. The test runs a
+# KESTROVA_STOCK the queue gets the batch tool's PDF, as it does with the
+# queue chosen in Print To (print.conf), where a queue that does not exist
+# is said in the error box before anything is drawn. The test runs a
 # cupsd of its own (its own directories and socket, no network port) with a
 # raw queue whose device is a TCP listener of the test's own on 127.0.0.1.
 # Without cups, or when that cupsd cannot start, it says so and is skipped.
@@ -165,4 +167,29 @@ received_pdf() { [ "$(stat -c %s received 2>/dev/null || echo 0)" -ge "$(stat -c
 tt_poll received_pdf || { echo "FAIL: the printer got $(stat -c %s received 2>/dev/null || echo 0) of $(stat -c %s small.pdf) PDF bytes"; TT_FAILED=1; }
 tt_poll queue_idle || { echo "FAIL: the PDF job stayed in the queue"; TT_FAILED=1; }
 cmp received small.pdf || { echo "FAIL: the printer did not get the batch tool's PDF"; TT_FAILED=1; }
+
+# The queue chosen in Print To: lp run as --queue runs it (its words are
+# kestrova-print's, see print_queue_test), and the very same PDF reaches the
+# printer.
+mkdir -p "$XDG_CONFIG_HOME/kestrova"
+printf 'output queue labels\nstock letter-30\n' > "$XDG_CONFIG_HOME/kestrova/print.conf"
+rm -f received
+tt_start "CUPS_SERVER='$CUPS_SERVER' XDG_CONFIG_HOME='$XDG_CONFIG_HOME' '$TT_BUILD/kestrova'"
+tt_wait_for "Version 5.01."
+tt_load_label 12
+tt_keys F4
+tt_wait_for "12 labels sent to print queue labels."
+tt_poll received_pdf || { echo "FAIL: the queue got $(stat -c %s received 2>/dev/null || echo 0) of $(stat -c %s small.pdf) PDF bytes"; TT_FAILED=1; }
+tt_poll queue_idle || { echo "FAIL: the queue's job stayed in the queue"; TT_FAILED=1; }
+cmp received small.pdf || { echo "FAIL: the queue did not get the batch tool's PDF"; TT_FAILED=1; }
+# A queue that does not exist: the error box, and nothing sent.
+printf 'output queue nosuch\nstock letter-30\n' > "$XDG_CONFIG_HOME/kestrova/print.conf"
+rm -f received
+tt_start "CUPS_SERVER='$CUPS_SERVER' XDG_CONFIG_HOME='$XDG_CONFIG_HOME' '$TT_BUILD/kestrova'"
+tt_wait_for "Version 5.01."
+tt_load_label 12
+tt_keys F4
+tt_wait_for "No pages printed."
+tt_wait_for " no print queue nosuch "
+[ ! -e received ] || { echo "FAIL: something reached the printer"; TT_FAILED=1; }
 tt_done

@@ -16,6 +16,8 @@ TT_DIR=$(mktemp -d)
 TT_FAILED=0
 TT_TIMEOUT=${TT_TIMEOUT:-15}
 export TERM=${TT_TERM:-xterm-256color}
+# The user's own print setup (print.conf) and stocks never reach a test.
+export XDG_CONFIG_HOME="$TT_DIR/config"
 
 tt_cleanup() {
   tmux -L "$TT_SOCKET" kill-server 2>/dev/null

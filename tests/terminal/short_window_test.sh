@@ -42,7 +42,7 @@ tt_wait_for "Version 5.01."
 # click on label line 6 places the cursor there and the text typed lands there.
 tt_keys d
 tt_wait_for "Define Labels"
-tt_expect_row 24 "│          Esc:Main Menu  Shift-F1:Clear Label  Shift-F10:Change Frame         │"
+tt_expect_row 24 "│  Esc:Main Menu  Shift-F1:Clear Label  Shift-F10:Change Frame  Alt-P:Print To │"
 tt_click 26 12
 tt_expect_cursor "26 12 1" "on label line 6"
 tt_keys Z
@@ -52,12 +52,12 @@ tt_expect_cursor "27 12 1" "after the typed Z"
 # 80 x 25 shows the whole screen, bottom border and all.
 tmux resize-window -t =t: -x 80 -y 25
 tt_expect_row 25 "╘══════════════════════════════════════════════════════════════════════════════╛"
-tt_expect_row 24 "│          Esc:Main Menu  Shift-F1:Clear Label  Shift-F10:Change Frame         │"
+tt_expect_row 24 "│  Esc:Main Menu  Shift-F1:Clear Label  Shift-F10:Change Frame  Alt-P:Print To │"
 tt_expect_cursor "27 12 1" "after growing"
 tmux resize-window -t =t: -x 80 -y 23
 tt_wait_for "Please make this window at least 80 x 24."
 tmux resize-window -t =t: -x 80 -y 24
-tt_expect_row 24 "│          Esc:Main Menu  Shift-F1:Clear Label  Shift-F10:Change Frame         │"
+tt_expect_row 24 "│  Esc:Main Menu  Shift-F1:Clear Label  Shift-F10:Change Frame  Alt-P:Print To │"
 tt_expect_row 12 "│                    6 : Z                                                     │"
 tt_expect_cursor "27 12 1" "at 80 x 24 again"
 tt_keys Escape

@@ -47,7 +47,7 @@ xt_click_cell() {
 xt_click_cell 33 11
 xt_wait_output "Define Labels"
 xt_wait_output "Esc:Main Menu"
-xt_expect_last_row "│          Esc:Main Menu  Shift-F1:Clear Label  Shift-F10:Change Frame         │"
+xt_expect_last_row "│  Esc:Main Menu  Shift-F1:Clear Label  Shift-F10:Change Frame  Alt-P:Print To │"
 xt_click_cell 28 12
 xt_poll 100 xt_has_bytes $'\e[<0;28;12M' in.log || xt_fail "xterm sent no report for the click on row 12"
 xt_keys Z F3
