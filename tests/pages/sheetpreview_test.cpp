@@ -337,8 +337,10 @@ TEST(F4PageOptions, KestrovaStockChoosesPages) {
   EXPECT_EQ(options.stock.name, "letter-30");
   EXPECT_EQ(options.first, 1u);
   setenv("KESTROVA_STOCK", "letter-31", 1);
-  EXPECT_FALSE(F4PageOptions(options, error));
-  EXPECT_EQ(error.substr(0, 35), "KESTROVA_STOCK=letter-31\nunknown st");
+  F4Destination where;
+  EXPECT_FALSE(F4PageOptions(options, error, &where));
+  EXPECT_EQ(error.substr(0, 25), "unknown stock \"letter-31\"");
+  EXPECT_EQ(where.stockFrom, "KESTROVA_STOCK=letter-31");
   if (saved) {
     setenv("KESTROVA_STOCK", before.c_str(), 1);
   } else {
