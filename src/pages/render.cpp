@@ -6,8 +6,10 @@
 #include <cairo.h>
 #include <dlfcn.h>
 #include <fontconfig/fontconfig.h>
+#include <malloc.h>
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cerrno>
 #include <cmath>
@@ -47,9 +49,15 @@ constexpr double GlyphAdvance = 1233.0 / 2048, CapHeight = 0.73;
   X(cairo_glyph_free) \
   X(cairo_identity_matrix) \
   X(cairo_image_surface_create) \
+  X(cairo_image_surface_get_data) \
+  X(cairo_image_surface_get_stride) \
+  X(cairo_mask) \
   X(cairo_matrix_init_identity) \
   X(cairo_matrix_init_scale) \
   X(cairo_paint) \
+  X(cairo_pattern_create_for_surface) \
+  X(cairo_pattern_destroy) \
+  X(cairo_pattern_set_filter) \
   X(cairo_pdf_surface_create_for_stream) \
   X(cairo_pdf_surface_set_metadata) \
   X(cairo_pdf_surface_set_size) \
@@ -75,6 +83,7 @@ constexpr double GlyphAdvance = 1233.0 / 2048, CapHeight = 0.73;
   X(cairo_surface_destroy) \
   X(cairo_surface_finish) \
   X(cairo_surface_flush) \
+  X(cairo_surface_mark_dirty) \
   X(cairo_surface_status) \
   X(cairo_surface_write_to_png_stream) \
   X(cairo_svg_surface_create_for_stream) \
@@ -265,10 +274,21 @@ struct PageJobRec {
   bool mendDates = false;  // see MendDates
   std::string held;        // bytes held back for MendDates
   size_t pngBytes = 0;     // of the PNG page going out, for WritePng
+  std::string pending;     // bytes for fd not written yet (FlushOut)
   std::string error;
 };
 
 namespace {
+
+// cairo hands over a PDF's objects a few bytes at a time: they go to the
+// file in large writes, and at each page's end.
+constexpr size_t PendingMax = 64 << 10;
+void FlushOut(PageJobRec& job) {
+  if (job.writeError == 0 && !job.pending.empty()) {
+    job.writeError = WriteToDescriptor(job.fd, job.pending.data(), job.pending.size());
+  }
+  job.pending.clear();
+}
 
 cairo_status_t Emit(PageJobRec& job, const void* data, size_t length) {
   if (job.writeError != 0) return CAIRO_STATUS_WRITE_ERROR;
@@ -278,7 +298,8 @@ cairo_status_t Emit(PageJobRec& job, const void* data, size_t length) {
   } else if (job.holdFirst) {
     job.firstPage.append(static_cast<const char*>(data), length);
   } else {
-    job.writeError = WriteToDescriptor(job.fd, data, length);
+    job.pending.append(static_cast<const char*>(data), length);
+    if (job.pending.size() >= PendingMax) FlushOut(job);
   }
   return job.writeError == 0 ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
 }
@@ -499,13 +520,60 @@ bool PrepareCodes(const PageJobRec& job, const PageRowLayout& row, std::vector<R
   return true;
 }
 
-// Paints the modules: a rectangle for each run of dark modules in a row;
-// then a linear code's text, centred under its bars in the upright face,
-// made smaller where it would be wider than they are. A turned row's codes
-// are turned with it about its corner, put on a whole pixel so that the
-// modules stay on whole pixels (device: device units a point).
+// Paints a symbol's modules as a 1-bit image, a pixel a module (a pixel row
+// a module of height; a linear code's row one pixel high), scaled to the
+// modules' size as a mask: a PDF holds one small image a code where a
+// rectangle a bar cost far more to write. Nearest-pixel sampling keeps the
+// edges sharp in a PDF viewer and puts PNG modules on the whole pixels
+// PlaceCode chose. An image cairo cannot make fails cr.
+void MaskModules(cairo_t* cr, const ReadyCode& code) {
+  const CodeSymbol& symbol = code.symbol;
+  const CodePlace& p = code.place;
+  bool twoD = code.info->twoD;
+  int height = 0;
+  for (double rowHeight : symbol.rowHeights) height += twoD ? int(rowHeight) : 1;
+  if (symbol.width <= 0 || height <= 0) return;
+  cairo_surface_t* image = Api.cairo_image_surface_create(CAIRO_FORMAT_A1, symbol.width, height);
+  if (Api.cairo_surface_status(image) == CAIRO_STATUS_SUCCESS) {
+    Api.cairo_surface_flush(image);
+    unsigned char* data = Api.cairo_image_surface_get_data(image);
+    size_t stride = size_t(Api.cairo_image_surface_get_stride(image));
+    // A1 packs pixels into 32-bit words, the first in the low bit on a
+    // little-endian machine and in the high bit on a big-endian one.
+    bool little = std::endian::native == std::endian::little;
+    size_t y = 0;
+    for (size_t r = 0; r < symbol.rows.size(); ++r) {
+      const std::vector<bool>& modules = symbol.rows[r];
+      size_t width = std::min(modules.size(), size_t(symbol.width));
+      for (int repeat = twoD ? int(symbol.rowHeights[r]) : 1; repeat > 0; --repeat, ++y) {
+        unsigned char* line = data + y * stride;
+        for (size_t c = 0; c < width; ++c) {
+          if (modules[c]) line[c / 8] |= little ? uint8_t(1u << (c % 8)) : uint8_t(0x80u >> (c % 8));
+        }
+      }
+    }
+    Api.cairo_surface_mark_dirty(image);
+  }
+  cairo_pattern_t* pattern = Api.cairo_pattern_create_for_surface(image);
+  Api.cairo_pattern_set_filter(pattern, CAIRO_FILTER_NEAREST);
+  Api.cairo_save(cr);
+  Api.cairo_translate(cr, p.x, p.y);
+  Api.cairo_scale(cr, p.module, twoD ? p.module : p.barHeight);
+  Api.cairo_mask(cr, pattern);
+  Api.cairo_restore(cr);
+  Api.cairo_pattern_destroy(pattern);
+  Api.cairo_surface_destroy(image);
+}
+
+// Paints the modules: as masks (MaskModules), or with vectors (SVG, where
+// viewers smooth a scaled image) a rectangle for each run of dark modules
+// in a row; then a linear code's text, centred under its bars in the
+// upright face, made smaller where it would be wider than they are. A
+// turned row's codes are turned with it about its corner, put on a whole
+// pixel so that the modules stay on whole pixels (device: device units a
+// point).
 void DrawCodes(cairo_t* cr, const std::vector<ReadyCode>& ready, const PageRowLayout& row, bool roll,
-               double device) {
+               double device, bool masks) {
   if (ready.empty()) return;
   Api.cairo_save(cr);
   Api.cairo_identity_matrix(cr);
@@ -515,6 +583,10 @@ void DrawCodes(cairo_t* cr, const std::vector<ReadyCode>& ready, const PageRowLa
   }
   Api.cairo_set_source_rgb(cr, 0, 0, 0);
   for (const ReadyCode& code : ready) {
+    if (masks) {
+      MaskModules(cr, code);
+      continue;
+    }
     const CodePlace& p = code.place;
     double y = p.y;
     for (size_t r = 0; r < code.symbol.rows.size(); ++r) {
@@ -706,6 +778,7 @@ void ClosePageFile(PageJobRec& job) {
     return;
   }
   if (job.fd < 0) return;
+  FlushOut(job);
   int error = ReplacementSeal(job.file);
   job.fd = -1;
   job.pageFiles.push_back(job.file);
@@ -779,6 +852,7 @@ void EndPage(PageJobRec& job) {
   const PageOptions& o = job.options;
   if (o.format == PageFormat::Pdf) {
     Api.cairo_show_page(job.cr);
+    FlushOut(job);
     CheckStatus(job, Api.cairo_status(job.cr));
     return;
   }
@@ -902,6 +976,10 @@ bool StartPages(std::shared_ptr<PageJobRec>& started, const PageOptions& options
       error = job.error;
       return false;
     }
+    // cairo deflates each code's image with a zlib state of its own (about
+    // 260 KB); were the heap's top given back after each, every code would
+    // map those pages again and fault them in.
+    mallopt(M_TRIM_THRESHOLD, 1 << 20);
     job.surface = Api.cairo_pdf_surface_create_for_stream(WriteOut, &job, job.pageWidth, job.pageHeight);
     SetCreationDate(job);
     CheckStatus(job, SetUpContext(job));
@@ -930,7 +1008,8 @@ bool PageRow(PageJobRec& job, std::string_view bytes, const uint16_t* marks,
   }
   if (!job.pageOpen && !BeginPage(job)) return false;
   DrawRow(job.cr, row, o.stock.roll);
-  DrawCodes(job.cr, codes, row, o.stock.roll, o.format == PageFormat::Png ? o.dpi / 72.0 : 1);
+  DrawCodes(job.cr, codes, row, o.stock.roll, o.format == PageFormat::Png ? o.dpi / 72.0 : 1,
+            o.format != PageFormat::Svg);
   CheckStatus(job, Api.cairo_status(job.cr));
   if (o.stock.roll || ++job.slot == uint32_t(o.stock.columns * o.stock.rows)) {
     job.slot = 0;
@@ -968,6 +1047,7 @@ bool EndPages(PageJobRec& job, bool keep, std::string& error) {
     }
   }
   Release(job);
+  FlushOut(job);
   checkWrites();
   EndFiles(job, keep);
   error = job.error;
