@@ -89,8 +89,8 @@ signals=(
   "PNG pages, SIGTERM|TERM|-o out.png --count 400 --dpi 72"
   "PNG pages, SIGINT|INT|-o out.png --count 400 --dpi 72"
   "SVG pages, SIGINT|INT|-o out.svg --count 400"
-  "a PDF, SIGINT|INT|-o out.pdf --count 4000"
-  "the file printer, SIGINT|INT|--pages pdf --count 4000"
+  "a PDF, SIGINT|INT|-o out.pdf --count 40000"
+  "the file printer, SIGINT|INT|--pages pdf --count 40000"
 )
 for case in "${signals[@]}"; do
   IFS='|' read -r what sig args <<< "$case"
