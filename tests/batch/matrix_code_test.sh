@@ -43,4 +43,8 @@ done
 "$bin" tag.lbl --user-b datamatrix --count 1 -o tag.pdf || fail "Data Matrix PDF"
 pdftoppm -r 300 -png tag.pdf page || fail "pdftoppm"
 [ "$(scan page-1.png)" = AT-0007 ] || fail "Data Matrix from the PDF: $(scan page-1.png)"
+# There the code is one 1-bit image mask, never smoothed when a viewer or
+# printer scales it (modules with blurred edges).
+images=$(pdfimages -list tag.pdf | tail -n +3)
+[ "$(echo "$images" | awk '{print $3, $10}')" = "stencil no" ] || fail "Data Matrix in the PDF: $images"
 exit $failed
