@@ -87,11 +87,14 @@ build: libraries $(BUILD)/CMakeCache.txt
 
 # Only the program and what it is built from: no tests, no benchmarks. On a
 # machine without a printer and without KESTROVA_PRINTER, this run prints into
-# PRINTER_OUT, so that a first F4 works; the program keeps its own rules.
+# PRINTER_OUT, so that a first F4 works; the program keeps its own rules. Not
+# when print.conf already sends F4's pages elsewhere: the variable would win.
 PRINTER_OUT ?= $(BUILD)/printer.out
 run: libraries $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS) --target kestrova
-	@if [ -z "$$KESTROVA_PRINTER" ] && [ ! -e /dev/usb/lp0 ] && [ ! -e /dev/lp0 ]; then \
+	@config="$${XDG_CONFIG_HOME:-$$HOME/.config}"; case "$$config" in /*) ;; *) config="$$HOME/.config";; esac; \
+	if [ -z "$$KESTROVA_PRINTER" ] && [ ! -e /dev/usb/lp0 ] && [ ! -e /dev/lp0 ] && \
+	   ! grep -Eqs '^[[:space:]]*output[[:space:]]+(queue|command|pdf|png|svg)([[:space:]]|$$)' "$$config/kestrova/print.conf"; then \
 	  echo "No printer found: printing goes to $(PRINTER_OUT) (KESTROVA_PRINTER chooses another)."; \
 	  case "$(PRINTER_OUT)" in /*) out="$(PRINTER_OUT)";; *) out="$(CURDIR)/$(PRINTER_OUT)";; esac; \
 	  KESTROVA_PRINTER="$$out" exec "$(abspath $(BUILD))/kestrova"; \
