@@ -31,6 +31,8 @@
 #include <string>
 #include <vector>
 
+#include "process_time.h"
+
 extern char** environ;
 
 namespace {
@@ -227,17 +229,10 @@ void PrintRun(const char* what, long count, const Run& run) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string dir;
-  bool ownDir = argc < 2;
-  if (ownDir) {
-    char pattern[] = "/tmp/code_bench.XXXXXX";
-    if (!mkdtemp(pattern)) return 1;
-    dir = pattern;
-  } else {
-    dir = argv[1];
-  }
-  std::string self = argv[0];
-  std::string tool = self.substr(0, self.rfind('/') + 1) + "kestrova-print";
+  bool ownDir;
+  std::string dir = bench::BenchDirectory(argc, argv, "/tmp/code_bench.XXXXXX", ownDir);
+  if (dir.empty()) return 1;
+  std::string tool = bench::Beside(argv[0], "kestrova-print");
   std::string log = dir + "/runs.log", codes = dir + "/codes.lbl", plain = dir + "/plain.lbl";
   // The label without codes: the same text with its User A and User B marks taken off.
   std::string withoutCodes;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "address_list.h"
+#include "process_time.h"
 
 namespace {
 
@@ -68,17 +69,10 @@ bool WriteText(const std::string& path, const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string dir;
-  bool ownDir = argc < 2;
-  if (ownDir) {
-    char pattern[] = "/tmp/page_bench.XXXXXX";
-    if (!mkdtemp(pattern)) return 1;
-    dir = pattern;
-  } else {
-    dir = argv[1];
-  }
-  std::string self = argv[0];
-  std::string tool = self.substr(0, self.rfind('/') + 1) + "kestrova-print";
+  bool ownDir;
+  std::string dir = bench::BenchDirectory(argc, argv, "/tmp/page_bench.XXXXXX", ownDir);
+  if (dir.empty()) return 1;
+  std::string tool = bench::Beside(argv[0], "kestrova-print");
   std::string label = dir + "/address.lbl";
   if (!WriteText(dir + "/address.txt", LabelText) ||
       !RunTool({tool, "--from-text", dir + "/address.txt", "-o", label}).ok) {

@@ -173,20 +173,10 @@ void AddMergeFields(LabelDefinitionRecord& label) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string dir;
-  bool ownDir = argc < 2;
-  if (ownDir) {
-    char pattern[] = "/tmp/kestrova-print-bench-XXXXXX";
-    if (!mkdtemp(pattern)) {
-      std::perror("print_bench: mkdtemp");
-      return 1;
-    }
-    dir = pattern;
-  } else {
-    dir = argv[1];
-  }
-  std::string self = argv[0];
-  std::string tool = self.substr(0, self.rfind('/') + 1) + "kestrova-print";
+  bool ownDir;
+  std::string dir = bench::BenchDirectory(argc, argv, "/tmp/kestrova-print-bench-XXXXXX", ownDir);
+  if (dir.empty()) return 1;
+  std::string tool = bench::Beside(argv[0], "kestrova-print");
 
   // 4. First, while this process is small: the peak memory of a merge from
   // standard input, a million records and a thousand.

@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -57,6 +59,24 @@ inline double Median(std::vector<double> values) {
   if (values.empty()) return 0;
   std::sort(values.begin(), values.end());
   return values[values.size() / 2];
+}
+
+// The directory a bench works in: its first argument when given, else a new
+// one made under /tmp from pattern (own is then set, for the bench to remove
+// it). Empty, with the reason on standard error, when it cannot be made.
+inline std::string BenchDirectory(int argc, char** argv, std::string pattern, bool& own) {
+  own = argc < 2;
+  if (!own) return argv[1];
+  if (!mkdtemp(pattern.data())) {
+    std::perror(("mkdtemp " + pattern).c_str());
+    return "";
+  }
+  return pattern;
+}
+
+// A program of the build beside the bench's own (self: its argv[0]).
+inline std::string Beside(const std::string& self, const char* program) {
+  return self.substr(0, self.rfind('/') + 1) + program;
 }
 
 }  // namespace bench

@@ -107,25 +107,15 @@ bool Compare(Own own, Other other, Pairing& pairing) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string self = argv[0];
-  std::string tool = self.substr(0, self.rfind('/') + 1) + "kestrova-print";
+  std::string tool = bench::Beside(argv[0], "kestrova-print");
   std::string xxd = "/usr/bin/xxd";
   if (access(xxd.c_str(), X_OK) != 0) {
     std::printf("xxd not found (Debian package xxd): no comparison of the text forms\n");
     return 0;
   }
-  std::string dir;
-  bool ownDir = argc < 2;
-  if (ownDir) {
-    char pattern[] = "/tmp/kestrova-textform-bench-XXXXXX";
-    if (!mkdtemp(pattern)) {
-      std::perror("textform_bench: mkdtemp");
-      return 1;
-    }
-    dir = pattern;
-  } else {
-    dir = argv[1];
-  }
+  bool ownDir;
+  std::string dir = bench::BenchDirectory(argc, argv, "/tmp/kestrova-textform-bench-XXXXXX", ownDir);
+  if (dir.empty()) return 1;
   auto name = [&](int n, const char* ext) { return dir + "/f" + std::to_string(n) + ext; };
   // The label files, their text forms and their dumps (this pass warms up too).
   Cost prepare;
