@@ -306,7 +306,8 @@ PageRowLayout PageLayOutRow(std::string_view bytes, const uint16_t* marks, const
                    cell.ch = ch;
                    while (wide != wides.end() && wide->at < at) ++wide;
                    if (wide != wides.end() && wide->at == at) cell.wide = wide->code;
-                   cell.attrs = uint8_t(mark & 0x7F);
+                   // A number is in the code block its marker's cell is in.
+                   cell.attrs = uint8_t(PageMark(mark) & 0x7F);
                    cell.line = line;
                    cell.bold = cell.attrs & PrintAttr::Emphasis;
                    cell.oblique = cell.attrs & PrintAttr::Italics;

@@ -59,7 +59,7 @@ bool TakeSheetRow(void* self, std::string_view bytes, const uint16_t* marks, std
     std::vector<PreviewLine>& place = sheet.shown.places[sheet.slot];
     place.assign(1, {});
     WalkPreviewRow(
-        bytes, marks, [&](uint8_t byte, uint16_t mark) { place.back().push_back({byte, mark}); },
+        bytes, marks, [&](uint8_t byte, uint16_t mark) { place.back().push_back({byte, PageMark(mark)}); },
         [&] { place.emplace_back(); });
     place.resize(size_t(sheet.geometry.height));
     SheetPage& shown = sheet.shown;

@@ -156,7 +156,8 @@ void PutCopyCellByCell(PrintRun& run, RowWriter& out, const LabelLineRec& line,
     if (own.chars[k - 1] == SequenceMarker) {
       size_t digits = FormatSequence(TakeSequence(run, copy), sequenceWidth, out.at);
       out.at += digits;
-      out.Marked(digits, out.state);
+      uint16_t cellCodes = plan.cellAttrs[k - 1] & (PrintAttr::UserA | PrintAttr::UserB);
+      out.Marked(digits, uint16_t(out.state | PrintMarkNumber | cellCodes << PrintMarkCellShift));
       run.SkipCount = uint8_t(run.SkipCount + std::abs(int(sequenceWidth)));
     }
     if (k == 1) PutChanges(out, *run.codes, run.AttrState, plan.firstAttrs);

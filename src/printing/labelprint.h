@@ -29,6 +29,21 @@ constexpr uint8_t MergeFieldMax = 9;
 // A traced byte's mark: PrintMarkCode for a control code, else the PrintAttr
 // bits in force as it prints (Reset for the character of a reset cell).
 constexpr uint16_t PrintMarkCode = 0x100;
+// A sequence number's characters print in the attributes the cell before its
+// marker left (they come before the marker cell's changes), yet on pages they
+// belong to the marker cell's code block, if any: their marks also carry
+// PrintMarkNumber and that cell's User A and User B bits shifted up by
+// PrintMarkCellShift. NumberCellCodeBits gives those bits back.
+// PrintMarkShown keeps what a character printer's preview shows of a mark;
+// PageMark gives the mark as pages take it.
+constexpr uint16_t PrintMarkNumber = 0x800;
+constexpr int PrintMarkCellShift = 8;
+constexpr uint16_t PrintMarkShown = 0x1FF;
+inline uint16_t PageMark(uint16_t mark) {
+  constexpr uint16_t Codes = PrintAttr::UserA | PrintAttr::UserB;
+  if (!(mark & PrintMarkNumber)) return mark & PrintMarkShown;
+  return uint16_t((mark & PrintMarkShown & ~Codes) | ((mark >> PrintMarkCellShift) & Codes));
+}
 
 // One text line of the label as every copy of it prints. A column's codes
 // are its attribute changes from the column before (none for column 1, whose

@@ -77,6 +77,7 @@ void AppendPreview(std::string& out, std::string_view bytes, const uint16_t* mar
   WalkPreviewRow(
       bytes, marks,
       [&](uint8_t byte, uint16_t mark) {
+        mark &= PrintMarkShown;
         if (styled && mark != shown) {
           AppendStyle(out, mark);
           shown = mark;
@@ -156,7 +157,8 @@ std::vector<PreviewLine> BuildRowLines(PreviewDocument& document, uint32_t r) {
   std::string_view bytes = BuildLabelRow(run);
   std::vector<PreviewLine> lines(1);
   WalkPreviewRow(
-      bytes, run.marks.data(), [&](uint8_t byte, uint16_t mark) { lines.back().push_back({byte, mark}); },
+      bytes, run.marks.data(),
+      [&](uint8_t byte, uint16_t mark) { lines.back().push_back({byte, uint16_t(mark & PrintMarkShown)}); },
       [&] { lines.emplace_back(); });
   lines.pop_back();  // the row ends with a line end
   // A label character that is a line feed moves the paper on as well; the

@@ -24,6 +24,15 @@ form tag "Number of labels: 100" "Height of labels: 4" "Width of labels: 30" "Sp
 got=$(scan $(seq -f 'tag-%g.png' 1 100) | tr '\n' ' ')
 [ "$got" = "$(seq -f 'AT-%04g' 1 100 | tr '\n' ' ')" ] || fail "asset tags read back: $got"
 
+# A block that starts with the number: the number prints in the attributes
+# the cell before its marker left, yet it is the block's text.
+form first "Number of labels: 5" "Height of labels: 3" "Width of labels: 30" "Space Between labels: 0" \
+  "Start # for Sequence: 1" "Width of Sequence: -4" 'line 1: "Asset tag"' \
+  'line 2: "\N                          "' '  UserA 1-30' "line 3: \"$blank30\"" '  UserA 1-30'
+"$bin" first.lbl --pages png --dpi 300 -o first.png || fail "numbers first in their block"
+got=$(scan $(seq -f 'first-%g.png' 1 5) | tr '\n' ' ')
+[ "$got" = "$(seq -f '%04g' 1 5 | tr '\n' ' ')" ] || fail "numbers first in their block read back: $got"
+
 # A merged address list as QR codes: every line of every record read back.
 form address "Number of labels: 1" "Height of labels: 7" "Width of labels: 30" "Space Between labels: 0" \
   "line 1: \"\\1$blank30\"" '  UserB 1-30' "line 2: \"\\2$blank30\"" '  UserB 1-30' \

@@ -46,7 +46,9 @@ TEST(PreviewDocument, LinesInAnyOrderAreTheWalkOfTheWholeRun) {
     while (PrintRowDue(run)) {
       WalkPreviewRow(
           BuildLabelRow(run), run.marks.data(),
-          [&](uint8_t byte, uint16_t mark) { whole.back().push_back({byte, mark}); },
+          [&](uint8_t byte, uint16_t mark) {
+            whole.back().push_back({byte, uint16_t(mark & PrintMarkShown)});
+          },
           [&] { whole.emplace_back(); });
     }
     whole.pop_back();
