@@ -76,16 +76,6 @@ void TellPageFontNote() {
   if (!note.empty()) Complain(note);
 }
 
-namespace {
-
-// A label of a run from a list, named by its record's line (lines: the
-// row's, by slot).
-std::string RecordName(const std::vector<long>& lines, int slot) {
-  return "the record on line " + std::to_string(size_t(slot) < lines.size() ? lines[size_t(slot)] : 0);
-}
-
-}  // namespace
-
 int PrintPages(const Plan& plan, BatchSink& out, FILE* list, FILE* ledger,
                const MergeListReport& checked, MergeListReport& report) {
   const Options& options = plan.options;
@@ -110,7 +100,7 @@ int PrintPages(const Plan& plan, BatchSink& out, FILE* list, FILE* ledger,
   // found as the codes are drawn, each encoded once; a PDF that goes out as
   // it is made has its codes encoded and placed in a pass of their own first.
   if (wholeFiles && list) {
-    out.pages.options.nameLabel = [&rows](uint64_t, int slot) { return RecordName(rows.slotLines, slot); };
+    out.pages.options.nameLabel = [&rows](uint64_t, int slot) { return PageRecordName(rows.slotLines, slot); };
   }
   if (!wholeFiles && PageLabelHasCodes(LabelDefinition)) {
     std::string refused = PageCodeFault(out.pages.options, LabelDefinition, PrinterCodes,

@@ -76,6 +76,10 @@ PageSinkRec F4Pages;
 
 RowSink PageSink(PageSinkRec& pages) { return {&PageOps, &pages}; }
 
+std::string PageRecordName(const std::vector<long>& lines, int slot) {
+  return "the record on line " + std::to_string(size_t(slot) < lines.size() ? lines[size_t(slot)] : 0);
+}
+
 std::string PageCodeFault(const PageOptions& options, const LabelDefinitionRecord& label,
                           const PrinterCodesRecord& codes, uint32_t copies, bool sameNumber, FILE* list,
                           bool header, const MergeListReport& checked, FILE* ledger) {
@@ -90,9 +94,7 @@ std::string PageCodeFault(const PageOptions& options, const LabelDefinitionRecor
   // With a list, a label is named by its record's line.
   std::vector<long> lines;
   if (list) {
-    check.options.nameLabel = [&lines](uint64_t, int slot) {
-      return "the record on line " + std::to_string(size_t(slot) < lines.size() ? lines[size_t(slot)] : 0);
-    };
+    check.options.nameLabel = [&lines](uint64_t, int slot) { return PageRecordName(lines, slot); };
   }
   bool sound = SinkBegin(sink, run, label, codes, copies, sameNumber);
   if (sound && list) {

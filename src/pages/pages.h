@@ -445,6 +445,10 @@ struct F4Destination {
 // the sheet).
 bool F4PageOptions(PageOptions& options, std::string& error, F4Destination* where = nullptr);
 
+// How a refused code names a label of a run from a list: by its record's
+// line (lines: the row's record lines, by slot).
+std::string PageRecordName(const std::vector<long>& lines, int slot);
+
 // Whether a code of the run cannot be drawn: the run made once with
 // checkOnly (see PageOptions), the list (when set: file, its first reading
 // in checked, ledger) read from where it stands and put back there, each
